@@ -1,0 +1,61 @@
+// Identity of cards and other things that are found again by id.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace moxel {
+
+class Uuid {
+ public:
+  Uuid() = default;  // the nil id
+  explicit Uuid(std::array<std::uint8_t, 16> bytes) : bytes_(bytes) {}
+
+  // A random (version 4) id.
+  static Uuid random() {
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    std::array<std::uint8_t, 16> b{};
+    for (int half = 0; half < 2; ++half) {
+      const std::uint64_t word = engine();
+      for (int i = 0; i < 8; ++i) b[half * 8 + i] = std::uint8_t(word >> (8 * i));
+    }
+    b[6] = std::uint8_t((b[6] & 0x0F) | 0x40);
+    b[8] = std::uint8_t((b[8] & 0x3F) | 0x80);
+    return Uuid(b);
+  }
+
+  const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
+  bool isNil() const { return *this == Uuid{}; }
+
+  // Upper-case 8-4-4-4-12 form.
+  std::string string() const {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+      if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+      out += kHex[bytes_[i] >> 4];
+      out += kHex[bytes_[i] & 0x0F];
+    }
+    return out;
+  }
+
+  friend auto operator<=>(const Uuid&, const Uuid&) = default;
+
+ private:
+  std::array<std::uint8_t, 16> bytes_{};
+};
+
+}  // namespace moxel
+
+template <>
+struct std::hash<moxel::Uuid> {
+  std::size_t operator()(const moxel::Uuid& id) const noexcept {
+    std::size_t h = 0;
+    for (auto byte : id.bytes()) h = h * 131 + byte;
+    return h;
+  }
+};

@@ -1,0 +1,42 @@
+// The plug-in contract: what every capability implements, and its constant description.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/moxel_host.h"
+#include "kit/permission.h"
+#include "platform/menu_item.h"
+#include "platform/view.h"
+
+namespace moxel {
+
+struct CapabilityManifest {
+  std::string id;       // also the owner of its claims and the text stored when it is disabled
+  std::string name;     // display name
+  std::string summary;  // one sentence
+  std::string version;
+  std::set<Permission> permissions;
+  std::vector<std::string> shortcuts;  // shown as key chips, e.g. "⌘⇧3"
+};
+
+// Capabilities are constructed inactive: no taps, no windows, no change to the system. The same
+// instance may be activated again after a deactivation, never twice without one between.
+class Capability {
+ public:
+  virtual ~Capability() = default;
+
+  // The same value for the life of the process.
+  virtual const CapabilityManifest& manifest() const = 0;
+  virtual void activate(std::weak_ptr<MoxelHost> host) = 0;
+  // Stops the work, undoes what it changed in the system and drops the host.
+  virtual void deactivate() = 0;
+  // Asked every time the status menu opens.
+  virtual MenuItems menuItems() { return {}; }
+  // Options shown under the capability's switch in the settings window; none by default.
+  virtual ViewPtr settingsView() { return nullptr; }
+};
+
+}  // namespace moxel

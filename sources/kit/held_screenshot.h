@@ -1,0 +1,52 @@
+// One card the companion carries: a screenshot, or a finished recording shown by its poster.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "core/date.h"
+#include "core/geometry.h"
+#include "core/uuid.h"
+#include "platform/image.h"
+#include "platform/image_codec.h"
+
+namespace moxel {
+
+class HeldScreenshot {
+ public:
+  HeldScreenshot(Image image, double scale, Date capturedAt, bool kept, double tilt,
+                 std::optional<std::filesystem::path> movie, std::optional<double> duration);
+
+  const Uuid& id() const { return id_; }
+  const Image& image() const { return image_; }
+  // Pixels per point of the display the capture came from.
+  double scale() const { return scale_; }
+  Date capturedAt() const { return capturedAt_; }
+  bool kept() const { return kept_; }
+  // Rotation in the pile view, degrees.
+  double tilt() const { return tilt_; }
+  const std::optional<std::filesystem::path>& movie() const { return movie_; }
+  const std::optional<double>& duration() const { return duration_; }
+
+  bool isMovie() const { return movie_.has_value(); }
+  // Pixel size divided by the scale; a scale that is not a positive finite number counts as 1.
+  Size pointSize() const;
+  // Encoded afresh on every call, recording the point size; absent when encoding fails.
+  std::optional<Bytes> pngData(const ImageCodec& codec) const;
+  std::optional<Bytes> tiffData(const ImageCodec& codec) const;
+
+ private:
+  Uuid id_;
+  Image image_;
+  double scale_;
+  Date capturedAt_;
+  bool kept_;
+  double tilt_;
+  std::optional<std::filesystem::path> movie_;
+  std::optional<double> duration_;
+};
+
+// The scale to divide by: the given one when it is a positive finite number, else 1.
+double usableScale(double scale);
+
+}  // namespace moxel

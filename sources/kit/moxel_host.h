@@ -1,0 +1,45 @@
+// What the host offers to capabilities. Capabilities reach the host only through this, always
+// on the main thread, and hold it weakly.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/date.h"
+#include "core/uuid.h"
+#include "kit/drop_zone.h"
+#include "kit/held_screenshot.h"
+#include "platform/image.h"
+
+namespace moxel {
+
+class MoxelHost {
+ public:
+  virtual ~MoxelHost() = default;
+
+  // A new card with this capture goes on top of the pile; `kept` says it was also saved.
+  virtual void carry(Image image, double scale, Date capturedAt, bool kept) = 0;
+  // A new card for a finished movie, shown by its poster.
+  virtual void carryRecording(std::filesystem::path movie, Image poster, double scale,
+                              double durationSeconds) = 0;
+  // The capture is not held, only remembered for "Restore Last Screenshot".
+  virtual void keepForRestore(Image image, double scale, Date capturedAt) = 0;
+  // The active cards, top card first.
+  virtual std::vector<HeldScreenshot> carried() const = 0;
+  // These cards leave the pile one after another, shown as delivered, with the hint.
+  virtual void delivered(const std::vector<Uuid>& ids, const std::string& hint) = 0;
+  // Claims or releases, per owner, that a capture interface is on the screen.
+  virtual void setCaptureUIVisible(bool visible, const std::string& owner) = 0;
+  // Claims or releases, per owner, exclusive use of the screen.
+  virtual void setExclusive(bool exclusive, const std::string& owner) = 0;
+  // True while any owner claims either of the two.
+  virtual bool isScreenBusy() const = 0;
+  // Registers the owner's zone, replacing an earlier one; absent removes it.
+  virtual void setDropZone(std::optional<DropZone> zone, const std::string& owner) = 0;
+  // The folder the user chose for kept files.
+  virtual std::filesystem::path capturesFolder() const = 0;
+};
+
+}  // namespace moxel

@@ -1,0 +1,28 @@
+// A menu item as the platform's menus show it: the status menu and every capability's items
+// are lists of these. An item that is not enabled cannot be chosen.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moxel {
+
+struct MenuItem {
+  std::string title;
+  bool enabled = true;
+  bool separator = false;
+  std::function<void()> action;
+  std::vector<std::shared_ptr<MenuItem>> submenu;
+
+  static std::shared_ptr<MenuItem> makeSeparator() {
+    auto item = std::make_shared<MenuItem>();
+    item->separator = true;
+    return item;
+  }
+};
+
+using MenuItems = std::vector<std::shared_ptr<MenuItem>>;
+
+}  // namespace moxel

@@ -1,0 +1,43 @@
+// Where work runs: the main queue, named serial queues and timers. Every piece of state lives on
+// one queue and is touched only there; work hops between queues by posting, never by locking.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/timer_handle.h"
+
+namespace moxel {
+
+class Queue {
+ public:
+  virtual ~Queue() = default;
+
+  virtual const std::string& label() const = 0;
+  // Runs `work` on this queue after everything already posted to it.
+  virtual void async(std::function<void()> work) = 0;
+  // Runs `work` on this queue once `delaySeconds` have passed.
+  virtual void asyncAfter(double delaySeconds, std::function<void()> work) = 0;
+  // True while the caller runs on this queue.
+  virtual bool isCurrent() const = 0;
+};
+
+class Scheduler {
+ public:
+  virtual ~Scheduler() = default;
+
+  virtual Queue& mainQueue() = 0;
+  // A new serial queue; work posted to it runs in order, one piece at a time.
+  virtual std::shared_ptr<Queue> makeSerialQueue(std::string label) = 0;
+  // A timer firing on `queue` after `intervalSeconds`, and again every interval when `repeats`.
+  // The timer stops when the handle is dropped or cancelled.
+  [[nodiscard]] virtual TimerHandle scheduleTimer(Queue& queue, double intervalSeconds,
+                                                  bool repeats, std::function<void()> work) = 0;
+  // Called from work that waits in the platform (an accessibility query, a script): the queue it
+  // runs on stays busy for that long, and what it posts happens that much later.
+  virtual void block(double seconds) = 0;
+};
+
+}  // namespace moxel
