@@ -33,6 +33,10 @@ struct Rect {
   double midX() const { return x + width / 2; }
   double midY() const { return y + height / 2; }
   Point origin() const { return {x, y}; }
+  // Positive insets shrink the rectangle on every side, negative ones grow it.
+  Rect insetBy(double dx, double dy) const {
+    return {x + dx, y + dy, width - 2 * dx, height - 2 * dy};
+  }
   Size size() const { return {width, height}; }
   bool isEmpty() const { return !(width > 0) || !(height > 0); }
   // Half-open, as the window system tests: the maximum edges lie outside.

@@ -1,6 +1,6 @@
 // Turns timed pointer positions into a yes-or-no shake: fast, sharp back-and-forth reversals
 // gathered within a short window. It sees every pointer move while a card is held, so it does
-// constant work per sample and never allocates once built.
+// constant work per sample and never allocates on a move.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,8 @@ class ShakeDetector {
   // Starts the tracking over; the time of the last firing stays, so the cooldown survives.
   void reset();
 
-  // Reversals gathered and still inside the window as of the last stroke that ended.
+  // Reversals gathered and still inside the window as of the last stroke that ended (counted up
+  // to the ring's size, which no hand reaches).
   int pendingReversals() const { return static_cast<int>(reversalCount_); }
 
   // Reversals within the window that make a shake.
@@ -66,14 +67,14 @@ class ShakeDetector {
   };
 
   void appendReversal(double t);
-  void dropReversalsBefore(double t);
+  void dropReversalsOutsideWindow(double t);
 
   int requiredReversals_ = kDefaultRequiredReversals;
   double window_ = kDefaultWindowSeconds;
   double minSwing_ = kDefaultMinSwing;
   double minStrokeSpeed_ = kDefaultMinStrokeSpeed;
   double reversalCosine_ = kDefaultReversalCosine;
-  double maxPause_ = kDefaultMaxPause();
+  double maxPause_ = kDefaultMaxPauseSeconds;
   double maxJump_ = kDefaultMaxJump;
   double cooldown_ = kDefaultCooldownSeconds;
 
@@ -86,12 +87,12 @@ class ShakeDetector {
 
   // Reversal times, oldest first, in a ring so that a move never allocates. Only the newest
   // `requiredReversals` of them can decide a firing, so a ring at least that long that gives up
-  // its oldest entry when full fires exactly when an unbounded list would.
+  // its oldest entry when full fires exactly when an unbounded list would; its floor is more
+  // reversals than a hand makes within any window worth setting.
+  static constexpr std::size_t kMinReversalCapacity = 32;
   std::vector<double> reversalRing_;
   std::size_t reversalStart_ = 0;
   std::size_t reversalCount_ = 0;
-
-  static constexpr double kDefaultMaxPause() { return kDefaultMaxPauseSeconds; }
 };
 
 }  // namespace moxel

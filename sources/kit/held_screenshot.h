@@ -12,14 +12,16 @@
 
 namespace moxel {
 
+// The interface draws `image()` at `pointSize()`, so no separately sized copy is kept.
 class HeldScreenshot {
  public:
+  // A fresh random id is made for every card, even for two cards of the same image.
   HeldScreenshot(Image image, double scale, Date capturedAt, bool kept, double tilt,
                  std::optional<std::filesystem::path> movie, std::optional<double> duration);
 
   const Uuid& id() const { return id_; }
   const Image& image() const { return image_; }
-  // Pixels per point of the display the capture came from.
+  // Pixels per point of the display the capture came from, as given; divide by `usableScale`.
   double scale() const { return scale_; }
   Date capturedAt() const { return capturedAt_; }
   bool kept() const { return kept_; }

@@ -20,6 +20,13 @@ constexpr std::string_view title(Permission p) {
   return p == Permission::accessibility ? "Accessibility" : "Screen recording";
 }
 
+// The System Settings privacy pane that grants the permission.
+constexpr std::string_view settingsLink(Permission p) {
+  return p == Permission::accessibility
+             ? "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"
+             : "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
+}
+
 // Exact, case-sensitive match of the raw value.
 constexpr std::optional<Permission> permissionFromRaw(std::string_view raw) {
   for (auto p : kAllPermissions)

@@ -2,14 +2,23 @@
 // capabilities receive it at construction; nothing reaches the platform any other way.
 #pragma once
 
+#include "platform/accessibility.h"
+#include "platform/apple_script.h"
 #include "platform/clock.h"
+#include "platform/displays.h"
 #include "platform/environment.h"
+#include "platform/event_tap.h"
+#include "platform/folder_chooser.h"
 #include "platform/image_codec.h"
 #include "platform/locations.h"
+#include "platform/pasteboard.h"
 #include "platform/permission_authority.h"
+#include "platform/process_table.h"
+#include "platform/running_applications.h"
 #include "platform/scheduler.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
+#include "platform/window_list.h"
 #include "platform/workspace.h"
 
 namespace moxel {
@@ -24,6 +33,15 @@ struct Platform {
   PermissionAuthority& permissions;
   Workspace& workspace;
   ImageCodec& imageCodec;
+  Displays& displays;
+  RunningApplications& runningApplications;
+  WindowList& windowList;
+  Accessibility& accessibility;
+  EventTaps& eventTaps;
+  FolderChooser& folderChooser;
+  ProcessTable& processTable;
+  Pasteboard& pasteboard;
+  AppleScript& appleScript;
 };
 
 }  // namespace moxel

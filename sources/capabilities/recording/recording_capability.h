@@ -1,0 +1,31 @@
+// The screen-recording capability as the host sees it: its manifest and its life as an
+// inactive (idle) instance that can be activated against a host and deactivated again. The
+// recorder, its shortcuts, ink and zoom grow inside it.
+#pragma once
+
+#include <memory>
+
+#include "kit/capability.h"
+#include "platform/platform.h"
+
+namespace moxel {
+
+class RecordingCapability final : public Capability {
+ public:
+  // Only sets up an idle instance: no host, no event tap, no recorder.
+  explicit RecordingCapability(const Platform& platform);
+
+  // The same description for every instance and the whole run.
+  static const CapabilityManifest& staticManifest();
+
+  const CapabilityManifest& manifest() const override { return staticManifest(); }
+  void activate(std::weak_ptr<MoxelHost> host) override;
+  void deactivate() override;
+
+ private:
+  // The services its own parts are built on.
+  [[maybe_unused]] Platform platform_;
+  std::weak_ptr<MoxelHost> host_;
+};
+
+}  // namespace moxel

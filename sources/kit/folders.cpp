@@ -1,0 +1,131 @@
+// Capture names must never collide: a kept screenshot is written on the file-writing queue while
+// the next capture may already be naming its file, so a name is only handed out together with
+// the file that holds it.
+#include "kit/folders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+namespace moxel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string formatCaptureTime(const CivilTime& t) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d at %02d.%02d.%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  return text;
+}
+
+// Anything at the path counts as taken, a folder or a dangling link included: writing there
+// would fail or land somewhere else.
+bool somethingAt(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+Folders::Folders(const Clock& clock, Workspace& workspace, FolderChooser& chooser,
+                 const Locations& locations)
+    : clock_(clock), workspace_(workspace), chooser_(chooser), locations_(locations) {}
+
+std::string Folders::captureFileName(std::string_view base, std::string_view ext,
+                                     const CivilTime& capturedAt, long long number) {
+  std::string name(base);
+  name += ' ';
+  name += formatCaptureTime(capturedAt);
+  if (number > 1) {
+    name += ' ';
+    name += std::to_string(number);
+  }
+  name += '.';
+  name += ext;
+  return name;
+}
+
+std::optional<fs::path> Folders::reserveCaptureFile(std::string_view base, std::string_view ext,
+                                                    Date capturedAt, const fs::path& folder) const {
+  const CivilTime civil = civilTime(capturedAt, clock_.utcOffset(capturedAt));
+  for (long long number = 1; number < std::numeric_limits<long long>::max(); ++number) {
+    const fs::path candidate = folder / captureFileName(base, ext, civil, number);
+    // "x": the file is created only when nothing is there yet, in one step, so a name that
+    // somebody takes between our look and our write can never be overwritten.
+    errno = 0;
+    if (std::FILE* file = std::fopen(candidate.c_str(), "wx")) {
+      std::fclose(file);
+      return candidate;
+    }
+    if (errno == EEXIST || somethingAt(candidate)) continue;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+fs::path Folders::captureURL(std::string_view base, std::string_view ext, Date capturedAt,
+                             const fs::path& folder) const {
+  const CivilTime civil = civilTime(capturedAt, clock_.utcOffset(capturedAt));
+  long long number = 1;
+  fs::path candidate = folder / captureFileName(base, ext, civil, number);
+  while (somethingAt(candidate) && number < std::numeric_limits<long long>::max()) {
+    candidate = folder / captureFileName(base, ext, civil, ++number);
+  }
+  return candidate;
+}
+
+std::optional<fs::path> Folders::choose(const fs::path& start, const std::string& prompt) {
+  return chooser_.chooseFolder(start, prompt);
+}
+
+void Folders::open(const fs::path& folder) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  workspace_.openURL(folderURL(folder));
+}
+
+std::string Folders::displayPath(const fs::path& path) const {
+  return displayPath(path, locations_.homeFolder());
+}
+
+std::string Folders::displayPath(const fs::path& path, const fs::path& home) {
+  const std::string text = withoutTrailingSlashes(path.string());
+  const std::string homeText = withoutTrailingSlashes(home.string());
+  // A root or missing home would turn every path into "~...", which says nothing.
+  if (homeText.empty() || homeText == "/") return text;
+  if (text == homeText) return "~";
+  if (text.size() > homeText.size() && text.starts_with(homeText) && text[homeText.size()] == '/') {
+    std::string shown(1, '~');
+    shown.append(text, homeText.size());
+    return shown;
+  }
+  return text;
+}
+
+std::string folderURL(const fs::path& folder) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const unsigned char c : folder.string()) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      url += char(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 0x0F];
+    }
+  }
+  if (url.back() != '/') url += '/';
+  return url;
+}
+
+}  // namespace moxel

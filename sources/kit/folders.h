@@ -1,0 +1,74 @@
+// Folders the user works with: the dated, clash-free names under which kept screenshots and
+// recordings are written, picking a folder, showing one in the file browser, and a path
+// shortened for display.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/date.h"
+#include "platform/clock.h"
+#include "platform/folder_chooser.h"
+#include "platform/locations.h"
+#include "platform/workspace.h"
+
+namespace moxel {
+
+class Folders {
+ public:
+  Folders(const Clock& clock, Workspace& workspace, FolderChooser& chooser,
+          const Locations& locations);
+
+  // "<base> yyyy-MM-dd at HH.mm.ss.<ext>" for number 1, "<base> yyyy-MM-dd at HH.mm.ss <n>.<ext>"
+  // for number n > 1: Gregorian calendar, 24-hour clock, ASCII digits whatever the user's
+  // locale. `base` and `ext` are the callers' own plain names ("Screenshot", "png"), without
+  // separators.
+  static std::string captureFileName(std::string_view base, std::string_view ext,
+                                     const CivilTime& capturedAt, long long number);
+
+  // Creates, in `folder`, an empty file under the first free capture name for `capturedAt` read
+  // in the user's time zone, and returns its path. The file is created exclusively, so two
+  // captures in the same second, even on different queues, each get a file of their own and
+  // the caller writes into one nobody else has; any item at a candidate path, a folder
+  // included, counts as taken. Absent when the folder cannot take a new file (missing, not
+  // writable); nothing is created then.
+  std::optional<std::filesystem::path> reserveCaptureFile(
+      std::string_view base, std::string_view ext, Date capturedAt,
+      const std::filesystem::path& folder) const;
+
+  // The first capture name under which nothing exists in `folder` right now; nothing is
+  // created. Only for a caller that needs a name to show or to hand on: a caller about to
+  // write the file uses `reserveCaptureFile`, since the name may be taken before it writes.
+  std::filesystem::path captureURL(std::string_view base, std::string_view ext, Date capturedAt,
+                                   const std::filesystem::path& folder) const;
+
+  // Lets the user pick one folder, starting at `start`, with `prompt` on the confirm button;
+  // absent when they cancel.
+  std::optional<std::filesystem::path> choose(const std::filesystem::path& start,
+                                              const std::string& prompt);
+
+  // Makes sure the folder exists (with its parents; failures are ignored, the file browser
+  // then shows what it can) and asks the workspace to show it.
+  void open(const std::filesystem::path& folder);
+
+  // The path with the user's home folder written as "~" ("~" for the home folder itself,
+  // "~/Pictures" inside it). Only a whole leading folder is shortened: "/Users/anna" stays as
+  // it is when the home folder is "/Users/ann".
+  std::string displayPath(const std::filesystem::path& path) const;
+  static std::string displayPath(const std::filesystem::path& path,
+                                 const std::filesystem::path& home);
+
+ private:
+  const Clock& clock_;
+  Workspace& workspace_;
+  FolderChooser& chooser_;
+  const Locations& locations_;
+};
+
+// The "file://" URL of an absolute folder path (with a trailing slash, as a directory URL), its
+// path percent-encoded so spaces and other characters survive.
+std::string folderURL(const std::filesystem::path& folder);
+
+}  // namespace moxel

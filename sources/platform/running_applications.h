@@ -1,0 +1,48 @@
+// The applications the workspace knows to be running. Other programs' identities (bundle
+// identifier, name) decide how the system treats the spot under the pointer, and an
+// application can quit between two questions, so every lookup may come back absent.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace moxel {
+
+using ProcessId = std::int32_t;
+
+enum class ActivationPolicy {
+  regular,     // has a Dock icon and may have a menu bar
+  accessory,   // no Dock icon; may show windows (menu-bar utilities like this one)
+  prohibited,  // background only
+};
+
+struct RunningApplication {
+  ProcessId pid = 0;
+  // Absent for a process without a bundle (a plain executable).
+  std::optional<std::string> bundleIdentifier;
+  std::optional<std::string> localizedName;
+  // Where the application bundle lies; absent for a process without one.
+  std::optional<std::filesystem::path> bundlePath;
+  ActivationPolicy activationPolicy = ActivationPolicy::regular;
+  // The application whose menu bar is shown and which receives key events.
+  bool isFrontmost = false;
+  friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+class RunningApplications {
+ public:
+  virtual ~RunningApplications() = default;
+
+  // Applications in the order they were launched.
+  virtual std::vector<RunningApplication> applications() const = 0;
+  // Absent when no running application has that process id (never launched, or quit).
+  virtual std::optional<RunningApplication> application(ProcessId pid) const = 0;
+  virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+  // This process's own id, so the system can leave its own windows out of what it reports.
+  virtual ProcessId currentProcessId() const = 0;
+};
+
+}  // namespace moxel

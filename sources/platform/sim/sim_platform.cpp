@@ -1,0 +1,68 @@
+// Building the simulated desktop. The temporary home is made with mkdtemp so that test
+// programs running side by side never share one.
+#include "platform/sim/sim_platform.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace moxel::sim {
+
+SimPlatform::Home::Home(std::filesystem::path configured) : path(std::move(configured)) {
+  if (!path.empty()) return;
+  std::string pattern = (std::filesystem::temp_directory_path() / "moxel-home-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    throw std::system_error(errno, std::generic_category(), "cannot create a temporary home");
+  }
+  path = pattern;
+  owned = true;
+}
+
+SimPlatform::Home::~Home() {
+  if (!owned) return;
+  std::error_code ignored;  // a destructor cannot report; a leftover temporary folder is harmless
+  std::filesystem::remove_all(path, ignored);
+}
+
+SimPlatform::SimPlatform(SimConfig config)
+    : home_(std::move(config.home)),
+      clock_(config.monotonicStartSeconds, config.wallClockStart, config.utcOffset),
+      scheduler_(clock_),
+      systemLog_(config.logEcho),
+      environment_(std::move(config.environment), std::move(config.arguments)),
+      locations_(home_.path),
+      defaults_(locations_.preferencesFolder() / "defaults.json", systemLog_),
+      permissions_(config.accessibilityTrusted, config.screenCaptureAccess),
+      desktop_(clock_, scheduler_, permissions_, config.desktop),
+      processTable_(clock_),
+      pasteboard_(scheduler_, clock_, config.desktop.ownPid),
+      appleScript_(scheduler_, clock_, locations_.desktopFolder()),
+      platform_{.clock = clock_,
+                .scheduler = scheduler_,
+                .defaults = defaults_,
+                .locations = locations_,
+                .environment = environment_,
+                .systemLog = systemLog_,
+                .permissions = permissions_,
+                .workspace = workspace_,
+                .imageCodec = imageCodec_,
+                .displays = desktop_.displays(),
+                .runningApplications = desktop_.applications(),
+                .windowList = desktop_.windowServer(),
+                .accessibility = desktop_.accessibility(),
+                .eventTaps = desktop_.eventTaps(),
+                .folderChooser = folderChooser_,
+                .processTable = processTable_,
+                .pasteboard = pasteboard_,
+                .appleScript = appleScript_} {}
+
+SimPlatform::~SimPlatform() {
+  scheduler_.shutDown();
+}
+
+std::unique_ptr<SimPlatform> makePlatform(SimConfig config) {
+  return std::make_unique<SimPlatform>(std::move(config));
+}
+
+}  // namespace moxel::sim

@@ -1,0 +1,115 @@
+// The simulated desktop as one object: every simulated service, built in dependency order on a
+// home folder of its own, bundled as the Platform the system is built against. Tests and the
+// executable make one with makePlatform and reach each service's test controls through the
+// typed accessors.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/date.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_apple_script.h"
+#include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_environment.h"
+#include "platform/sim/sim_folder_chooser.h"
+#include "platform/sim/sim_image_codec.h"
+#include "platform/sim/sim_locations.h"
+#include "platform/sim/sim_pasteboard.h"
+#include "platform/sim/sim_permission_authority.h"
+#include "platform/sim/sim_process_table.h"
+#include "platform/sim/sim_scheduler.h"
+#include "platform/sim/sim_system_log.h"
+#include "platform/sim/sim_user_defaults.h"
+#include "platform/sim/sim_workspace.h"
+
+namespace moxel::sim {
+
+// Every member has an initializer, so a test names only what it changes:
+// makePlatform({.accessibilityTrusted = false}).
+struct SimConfig {
+  // The home folder, created when missing and left in place afterwards. Empty: a fresh unique
+  // folder in the machine's temporary folder, removed with the platform.
+  std::filesystem::path home{};
+  // Far above 0, since some rules take 0 as "never".
+  double monotonicStartSeconds = 100000.0;
+  // The wall clock's local reading when the platform starts, in a zone utcOffset ahead of UTC.
+  CivilTime wallClockStart{2026, 1, 5, 14, 0, 0, 0};
+  std::chrono::seconds utcOffset = std::chrono::hours{1};
+  SimEnvironment::Variables environment{};
+  std::vector<std::string> arguments{};
+  bool accessibilityTrusted = true;
+  bool screenCaptureAccess = true;
+  // Receives every system-log line as it is written; must outlive the platform.
+  std::ostream* logEcho = nullptr;
+  // This process, the displays and what else lives on the desktop at the start.
+  SimDesktopConfig desktop{};
+};
+
+class SimPlatform {
+ public:
+  explicit SimPlatform(SimConfig config = {});
+  ~SimPlatform();
+  SimPlatform(const SimPlatform&) = delete;
+  SimPlatform& operator=(const SimPlatform&) = delete;
+
+  Platform& platform() { return platform_; }
+
+  SimScheduler& scheduler() { return scheduler_; }
+  SimClock& clock() { return clock_; }
+  SimUserDefaults& defaults() { return defaults_; }
+  SimLocations& locations() { return locations_; }
+  SimEnvironment& environment() { return environment_; }
+  SimSystemLog& systemLog() { return systemLog_; }
+  SimPermissionAuthority& permissions() { return permissions_; }
+  SimWorkspace& workspace() { return workspace_; }
+  SimImageCodec& imageCodec() { return imageCodec_; }
+  // Displays, other applications, their windows and accessibility trees, event taps and input.
+  SimDesktop& desktop() { return desktop_; }
+  SimFolderChooser& folderChooser() { return folderChooser_; }
+  // The kernel's process table: processes with their names, paths and raw arguments.
+  SimProcessTable& processTable() { return processTable_; }
+  // The general pasteboard, with other applications' reads and writes.
+  SimPasteboard& pasteboard() { return pasteboard_; }
+  // The script system, with the scripted Finder and the responders of other applications.
+  SimAppleScript& appleScript() { return appleScript_; }
+
+ private:
+  // The home folder, and whether this platform made it and so removes it.
+  struct Home {
+    explicit Home(std::filesystem::path configured);
+    ~Home();
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+    std::filesystem::path path;
+    bool owned = false;
+  };
+
+  // Members are built in this order and destroyed in reverse: each service after what it
+  // uses, and the home first so that it is removed only after everything that writes into it.
+  Home home_;
+  SimClock clock_;
+  SimScheduler scheduler_;
+  SimSystemLog systemLog_;
+  SimEnvironment environment_;
+  SimLocations locations_;
+  SimUserDefaults defaults_;
+  SimPermissionAuthority permissions_;
+  SimWorkspace workspace_;
+  SimImageCodec imageCodec_;
+  SimDesktop desktop_;
+  SimFolderChooser folderChooser_;
+  SimProcessTable processTable_;
+  SimPasteboard pasteboard_;
+  SimAppleScript appleScript_;
+  Platform platform_;
+};
+
+std::unique_ptr<SimPlatform> makePlatform(SimConfig config = {});
+
+}  // namespace moxel::sim

@@ -1,0 +1,52 @@
+// The simulated permissions answer what the test set, follow later changes, and record each
+// request that would show one of the system's prompts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Request = sim::SimPermissionAuthority::Request;
+
+class DeniedPermissionsTest : public SimDesktopTest {
+ protected:
+  DeniedPermissionsTest()
+      : SimDesktopTest({.accessibilityTrusted = false, .screenCaptureAccess = false}) {}
+};
+
+TEST_F(DeniedPermissionsTest, RequestsAreRecordedAndAnsweredAsTheGrantStands) {
+  PermissionAuthority& authority = platform().permissions;
+  EXPECT_FALSE(authority.isAccessibilityTrusted());
+  EXPECT_FALSE(authority.hasScreenCaptureAccess());
+  EXPECT_THAT(sim().permissions().requests(), IsEmpty()) << "plain checks prompt nothing";
+
+  EXPECT_FALSE(authority.checkAccessibilityTrustPrompting());
+  EXPECT_FALSE(authority.requestScreenCaptureAccess());
+
+  // The user grants both in System Settings.
+  sim().permissions().setAccessibilityTrusted(true);
+  sim().permissions().setScreenCaptureAccess(true);
+  EXPECT_TRUE(authority.isAccessibilityTrusted());
+  EXPECT_TRUE(authority.hasScreenCaptureAccess());
+  EXPECT_TRUE(authority.requestScreenCaptureAccess());
+
+  EXPECT_THAT(sim().permissions().requests(),
+              ElementsAre(Request::accessibilityPrompt, Request::screenCaptureRequest,
+                          Request::screenCaptureRequest));
+}
+
+class GrantedPermissionsTest : public SimDesktopTest {};
+
+TEST_F(GrantedPermissionsTest, BothAreGrantedUnlessConfiguredOtherwise) {
+  EXPECT_TRUE(platform().permissions.isAccessibilityTrusted());
+  EXPECT_TRUE(platform().permissions.hasScreenCaptureAccess());
+  sim().permissions().setAccessibilityTrusted(false);  // revoked while running
+  EXPECT_FALSE(platform().permissions.checkAccessibilityTrustPrompting());
+}
+
+}  // namespace
+}  // namespace moxel

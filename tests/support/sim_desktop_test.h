@@ -1,0 +1,29 @@
+// The fixture of every test that needs the platform: each test gets a fresh simulated desktop
+// with a home folder of its own, so no test sees another's files, defaults or clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+#include "platform/platform.h"
+#include "platform/sim/sim_platform.h"
+
+namespace moxel {
+
+class SimDesktopTest : public ::testing::Test {
+ protected:
+  SimDesktopTest() : SimDesktopTest(sim::SimConfig{}) {}
+  // For a fixture whose tests all need a setting of their own (a denied permission, an
+  // environment variable): pass the configuration from the derived fixture's constructor.
+  explicit SimDesktopTest(sim::SimConfig config) : sim_(sim::makePlatform(std::move(config))) {}
+
+  sim::SimPlatform& sim() { return *sim_; }
+  Platform& platform() { return sim_->platform(); }
+
+ private:
+  std::unique_ptr<sim::SimPlatform> sim_;
+};
+
+}  // namespace moxel
