@@ -33,7 +33,7 @@ std::uint64_t textHash(std::string_view text) {
 }
 
 void walkForImages(Accessibility& ax, const AccessibilityElement& element, int depth, int& visited,
-                 int& images) {
+                   int& images) {
   if (depth > AcceptanceProbe::maxImageDepth) return;
   if (visited > AcceptanceProbe::maxImageVisits) return;
   ++visited;
@@ -76,6 +76,10 @@ AcceptanceProbe::Signature AcceptanceProbe::signature(Accessibility& ax,
                                                       const AccessibilityElement& element,
                                                       const AccessibilityElement& container,
                                                       bool countImages) {
+  // The image walk shortens the time-out of every element it visits, and the container is often
+  // the field itself, sharing its handle: without this a field that answers in 0.15 s would read
+  // as empty after the first walk and look changed.
+  ax.setMessagingTimeout(element, kAXMessagingTimeoutSeconds);
   const std::string text = ax.stringAttribute(element, "AXValue").value.value_or("");
   Signature result;
   const auto reported = ax.numberAttribute(element, "AXNumberOfCharacters");

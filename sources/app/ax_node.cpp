@@ -95,14 +95,18 @@ const std::vector<std::shared_ptr<AXNode>>& AXNode::loadedChildren() const {
   return *children_;
 }
 
-std::vector<std::shared_ptr<AXNode>> AXNode::childNodes() const { return loadedChildren(); }
+std::vector<std::shared_ptr<AXNode>> AXNode::childNodes() const {
+  return loadedChildren();
+}
 
 std::vector<std::shared_ptr<AccessibilityNode>> AXNode::children() const {
   const auto& nodes = loadedChildren();
   return {nodes.begin(), nodes.end()};
 }
 
-bool AXNode::hasEditableAncestorAttribute() const { return offers("AXEditableAncestor"); }
+bool AXNode::hasEditableAncestorAttribute() const {
+  return offers("AXEditableAncestor");
+}
 
 bool AXNode::isSettableTextValue() const {
   if (!isSettableTextValue_) {

@@ -23,7 +23,9 @@ namespace {
 // Far past any folder a person keeps; a volume that keeps answering "taken" must not spin.
 constexpr long long kMaxNumber = 100000;
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastError() {
+  return {errno, std::generic_category()};
+}
 
 // Writes `bytes` into a file that must not exist yet; a partial file is removed.
 std::error_code writeNewFile(const fs::path& path, const Bytes& bytes) {
@@ -190,8 +192,7 @@ std::optional<fs::path> FinderTarget::save(const HeldScreenshot& card, const fs:
     logDiagnostic(log_, "save failed: " + describe(error, folder));
     return std::nullopt;
   }
-  const CivilTime capturedAt =
-      civilTime(card.capturedAt(), clock_.utcOffset(card.capturedAt()));
+  const CivilTime capturedAt = civilTime(card.capturedAt(), clock_.utcOffset(card.capturedAt()));
   const Placed placed = placeUnderFreeName(
       temporary, folder, [&](long long number) { return screenshotFileName(capturedAt, number); });
   if (!placed.file) {

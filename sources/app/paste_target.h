@@ -52,10 +52,9 @@ struct Outcome {
 
 // Applications treated as terminals whatever their fields look like.
 inline constexpr std::array<std::string_view, 12> terminalBundleIDs{
-    "com.googlecode.iterm2",   "com.apple.Terminal",     "dev.warp.Warp-Stable",
-    "dev.warp.Warp",           "com.github.wez.wezterm", "net.kovidgoyal.kitty",
-    "org.alacritty",           "io.alacritty",           "com.mitchellh.ghostty",
-    "co.zeit.hyper",           "com.termius-dmg.mac",    "app.tabby"};
+    "com.googlecode.iterm2",  "com.apple.Terminal",   "dev.warp.Warp-Stable", "dev.warp.Warp",
+    "com.github.wez.wezterm", "net.kovidgoyal.kitty", "org.alacritty",        "io.alacritty",
+    "com.mitchellh.ghostty",  "co.zeit.hyper",        "com.termius-dmg.mac",  "app.tabby"};
 
 // Exact, case-sensitive membership.
 bool isTerminalBundleID(std::string_view bundleID);

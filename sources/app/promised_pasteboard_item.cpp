@@ -9,7 +9,9 @@ namespace moxel {
 
 namespace {
 
-Bytes utf8Bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes utf8Bytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 }  // namespace
 

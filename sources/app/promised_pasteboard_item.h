@@ -44,8 +44,9 @@ class PromisedPasteboardItem final : public PasteboardDataProvider,
   // encoded), a movie its file's URL. `terminalPath` is the path a terminal is to receive (the
   // screenshot's file saved for the paste, or the movie): it adds that path shell-quoted as plain
   // text and, for a screenshot, the saved file's URL.
-  static std::optional<Payload> payloadFor(const HeldScreenshot& card, const ImageCodec& codec,
-                                           const std::optional<std::filesystem::path>& terminalPath);
+  static std::optional<Payload> payloadFor(
+      const HeldScreenshot& card, const ImageCodec& codec,
+      const std::optional<std::filesystem::path>& terminalPath);
 
   // Clears the pasteboard and writes one item: the payload's types promised, empty markers that
   // ask clipboard managers to pass it by, and the source application. Answers the change count

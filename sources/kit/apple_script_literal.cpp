@@ -54,11 +54,21 @@ std::string appleScriptStringLiteral(std::string_view text) {
     std::size_t length = 1;
     const std::uint32_t code = nextCodePoint(text, at, length);
     switch (code) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       case 0xFFFD:  // also what a broken sequence reads as, so written out rather than copied
         out += "\xEF\xBF\xBD";
         break;

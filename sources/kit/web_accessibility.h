@@ -16,7 +16,7 @@ namespace moxel {
 class WebAccessibility {
  public:
   static constexpr std::array<std::string_view, 7> chromiumBundleIDPrefixes{
-      "com.google.Chrome", "com.brave.",  "com.microsoft.edgemac", "company.thebrowser",
+      "com.google.Chrome", "com.brave.",   "com.microsoft.edgemac", "company.thebrowser",
       "com.vivaldi",       "org.chromium", "com.operasoftware"};
   static constexpr std::array<std::string_view, 2> embeddedFrameworkPrefixes{
       "Electron Framework", "Chromium Embedded Framework"};

@@ -4,18 +4,22 @@
 
 #include "platform/accessibility.h"
 #include "platform/apple_script.h"
+#include "platform/application_shell.h"
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/environment.h"
 #include "platform/event_tap.h"
 #include "platform/folder_chooser.h"
 #include "platform/image_codec.h"
+#include "platform/key_events.h"
 #include "platform/locations.h"
+#include "platform/panel.h"
 #include "platform/pasteboard.h"
 #include "platform/permission_authority.h"
 #include "platform/process_table.h"
 #include "platform/running_applications.h"
 #include "platform/scheduler.h"
+#include "platform/screen_capture.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
 #include "platform/window_list.h"
@@ -42,6 +46,10 @@ struct Platform {
   ProcessTable& processTable;
   Pasteboard& pasteboard;
   AppleScript& appleScript;
+  ScreenCaptureService& screenCaptureService;
+  ApplicationShell& applicationShell;
+  Panels& panels;
+  KeyEvents& keyEvents;
 };
 
 }  // namespace moxel

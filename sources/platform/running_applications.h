@@ -43,6 +43,10 @@ class RunningApplications {
   virtual std::optional<RunningApplication> frontmostApplication() const = 0;
   // This process's own id, so the system can leave its own windows out of what it reports.
   virtual ProcessId currentProcessId() const = 0;
+  // Asks for the application to come to the front. It happens later, or never (the system may
+  // decline to hand the focus over), so the caller watches `frontmostApplication`. False when
+  // the request itself was refused: no such application, or one that cannot be activated.
+  virtual bool activate(ProcessId pid) = 0;
 };
 
 }  // namespace moxel

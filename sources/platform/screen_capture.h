@@ -35,7 +35,7 @@ struct CaptureError {
   };
   Code code = Code::failed;
   // The framework's own sentence, as a log or a user may read it.
-  std::string localizedDescription;
+  std::string localizedDescription{};
   friend bool operator==(const CaptureError&, const CaptureError&) = default;
 };
 
@@ -58,15 +58,15 @@ class CaptureResult {
 struct ShareableApplication {
   ProcessId processId = 0;
   // Empty for a process without a bundle, as the framework reports it.
-  std::string bundleIdentifier;
-  std::string applicationName;
+  std::string bundleIdentifier{};
+  std::string applicationName{};
   friend bool operator==(const ShareableApplication&, const ShareableApplication&) = default;
 };
 
 struct ShareableDisplay {
   DisplayId displayId = 0;
   // In the global display space.
-  Rect frame;
+  Rect frame{};
   // In points.
   int width = 0;
   int height = 0;
@@ -76,20 +76,20 @@ struct ShareableDisplay {
 struct ShareableWindow {
   WindowId windowId = 0;
   // In the global display space.
-  Rect frame;
-  std::optional<std::string> title;
+  Rect frame{};
+  std::optional<std::string> title{};
   int windowLayer = window_layer::normal;
   // Absent for a window whose owner the framework cannot name.
-  std::optional<ShareableApplication> owningApplication;
+  std::optional<ShareableApplication> owningApplication{};
   bool isOnScreen = true;
   friend bool operator==(const ShareableWindow&, const ShareableWindow&) = default;
 };
 
 struct ShareableContent {
-  std::vector<ShareableDisplay> displays;
+  std::vector<ShareableDisplay> displays{};
   // Front to back.
-  std::vector<ShareableWindow> windows;
-  std::vector<ShareableApplication> applications;
+  std::vector<ShareableWindow> windows{};
+  std::vector<ShareableApplication> applications{};
 };
 
 struct ShareableContentOptions {
@@ -123,8 +123,8 @@ struct ContentFilter {
   Kind kind = Kind::display;
   DisplayId displayId = 0;
   // Every window of these processes is left out, including windows they open later.
-  std::vector<ProcessId> excludedApplications;
-  std::vector<WindowId> excludedWindows;
+  std::vector<ProcessId> excludedApplications{};
+  std::vector<WindowId> excludedWindows{};
   WindowId windowId = 0;
   friend bool operator==(const ContentFilter&, const ContentFilter&) = default;
 };
@@ -132,7 +132,7 @@ struct ContentFilter {
 struct CaptureConfiguration {
   // The part of the filtered content to take, in points from its top-left corner (the
   // display's, or the window's); empty: all of it.
-  Rect sourceRect;
+  Rect sourceRect{};
   // The image's size in pixels; the source is stretched to fill it. 0: the source's size at
   // its display's scale.
   int width = 0;

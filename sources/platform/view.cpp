@@ -12,17 +12,21 @@ ViewPtr View::wrap(Kind kind) {
   return std::make_shared<View>(std::move(kind), std::vector<ViewPtr>{shared_from_this()});
 }
 
-ViewPtr View::padding(EdgeInsets insets) { return wrap(Padding{insets}); }
-
-ViewPtr View::frame(double width, double height, Alignment alignment) {
-  Frame spec;
-  spec.width = width;
-  spec.height = height;
-  spec.alignment = alignment;
-  return frame(spec);
+ViewPtr View::padding(EdgeInsets insets) {
+  return wrap(Padding{insets});
 }
 
-ViewPtr View::frame(Frame frame) { return wrap(frame); }
+ViewPtr View::frame(double width, double height, Alignment alignment) {
+  Frame fixed;
+  fixed.width = width;
+  fixed.height = height;
+  fixed.alignment = alignment;
+  return frame(fixed);
+}
+
+ViewPtr View::frame(Frame frame) {
+  return wrap(frame);
+}
 
 ViewPtr View::fixedSize(bool horizontal, bool vertical) {
   return wrap(FixedSize{horizontal, vertical});
@@ -42,7 +46,9 @@ ViewPtr View::shadow(std::vector<ShadowLayer> layers, bool drawsContent) {
   return wrap(ShadowEffect{std::move(layers), drawsContent});
 }
 
-ViewPtr View::opacity(AnimatedValue opacity) { return wrap(OpacityEffect{std::move(opacity)}); }
+ViewPtr View::opacity(AnimatedValue opacity) {
+  return wrap(OpacityEffect{std::move(opacity)});
+}
 
 ViewPtr View::rotation(AnimatedValue degrees, UnitPoint anchor) {
   return wrap(RotationEffect{std::move(degrees), anchor});
@@ -56,9 +62,13 @@ ViewPtr View::offset(AnimatedValue x, AnimatedValue y) {
   return wrap(OffsetEffect{std::move(x), std::move(y)});
 }
 
-ViewPtr View::blur(AnimatedValue radius) { return wrap(BlurEffect{std::move(radius)}); }
+ViewPtr View::blur(AnimatedValue radius) {
+  return wrap(BlurEffect{std::move(radius)});
+}
 
-ViewPtr View::clip(Shape shape) { return wrap(ClipEffect{shape}); }
+ViewPtr View::clip(Shape shape) {
+  return wrap(ClipEffect{shape});
+}
 
 ViewPtr vstack(HorizontalAlignment alignment, double spacing, std::vector<ViewPtr> children) {
   return std::make_shared<View>(View::VStack{alignment, spacing}, std::move(children));

@@ -34,26 +34,26 @@ class View final : public std::enable_shared_from_this<View> {
     double spacing = 0;
   };
   struct ZStack {
-    Alignment alignment;
+    Alignment alignment{};
   };
 
   // Content.
   struct Text {
-    std::string string;
-    TextStyle style;
+    std::string string{};
+    TextStyle style{};
   };
   // A picture shown at `pointSize`; a resizable picture instead takes the largest size of its
   // own aspect ratio that fits what it is offered.
   struct Picture {
-    Image image;
-    Size pointSize;
+    Image image{};
+    Size pointSize{};
     bool resizable = false;
   };
   // A shape filling the box it is given, painted with each fill in order, then each stroke.
   struct ShapeView {
-    Shape shape;
-    std::vector<Paint> fills;
-    std::vector<Stroke> strokes;
+    Shape shape{};
+    std::vector<Paint> fills{};
+    std::vector<Stroke> strokes{};
   };
   // Flexible space along a stack's axis, at least `minLength` long.
   struct Spacer {
@@ -62,18 +62,18 @@ class View final : public std::enable_shared_from_this<View> {
 
   // Layout modifiers; each wraps one child.
   struct Padding {
-    EdgeInsets insets;
+    EdgeInsets insets{};
   };
   // Fixed sizes replace the child's size; minimums and maximums bound it, and a maximum lets
   // the frame grow to what it is offered (an infinite maximum fills the offer).
   struct Frame {
-    std::optional<double> width;
-    std::optional<double> height;
-    std::optional<double> minWidth;
-    std::optional<double> maxWidth;
-    std::optional<double> minHeight;
-    std::optional<double> maxHeight;
-    Alignment alignment;
+    std::optional<double> width{};
+    std::optional<double> height{};
+    std::optional<double> minWidth{};
+    std::optional<double> maxWidth{};
+    std::optional<double> minHeight{};
+    std::optional<double> maxHeight{};
+    Alignment alignment{};
   };
   // The child keeps its natural size along the flagged axes, whatever it is offered.
   struct FixedSize {
@@ -82,46 +82,47 @@ class View final : public std::enable_shared_from_this<View> {
   };
   // Second child drawn behind (background) or over (overlay) the first, offered its size.
   struct Background {
-    Alignment alignment;
+    Alignment alignment{};
   };
   struct Overlay {
-    Alignment alignment;
+    Alignment alignment{};
   };
 
   // Drawing effects; they never change the layout.
   // Layers are drawn behind the content in order. Without the content, the layers show only
   // outside the content's silhouette (a shadow meant to sit behind a separate card).
   struct ShadowEffect {
-    std::vector<ShadowLayer> layers;
+    std::vector<ShadowLayer> layers{};
     bool drawsContent = true;
   };
   struct OpacityEffect {
-    AnimatedValue opacity;
+    AnimatedValue opacity{};
   };
   struct RotationEffect {
-    AnimatedValue degrees;  // clockwise on screen
-    UnitPoint anchor;
+    AnimatedValue degrees{};  // clockwise on screen
+    UnitPoint anchor{};
   };
   struct ScaleEffect {
-    AnimatedValue factor;
-    UnitPoint anchor;
+    AnimatedValue factor{};
+    UnitPoint anchor{};
   };
   struct OffsetEffect {
-    AnimatedValue x;
-    AnimatedValue y;  // positive is down
+    AnimatedValue x{};
+    AnimatedValue y{};  // positive is down
   };
   struct BlurEffect {
-    AnimatedValue radius;
+    AnimatedValue radius{};
   };
   struct ClipEffect {
-    Shape shape;
+    Shape shape{};
   };
 
   using Kind = std::variant<VStack, HStack, ZStack, Text, Picture, ShapeView, Spacer, Padding,
                             Frame, FixedSize, Background, Overlay, ShadowEffect, OpacityEffect,
                             RotationEffect, ScaleEffect, OffsetEffect, BlurEffect, ClipEffect>;
 
-  View(Kind kind, std::vector<ViewPtr> children) : kind_(std::move(kind)), children_(std::move(children)) {}
+  View(Kind kind, std::vector<ViewPtr> children)
+      : kind_(std::move(kind)), children_(std::move(children)) {}
 
   const Kind& kind() const { return kind_; }
   template <typename K>

@@ -50,8 +50,8 @@ double springProgress(double response, double damping, double t) {
   if (damping < 1) {
     const double decay = damping * omega;
     const double damped = omega * std::sqrt(1 - damping * damping);
-    return 1 - std::exp(-decay * t) *
-                   (std::cos(damped * t) + decay / damped * std::sin(damped * t));
+    return 1 -
+           std::exp(-decay * t) * (std::cos(damped * t) + decay / damped * std::sin(damped * t));
   }
   if (damping == 1) return 1 - std::exp(-omega * t) * (1 + omega * t);
   const double root = std::sqrt(damping * damping - 1);
@@ -75,8 +75,9 @@ Animation Animation::spring(double responseSeconds, double dampingFraction) {
 }
 
 double Animation::progress(double elapsedSeconds) const {
-  if (elapsedSeconds <= 0) return 0;
+  // A change without duration is over the moment it starts.
   if (!(durationSeconds > 0) || elapsedSeconds >= durationSeconds - kTimeTolerance) return 1;
+  if (elapsedSeconds <= 0) return 0;
   const double x = elapsedSeconds / durationSeconds;
   switch (curve) {
     case AnimationCurve::linear:
@@ -141,6 +142,8 @@ void ViewAnimator::sweep() {
   for (auto& [key, entry] : entries_) entry.used = false;
 }
 
-void ViewAnimator::forget(std::string_view key) { entries_.erase(std::string(key)); }
+void ViewAnimator::forget(std::string_view key) {
+  entries_.erase(std::string(key));
+}
 
 }  // namespace moxel

@@ -41,7 +41,7 @@ struct AnimatedValue {
   double from = 0;
   double to = 0;
   double startSeconds = 0;
-  std::optional<Animation> animation;
+  std::optional<Animation> animation{};
   // Turns the interpolated number into the value shown, for effects whose animated quantity is
   // not what they draw (a shake animates a phase and draws a sideways displacement).
   std::function<double(double)> effect;

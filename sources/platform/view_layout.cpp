@@ -24,8 +24,12 @@ struct Proposal {
 
 enum class Axis { horizontal, vertical };
 
-double along(Axis axis, Size size) { return axis == Axis::horizontal ? size.width : size.height; }
-double across(Axis axis, Size size) { return axis == Axis::horizontal ? size.height : size.width; }
+double along(Axis axis, Size size) {
+  return axis == Axis::horizontal ? size.width : size.height;
+}
+double across(Axis axis, Size size) {
+  return axis == Axis::horizontal ? size.height : size.width;
+}
 std::optional<double> along(Axis axis, Proposal p) {
   return axis == Axis::horizontal ? p.width : p.height;
 }
@@ -186,9 +190,9 @@ class LayoutPass {
       --left;
     }
     for (const std::size_t i : gaps) {
-      offers[i] = make(axis, children[i]->as<View::Spacer>()->minLength +
-                                 remaining / double(gaps.size()),
-                       breadth);
+      offers[i] =
+          make(axis, children[i]->as<View::Spacer>()->minLength + remaining / double(gaps.size()),
+               breadth);
     }
     return offers;
   }
@@ -243,10 +247,10 @@ class LayoutPass {
             return {child.width + in.leading + in.trailing, child.height + in.top + in.bottom};
           } else if constexpr (std::is_same_v<K, View::Frame>) {
             const Size child = size(*view.children().front(), frameChildOffer(kind, proposal));
-            return {frameLength(kind.width, kind.minWidth, kind.maxWidth, proposal.width,
-                                child.width),
-                    frameLength(kind.height, kind.minHeight, kind.maxHeight, proposal.height,
-                                child.height)};
+            return {
+                frameLength(kind.width, kind.minWidth, kind.maxWidth, proposal.width, child.width),
+                frameLength(kind.height, kind.minHeight, kind.maxHeight, proposal.height,
+                            child.height)};
           } else if constexpr (std::is_same_v<K, View::FixedSize>) {
             return size(*view.children().front(), fixedOffer(kind, proposal));
           } else {
@@ -314,16 +318,15 @@ class LayoutPass {
         [&](const auto& kind) {
           using K = std::decay_t<decltype(kind)>;
           if constexpr (std::is_same_v<K, View::VStack>) {
-            placeStack(view, node, Axis::vertical, kind.spacing, proposal, shift,
-                       kind.alignment, VerticalAlignment::top);
+            placeStack(view, node, Axis::vertical, kind.spacing, proposal, shift, kind.alignment,
+                       VerticalAlignment::top);
           } else if constexpr (std::is_same_v<K, View::HStack>) {
             placeStack(view, node, Axis::horizontal, kind.spacing, proposal, shift,
                        HorizontalAlignment::leading, kind.alignment);
           } else if constexpr (std::is_same_v<K, View::ZStack>) {
             for (const auto& child : children) {
-              node.children.push_back(
-                  place(child, aligned(kind.alignment, box, size(*child, proposal)), proposal,
-                        shift));
+              node.children.push_back(place(
+                  child, aligned(kind.alignment, box, size(*child, proposal)), proposal, shift));
             }
           } else if constexpr (std::is_same_v<K, View::Padding>) {
             const EdgeInsets& in = kind.insets;

@@ -44,12 +44,12 @@ struct UnitPoint {
 };
 
 struct GradientStop {
-  Color color;
+  Color color{};
   double location = 0;  // 0...1 along the gradient
 };
 
 struct LinearGradient {
-  std::vector<GradientStop> stops;
+  std::vector<GradientStop> stops{};
   UnitPoint start = UnitPoint::top();
   UnitPoint end = UnitPoint::bottom();
 
@@ -101,7 +101,7 @@ struct Shape {
 // A line along the shape's outline moved `inset` points inward, so a stroke of width w with
 // inset w / 2 stays inside the shape's edge.
 struct Stroke {
-  Paint paint;
+  Paint paint{};
   double lineWidth = 1;
   double inset = 0;
 };
@@ -110,7 +110,7 @@ enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold
 
 // An empty family is the system font.
 struct Font {
-  std::string family;
+  std::string family{};
   FontWeight weight = FontWeight::regular;
   double size = 13;
   // Digits of equal width, so a running duration does not jitter.
@@ -121,10 +121,10 @@ struct Font {
 enum class TextTruncation { tail, middle, head };
 
 struct TextStyle {
-  Font font;
-  Color color;
+  Font font{};
+  Color color{};
   // At most this many lines; absent: as many as the text needs at the width offered.
-  std::optional<int> lineLimit;
+  std::optional<int> lineLimit{};
   // Extra points between lines.
   double lineSpacing = 0;
   // Where text that does not fit its lines is cut.
@@ -181,7 +181,7 @@ struct EdgeInsets {
 // One blurred copy of a view's silhouette drawn behind it. The radius is the blur's extent in
 // points; the offset moves the copy (positive y is down).
 struct ShadowLayer {
-  Color color;
+  Color color{};
   double radius = 0;
   double x = 0;
   double y = 0;

@@ -91,8 +91,10 @@ TEST_F(AXNodeTest, MissingOddAndOversizedAnswersReadAsNothing) {
       {"a position of the wrong kind", [](auto e) { e.attribute("AXPosition", "10,10"); },
        "AXGroup", std::nullopt, std::nullopt},
       {"a size given as a rectangle",
-       [](auto e) { e.attribute("AXSize", Rect{0, 0, 50, 20}); }, "AXGroup", std::nullopt,
-       std::nullopt},
+       [](auto e) {
+         e.attribute("AXSize", Rect{0, 0, 50, 20});
+       },
+       "AXGroup", std::nullopt, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -109,8 +111,8 @@ TEST_F(AXNodeTest, ChildrenAreTheElementsOfTheListInOrder) {
   auto list = window.add("AXList", {110, 110, 300, 200});
   auto first = list.add("AXRow");
   auto second = list.add("AXRow");
-  list.attribute("AXChildren", AccessibilityValue::List{first.element(), "a stray text", 3,
-                                                        second.element()});
+  list.attribute("AXChildren",
+                 AccessibilityValue::List{first.element(), "a stray text", 3, second.element()});
   const auto listNode = node(list);
   const auto& children = listNode->childNodes();
   ASSERT_EQ(children.size(), 2u);
@@ -152,8 +154,8 @@ TEST_F(AXNodeTest, ClassListsAndAddresses) {
                   .attribute("AXURL", AccessibilityURL{"https://example.com/a?b#c"});
   auto terminal = page.add("AXGroup").attribute(
       "AXDOMClassList", AccessibilityValue::List{"xterm", "xterm-dom-renderer-owner-1"});
-  auto mixed = page.add("AXGroup").attribute("AXDOMClassList",
-                                             AccessibilityValue::List{"xterm", 4});
+  auto mixed =
+      page.add("AXGroup").attribute("AXDOMClassList", AccessibilityValue::List{"xterm", 4});
   auto single = page.add("AXGroup").attribute("AXDOMClassList", "xterm");
   auto plain = page.add("AXGroup").attribute("AXURL", "file:///tmp/x.html");
   auto numbered = page.add("AXGroup").attribute("AXURL", 12);
@@ -294,8 +296,8 @@ TEST_F(AXNodeTest, AncestorRolesNearestFirst) {
   auto nameless = scroll.add("AXGroup").withoutAttribute("AXRole");
   auto outline = nameless.add("AXOutline");
   const auto n = node(outline);
-  EXPECT_EQ(n->ancestorRoles(8), (std::vector<std::string>{"", "AXScrollArea", "AXWindow",
-                                                            "AXApplication"}));
+  EXPECT_EQ(n->ancestorRoles(8),
+            (std::vector<std::string>{"", "AXScrollArea", "AXWindow", "AXApplication"}));
   EXPECT_EQ(n->ancestorRoles(2), (std::vector<std::string>{"", "AXScrollArea"}));
   EXPECT_TRUE(n->ancestorRoles(0).empty());
 }

@@ -60,7 +60,8 @@ TEST(Animation, UnderdampedSpringOvershootsOnceItsResponseHasPassed) {
   EXPECT_GT(spring.durationSeconds, 0.22);
   EXPECT_LT(spring.durationSeconds, 1.0);
   double peak = 0;
-  for (double t = 0; t < spring.durationSeconds; t += 0.005) peak = std::max(peak, spring.progress(t));
+  for (double t = 0; t < spring.durationSeconds; t += 0.005)
+    peak = std::max(peak, spring.progress(t));
   EXPECT_GT(peak, 1.01);
   EXPECT_LT(peak, 1.1);
   // Critically damped and overdamped springs never pass their target.

@@ -3,6 +3,7 @@
 // animations show the value of the moment they are drawn at, and text lands in its frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -17,10 +18,18 @@
 namespace moxel::sim {
 namespace {
 
-int alpha(std::uint32_t p) { return int(p >> 24); }
-int red(std::uint32_t p) { return int((p >> 16) & 0xff); }
-int green(std::uint32_t p) { return int((p >> 8) & 0xff); }
-int blue(std::uint32_t p) { return int(p & 0xff); }
+int alpha(std::uint32_t p) {
+  return int(p >> 24);
+}
+int red(std::uint32_t p) {
+  return int((p >> 16) & 0xff);
+}
+int green(std::uint32_t p) {
+  return int((p >> 8) & 0xff);
+}
+int blue(std::uint32_t p) {
+  return int(p & 0xff);
+}
 
 constexpr std::uint32_t kOpaqueRed = 0xffff0000u;
 constexpr double kRetina = 2;
@@ -92,17 +101,19 @@ TEST_F(ViewDrawingTest, HalfOpacityHalvesAlpha) {
 
 TEST_F(ViewDrawingTest, QuarterTurnRotatesABarAboutItsCentre) {
   const auto bar = [] {
-    return shape(Shape::rectangle(), {Color{1, 0, 0, 1}})->frame(60, 10)->padding(
-        EdgeInsets{45, 20, 45, 20});
+    return shape(Shape::rectangle(), {Color{1, 0, 0, 1}})
+        ->frame(60, 10)
+        ->padding(EdgeInsets{45, 20, 45, 20});
   };
   const Image flat = draw(bar(), {100, 100});
   EXPECT_EQ(at(flat, 25, 50), kOpaqueRed);
   EXPECT_EQ(at(flat, 50, 25), 0u);
 
-  const Image turned =
-      draw(shape(Shape::rectangle(), {Color{1, 0, 0, 1}})->frame(60, 10)->rotation(90)->padding(
-               EdgeInsets{45, 20, 45, 20}),
-           {100, 100});
+  const Image turned = draw(shape(Shape::rectangle(), {Color{1, 0, 0, 1}})
+                                ->frame(60, 10)
+                                ->rotation(90)
+                                ->padding(EdgeInsets{45, 20, 45, 20}),
+                            {100, 100});
   // Now it stands from y 20 to 80 across x 45 to 55.
   EXPECT_EQ(at(turned, 50, 21), kOpaqueRed);
   EXPECT_EQ(at(turned, 50, 79), kOpaqueRed);
@@ -113,6 +124,17 @@ TEST_F(ViewDrawingTest, QuarterTurnRotatesABarAboutItsCentre) {
   EXPECT_EQ(at(turned, 57, 50), 0u);
   // Layout does not see the turn.
   EXPECT_EQ(tree.children.front().children.front().frame, (Rect{20, 45, 60, 10}));
+
+  // Positive degrees turn clockwise on screen: about its top-leading corner, a bar pointing
+  // right comes to point down.
+  const Image down = draw(shape(Shape::rectangle(), {Color{1, 0, 0, 1}})
+                              ->frame(40, 10)
+                              ->rotation(90, UnitPoint::topLeading())
+                              ->padding(EdgeInsets{50, 50, 0, 0}),
+                          {100, 100});
+  EXPECT_EQ(at(down, 45, 70), kOpaqueRed);
+  EXPECT_EQ(at(down, 45, 30), 0u);
+  EXPECT_EQ(at(down, 70, 55), 0u);
 }
 
 TEST_F(ViewDrawingTest, AnimatedOffsetAndOpacityShowTheValueOfTheMomentDrawn) {
@@ -155,13 +177,13 @@ TEST_F(ViewDrawingTest, ShadowFallsBelowTheShapeAndCanLeaveTheShapeOut) {
   const ShadowLayer below{Color::black(0.5), 4, 0, 10};
 
   const Image shadowed = draw(card()->shadow(below)->padding(20), {80, 80});
-  EXPECT_EQ(at(shadowed, 40, 30), 0xffffffffu);   // the card itself
-  EXPECT_GT(alpha(at(shadowed, 40, 45)), 60);     // its shadow, 10 points lower
-  EXPECT_EQ(red(at(shadowed, 40, 45)), 0);        // black
-  EXPECT_EQ(alpha(at(shadowed, 40, 5)), 0);       // nothing above
+  EXPECT_EQ(at(shadowed, 40, 30), 0xffffffffu);  // the card itself
+  EXPECT_GT(alpha(at(shadowed, 40, 45)), 60);    // its shadow, 10 points lower
+  EXPECT_EQ(red(at(shadowed, 40, 45)), 0);       // black
+  EXPECT_EQ(alpha(at(shadowed, 40, 5)), 0);      // nothing above
 
   const Image outsideOnly = draw(card()->shadow({below}, false)->padding(20), {80, 80});
-  EXPECT_EQ(alpha(at(outsideOnly, 40, 30)), 0);   // neither card nor shadow inside the card
+  EXPECT_EQ(alpha(at(outsideOnly, 40, 30)), 0);  // neither card nor shadow inside the card
   EXPECT_GT(alpha(at(outsideOnly, 40, 45)), 60);
 }
 
@@ -177,10 +199,9 @@ TEST_F(ViewDrawingTest, BlurSpreadsEdgesAndClipCutsTheContent) {
   EXPECT_GT(alpha(at(blurred, 20, 30)), 80);
   EXPECT_LT(alpha(at(blurred, 20, 30)), 180);
 
-  const Image clipped = draw(shape(Shape::rectangle(), {Color{1, 0, 0, 1}})
-                                 ->frame(40, 40)
-                                 ->clip(Shape::circle()),
-                             {40, 40});
+  const Image clipped =
+      draw(shape(Shape::rectangle(), {Color{1, 0, 0, 1}})->frame(40, 40)->clip(Shape::circle()),
+           {40, 40});
   EXPECT_EQ(at(clipped, 20, 20), kOpaqueRed);
   EXPECT_EQ(at(clipped, 2, 2), 0u);
 }
@@ -191,16 +212,16 @@ TEST_F(ViewDrawingTest, GlassIsATranslucentTintedFillWithALightRim) {
   const std::uint32_t middle = at(image, 20, 20);
   EXPECT_GT(alpha(middle), 60);
   EXPECT_LT(alpha(middle), 200);
-  EXPECT_EQ(red(middle), alpha(middle));  // white, premultiplied
+  EXPECT_EQ(red(middle), alpha(middle));                 // white, premultiplied
   EXPECT_GT(alpha(at(image, 20, 0.25)), alpha(middle));  // the rim is brighter
 }
 
 TEST_F(ViewDrawingTest, GradientStrokeFollowsItsStops) {
   // A rim that fades from opaque white at the top to nothing at the bottom.
-  const LinearGradient rim = LinearGradient::evenly(
-      {Color::white(1), Color::white(0)}, UnitPoint::top(), UnitPoint::bottom());
-  const Image image = draw(shape(Shape::rectangle(), {}, {Stroke{rim, 2, 1}})->frame(40, 40),
-                           {40, 40});
+  const LinearGradient rim = LinearGradient::evenly({Color::white(1), Color::white(0)},
+                                                    UnitPoint::top(), UnitPoint::bottom());
+  const Image image =
+      draw(shape(Shape::rectangle(), {}, {Stroke{rim, 2, 1}})->frame(40, 40), {40, 40});
   EXPECT_GT(alpha(at(image, 0.5, 4)), alpha(at(image, 0.5, 36)));
   EXPECT_EQ(alpha(at(image, 20, 20)), 0);
 }
@@ -212,24 +233,40 @@ TEST_F(ViewDrawingTest, PictureIsStretchedOverItsFrame) {
   EXPECT_EQ(at(image, 35, 10), 0xff0000ffu);
 }
 
-TEST_F(ViewDrawingTest, TextInksInsideItsFrame) {
+TEST_F(ViewDrawingTest, TextInksInsideTheFrameLayoutMeasuredForIt) {
   TextStyle style;
   style.font = {"Barlow", FontWeight::medium, 11};
   style.color = Color{0, 0, 0, 1};
-  const Image image = draw(text("double-click to paste", style)->tagged("hint")->padding(10),
-                           {160, 40});
-  const LaidOutView* hint = tree.find("hint");
-  ASSERT_NE(hint, nullptr);
+  TextStyle cut = style;
+  cut.lineLimit = 1;
+  // One line at its natural width, one wrapped into a narrow column, one cut short: drawing
+  // must break and cut lines exactly where layout did, or ink would leave the frames.
+  const ViewPtr root = vstack(HorizontalAlignment::leading, 4,
+                              {text("double-click to paste", style)->tagged("text"),
+                               text("Screenshots are kept in the captures folder", style)
+                                   ->tagged("text")
+                                   ->frame({.maxWidth = 70}),
+                               text("a long hint that never fits this narrow panel", cut)
+                                   ->tagged("text")
+                                   ->frame({.maxWidth = 90})});
+  const Image image = draw(root->padding(10), {160, 120});
+  const auto frames = tree.findAll("text");
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_GT(frames[1]->frame.height, frames[0]->frame.height * 2);     // wrapped
+  EXPECT_DOUBLE_EQ(frames[2]->frame.height, frames[0]->frame.height);  // cut to a line
   int inked = 0;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       if (alpha(image.pixel(x, y)) == 0) continue;
-      const double px = x / kRetina, py = y / kRetina;
-      ASSERT_TRUE(hint->frame.insetBy(-1, -1).contains({px, py})) << px << "," << py;
+      const Point p{x / kRetina, y / kRetina};
+      ASSERT_TRUE(
+          std::any_of(frames.begin(), frames.end(),
+                      [&](const LaidOutView* f) { return f->frame.insetBy(-1, -1).contains(p); }))
+          << p.x << "," << p.y;
       ++inked;
     }
   }
-  EXPECT_GT(inked, 200);
+  EXPECT_GT(inked, 600);
 }
 
 TEST_F(ViewDrawingTest, DrawingTheSameTreeTwiceGivesTheSamePixels) {

@@ -47,7 +47,9 @@ ViewPtr box(double width, double height) {
   return shape(Shape::rectangle(), {Color::black()})->frame(width, height);
 }
 
-ViewPtr target(ViewPtr view) { return view->tagged("target"); }
+ViewPtr target(ViewPtr view) {
+  return view->tagged("target");
+}
 
 View::Frame flexible(std::optional<double> minWidth, std::optional<double> maxWidth,
                      std::optional<double> minHeight, std::optional<double> maxHeight,
@@ -98,49 +100,58 @@ INSTANTIATE_TEST_SUITE_P(
                                           {box(40, 10), target(box(20, 10))}),
                                    kWindow);
                    },
-                   kWindow, {0, 17, 20, 10}},
+                   kWindow,
+                   {0, 17, 20, 10}},
         LayoutCase{"VStackCentred",
                    [] {
-                     return pinned(vstack(HorizontalAlignment::center, 7,
-                                          {box(40, 10), target(box(20, 10))}),
-                                   kWindow);
+                     return pinned(
+                         vstack(HorizontalAlignment::center, 7, {box(40, 10), target(box(20, 10))}),
+                         kWindow);
                    },
-                   kWindow, {10, 17, 20, 10}},
+                   kWindow,
+                   {10, 17, 20, 10}},
         LayoutCase{"VStackTrailing",
                    [] {
                      return pinned(vstack(HorizontalAlignment::trailing, 0,
                                           {box(40, 10), target(box(20, 10))}),
                                    kWindow);
                    },
-                   kWindow, {20, 10, 20, 10}},
+                   kWindow,
+                   {20, 10, 20, 10}},
         LayoutCase{"HStackBottomAligned",
                    [] {
-                     return pinned(hstack(VerticalAlignment::bottom, 3,
-                                          {target(box(10, 10)), box(10, 30)}),
-                                   kWindow);
+                     return pinned(
+                         hstack(VerticalAlignment::bottom, 3, {target(box(10, 10)), box(10, 30)}),
+                         kWindow);
                    },
-                   kWindow, {0, 20, 10, 10}},
+                   kWindow,
+                   {0, 20, 10, 10}},
         LayoutCase{"StackSizeIsChildrenPlusSpacing",
                    [] {
                      return pinned(target(hstack(VerticalAlignment::center, 4,
                                                  {box(10, 10), box(20, 30), box(5, 5)})),
                                    kWindow);
                    },
-                   kWindow, {0, 0, 43, 30}},
-        LayoutCase{"RootIsCentredInTheWindow", [] { return target(box(40, 10)); }, kWindow,
+                   kWindow,
+                   {0, 0, 43, 30}},
+        LayoutCase{"RootIsCentredInTheWindow",
+                   [] { return target(box(40, 10)); },
+                   kWindow,
                    {80, 80, 40, 10}},
         LayoutCase{"SpacerPushesToTheTrailingEdge",
                    [] {
                      return hstack(VerticalAlignment::center, 0,
                                    {box(30, 10), spacer(), target(box(20, 10))});
                    },
-                   kWindow, {180, 80, 20, 10}},
+                   kWindow,
+                   {180, 80, 20, 10}},
         LayoutCase{"SpacerTakesWhatIsLeft",
                    [] {
                      return hstack(VerticalAlignment::center, 0,
                                    {box(30, 10), target(spacer()), box(20, 10)});
                    },
-                   kWindow, {30, 85, 150, 0}},
+                   kWindow,
+                   {30, 85, 150, 0}},
         LayoutCase{"TextBesideASpacerTakesTheRoomItNeeds",
                    [] {
                      return pinned(hstack(VerticalAlignment::top, 0,
@@ -148,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                                            box(20, 10)}),
                                    kWindow);
                    },
-                   kWindow, {0, 0, 168, 24}},
+                   kWindow,
+                   {0, 0, 168, 24}},
         LayoutCase{"SpacerKeepsItsMinimumAtNaturalSize",
                    [] {
                      return pinned(hstack(VerticalAlignment::top, 0,
@@ -156,65 +168,87 @@ INSTANTIATE_TEST_SUITE_P(
                                        ->fixedSize(),
                                    kWindow);
                    },
-                   kWindow, {38, 0, 20, 10}},
+                   kWindow,
+                   {38, 0, 20, 10}},
         LayoutCase{"PaddingPerEdge",
-                   [] { return pinned(target(box(40, 10))->padding({1, 2, 3, 4}), kWindow); },
-                   kWindow, {2, 1, 40, 10}},
+                   [] {
+                     return pinned(target(box(40, 10))->padding({1, 2, 3, 4}), kWindow);
+                   },
+                   kWindow,
+                   {2, 1, 40, 10}},
         LayoutCase{"PaddedNodeGrowsByTheInsets",
-                   [] { return pinned(target(box(40, 10)->padding({1, 2, 3, 4})), kWindow); },
-                   kWindow, {0, 0, 46, 14}},
+                   [] {
+                     return pinned(target(box(40, 10)->padding({1, 2, 3, 4})), kWindow);
+                   },
+                   kWindow,
+                   {0, 0, 46, 14}},
         LayoutCase{"FrameBottomTrailing",
                    [] { return target(box(40, 10))->frame(100, 50, Alignment::bottomTrailing()); },
-                   {100, 50}, {60, 40, 40, 10}},
-        LayoutCase{"FrameCentresByDefault", [] { return target(box(40, 10))->frame(100, 50); },
-                   {100, 50}, {30, 20, 40, 10}},
+                   {100, 50},
+                   {60, 40, 40, 10}},
+        LayoutCase{"FrameCentresByDefault",
+                   [] { return target(box(40, 10))->frame(100, 50); },
+                   {100, 50},
+                   {30, 20, 40, 10}},
         LayoutCase{"ZStackTopLeading",
                    [] {
-                     return pinned(zstack(Alignment::topLeading(), {box(60, 40), target(box(10, 10))}),
-                                   kWindow);
+                     return pinned(
+                         zstack(Alignment::topLeading(), {box(60, 40), target(box(10, 10))}),
+                         kWindow);
                    },
-                   kWindow, {0, 0, 10, 10}},
+                   kWindow,
+                   {0, 0, 10, 10}},
         LayoutCase{"ZStackBottomTrailing",
                    [] {
                      return pinned(
                          zstack(Alignment::bottomTrailing(), {box(60, 40), target(box(10, 10))}),
                          kWindow);
                    },
-                   kWindow, {50, 30, 10, 10}},
-        LayoutCase{"MaxWidthInfinityFillsTheOffer",
-                   [] {
-                     return target(text("abc", body())
-                                       ->frame(flexible({}, kInf, {}, {}, Alignment::leading())));
-                   },
-                   kWindow, {0, 79, 200, 12}},
+                   kWindow,
+                   {50, 30, 10, 10}},
+        LayoutCase{
+            "MaxWidthInfinityFillsTheOffer",
+            [] {
+              return target(
+                  text("abc", body())->frame(flexible({}, kInf, {}, {}, Alignment::leading())));
+            },
+            kWindow,
+            {0, 79, 200, 12}},
         LayoutCase{"ContentInAFillingFrameIsAligned",
                    [] {
-                     return vstack(HorizontalAlignment::leading, 0,
-                                   {target(text("abc", body()))->frame(
-                                       flexible({}, kInf, {}, {}, Alignment::trailing()))});
+                     return vstack(
+                         HorizontalAlignment::leading, 0,
+                         {target(text("abc", body()))
+                              ->frame(flexible({}, kInf, {}, {}, Alignment::trailing()))});
                    },
-                   kWindow, {182, 79, 18, 12}},
+                   kWindow,
+                   {182, 79, 18, 12}},
         LayoutCase{"MinimumFrameGrowsASmallLabel",
                    [] {
-                     return pinned(target(text("K", body())->padding(EdgeInsets::symmetric(6, 0))
+                     return pinned(target(text("K", body())
+                                              ->padding(EdgeInsets::symmetric(6, 0))
                                               ->frame(flexible(22, {}, 22, {}))),
                                    kWindow);
                    },
-                   kWindow, {0, 0, 22, 22}},
+                   kWindow,
+                   {0, 0, 22, 22}},
         LayoutCase{"LabelCentredInItsMinimumFrame",
                    [] {
-                     return pinned(
-                         target(text("K", body()))->padding(EdgeInsets::symmetric(6, 0))->frame(
-                             flexible(22, {}, 22, {})),
-                         kWindow);
-                   },
-                   kWindow, {8, 5, 6, 12}},
-        LayoutCase{"MinimumFrameDoesNotGrowToTheOffer",
-                   [] {
-                     return pinned(target(text("wide label", body())->frame(flexible(22, {}, {}, {}))),
+                     return pinned(target(text("K", body()))
+                                       ->padding(EdgeInsets::symmetric(6, 0))
+                                       ->frame(flexible(22, {}, 22, {})),
                                    kWindow);
                    },
-                   kWindow, {0, 0, 60, 12}},
+                   kWindow,
+                   {8, 5, 6, 12}},
+        LayoutCase{"MinimumFrameDoesNotGrowToTheOffer",
+                   [] {
+                     return pinned(
+                         target(text("wide label", body())->frame(flexible(22, {}, {}, {}))),
+                         kWindow);
+                   },
+                   kWindow,
+                   {0, 0, 60, 12}},
         LayoutCase{"ResizablePictureFitsItsMaximumFrame",
                    [] {
                      Image pixels(4, 2, std::vector<std::uint32_t>(8, 0xffffffffu));
@@ -223,25 +257,29 @@ INSTANTIATE_TEST_SUITE_P(
                                        ->padding(18),
                                    kWindow);
                    },
-                   kWindow, {18, 32, 112, 56}},
+                   kWindow,
+                   {18, 32, 112, 56}},
         LayoutCase{"FixedPictureKeepsItsPointSize",
                    [] {
                      Image pixels(4, 2, std::vector<std::uint32_t>(8, 0xffffffffu));
                      return pinned(target(picture(pixels, {40, 20})), kWindow);
                    },
-                   kWindow, {0, 0, 40, 20}},
+                   kWindow,
+                   {0, 0, 40, 20}},
         LayoutCase{"TextWrapsToTheOfferedWidth",
                    [] {
                      return pinned(target(text(std::string(30, 'a'), body())), {100, 170});
                    },
-                   {100, 170}, {0, 0, 96, 24}},
+                   {100, 170},
+                   {0, 0, 96, 24}},
         LayoutCase{"LineLimitCutsToTheOffer",
                    [] {
                      TextStyle style = body();
                      style.lineLimit = 1;
                      return pinned(target(text(std::string(30, 'a'), style)), {100, 170});
                    },
-                   {100, 170}, {0, 0, 100, 12}},
+                   {100, 170},
+                   {0, 0, 100, 12}},
         LayoutCase{"FixedSizeTextIgnoresTheOffer",
                    [] {
                      return pinned(
@@ -249,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {target(text(std::string(30, 'a'), body())->fixedSize())}),
                          {100, 170});
                    },
-                   {100, 170}, {0, 0, 180, 12}},
+                   {100, 170},
+                   {0, 0, 180, 12}},
         LayoutCase{"LeastFlexibleChildIsServedFirst",
                    [] {
                      return pinned(hstack(VerticalAlignment::top, 0,
@@ -257,30 +296,34 @@ INSTANTIATE_TEST_SUITE_P(
                                            target(text(std::string(30, 'a'), body()))}),
                                    {120, 170});
                    },
-                   {120, 170}, {30, 0, 90, 24}},
+                   {120, 170},
+                   {30, 0, 90, 24}},
         LayoutCase{"BackgroundTakesTheContentsFrame",
                    [] {
-                     return pinned(text("play", body())
-                                       ->padding(EdgeInsets::symmetric(5, 2.5))
-                                       ->background(target(shape(Shape::capsule(),
-                                                                 {Color::black(0.55)})))
-                                       ->padding(5),
-                                   kWindow);
+                     return pinned(
+                         text("play", body())
+                             ->padding(EdgeInsets::symmetric(5, 2.5))
+                             ->background(target(shape(Shape::capsule(), {Color::black(0.55)})))
+                             ->padding(5),
+                         kWindow);
                    },
-                   kWindow, {5, 5, 34, 17}},
+                   kWindow,
+                   {5, 5, 34, 17}},
         LayoutCase{"OverlayIsAlignedInTheContent",
                    [] {
-                     return pinned(box(100, 60)->overlay(target(box(20, 10)),
-                                                         Alignment::bottomLeading()),
-                                   kWindow);
+                     return pinned(
+                         box(100, 60)->overlay(target(box(20, 10)), Alignment::bottomLeading()),
+                         kWindow);
                    },
-                   kWindow, {0, 50, 20, 10}},
+                   kWindow,
+                   {0, 50, 20, 10}},
         LayoutCase{"EffectsDoNotMoveTheLayoutFrame",
                    [] {
                      return pinned(target(box(20, 10))->offset(3, -4)->rotation(30)->scale(0.5),
                                    kWindow);
                    },
-                   kWindow, {0, 0, 20, 10}}),
+                   kWindow,
+                   {0, 0, 20, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ViewLayout, RestingFrameCarriesEveryEnclosingOffsetAtItsEndValue) {

@@ -15,8 +15,8 @@ constexpr int kCannotGetNumber = -1728;
 constexpr int kNotUnderstoodNumber = -1708;
 
 void skipBlanks(std::string_view text, std::size_t& at) {
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' ||
-                              text[at] == '\r')) {
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
     ++at;
   }
 }
@@ -26,7 +26,8 @@ bool takeWord(std::string_view text, std::size_t& at, std::string_view word) {
   skipBlanks(text, probe);
   if (text.substr(probe, word.size()) != word) return false;
   const std::size_t end = probe + word.size();
-  if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) {
+  if (end < text.size() &&
+      (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) {
     return false;
   }
   at = end;
@@ -67,12 +68,23 @@ std::optional<std::string> literal(std::string_view text, std::size_t& at) {
     }
     if (++i >= text.size()) return std::nullopt;
     switch (text[i]) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      default: return std::nullopt;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return std::nullopt;
@@ -250,8 +262,7 @@ AppleScriptResult SimAppleScript::finderAnswer(const SimScriptCall& call) const 
     }
     return AppleScriptResult::success(posixFolderPath(*finder_.frontWindowTarget));
   }
-  return AppleScriptResult::failure("Finder got an error: Can’t continue.",
-                                    kNotUnderstoodNumber);
+  return AppleScriptResult::failure("Finder got an error: Can’t continue.", kNotUnderstoodNumber);
 }
 
 }  // namespace moxel::sim

@@ -6,11 +6,15 @@ namespace moxel::sim {
 
 SimDesktop::SimDesktop(const Clock& clock, Scheduler& scheduler,
                        const PermissionAuthority& permissions, const SimDesktopConfig& config)
-    : applications_(config.ownPid),
+    : applications_(config.ownPid, clock, scheduler),
       windowServer_(applications_, permissions),
       accessibility_(scheduler, permissions, applications_, windowServer_),
       eventTaps_(clock, scheduler, permissions),
-      input_(clock, eventTaps_) {
+      input_(clock, eventTaps_),
+      framebuffer_(displays_, windowServer_),
+      screenCapture_(scheduler, permissions, displays_, applications_, windowServer_,
+                     framebuffer_, input_),
+      keyEvents_(clock, scheduler, permissions, applications_, eventTaps_, input_) {
   if (!config.primaryDisplayBounds.isEmpty()) {
     DisplayInfo primary;
     primary.id = 1;

@@ -11,8 +11,11 @@
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_displays.h"
 #include "platform/sim/sim_event_taps.h"
+#include "platform/sim/sim_framebuffer.h"
 #include "platform/sim/sim_input.h"
+#include "platform/sim/sim_key_events.h"
 #include "platform/sim/sim_running_applications.h"
+#include "platform/sim/sim_screen_capture.h"
 #include "platform/sim/sim_window_server.h"
 
 namespace moxel::sim {
@@ -38,6 +41,11 @@ class SimDesktop {
   SimAccessibility& accessibility() { return accessibility_; }
   SimEventTaps& eventTaps() { return eventTaps_; }
   SimInput& input() { return input_; }
+  // The displays' pixels, composited from the window server's windows.
+  SimFramebuffer& framebuffer() { return framebuffer_; }
+  SimScreenCapture& screenCapture() { return screenCapture_; }
+  // Synthesized key presses, and the applications' side of every key that reaches them.
+  SimKeyEvents& keyEvents() { return keyEvents_; }
 
   // Registers the application and gives it its application element; answers its pid.
   ProcessId launch(RunningApplication application);
@@ -51,6 +59,9 @@ class SimDesktop {
   SimAccessibility accessibility_;
   SimEventTaps eventTaps_;
   SimInput input_;
+  SimFramebuffer framebuffer_;
+  SimScreenCapture screenCapture_;
+  SimKeyEvents keyEvents_;
 };
 
 }  // namespace moxel::sim

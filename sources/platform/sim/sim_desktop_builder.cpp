@@ -82,7 +82,7 @@ WindowId SimAppBuilder::bareWindow(Rect bounds, std::optional<std::string> title
 }
 
 SimAppBuilder SimAppBuilder::frontmost() const {
-  desktop_->applications().activate(pid_);
+  desktop_->applications().bringToFront(pid_);
   return *this;
 }
 

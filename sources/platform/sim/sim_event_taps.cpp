@@ -39,6 +39,8 @@ struct SimEventTaps::Shared : std::enable_shared_from_this<SimEventTaps::Shared>
   std::uint64_t nextId = 1;
   double activeTapTimeout = kDefaultActiveTapTimeoutSeconds;
   std::function<void(const InputEvent&)> receiver;
+  std::vector<std::pair<std::uint64_t, std::function<void(const InputEvent&)>>> receivers;
+  std::uint64_t nextReceiverId = 1;
 
   std::deque<InputEvent> pending;
   bool routeScheduled = false;
@@ -101,6 +103,9 @@ struct SimEventTaps::Shared : std::enable_shared_from_this<SimEventTaps::Shared>
       return;
     }
     if (receiver) receiver(current);
+    // A receiver may add or remove receivers while it runs.
+    const auto others = receivers;
+    for (const auto& [id, other] : others) other(current);
     finish();
   }
 
@@ -226,6 +231,17 @@ void SimEventTaps::setActiveTapTimeout(double seconds) {
 
 void SimEventTaps::setApplicationReceiver(std::function<void(const InputEvent&)> receiver) {
   shared_->receiver = std::move(receiver);
+}
+
+std::uint64_t SimEventTaps::addApplicationReceiver(
+    std::function<void(const InputEvent&)> receiver) {
+  const std::uint64_t id = shared_->nextReceiverId++;
+  shared_->receivers.emplace_back(id, std::move(receiver));
+  return id;
+}
+
+void SimEventTaps::removeApplicationReceiver(std::uint64_t id) {
+  std::erase_if(shared_->receivers, [id](const auto& entry) { return entry.first == id; });
 }
 
 }  // namespace moxel::sim

@@ -50,6 +50,10 @@ class SimEventTaps final : public EventTaps {
   void setActiveTapTimeout(double seconds);
   // Receives every event that passed all taps, as the application under the pointer would.
   void setApplicationReceiver(std::function<void(const InputEvent&)> receiver);
+  // Further receivers beside that one, for the parts of the desktop that stand for other
+  // applications (each takes what is meant for it); removed by the id answered here.
+  std::uint64_t addApplicationReceiver(std::function<void(const InputEvent&)> receiver);
+  void removeApplicationReceiver(std::uint64_t id);
 
   struct Shared;
 

@@ -56,7 +56,9 @@ PangoEllipsizeMode ellipsizeMode(TextTruncation truncation) {
   return PANGO_ELLIPSIZE_END;
 }
 
-int pangoUnits(double points) { return int(points * PANGO_SCALE); }
+int pangoUnits(double points) {
+  return int(points * PANGO_SCALE);
+}
 
 // The family fontconfig picks for a generic name such as "sans-serif".
 std::string matchFamily(FcConfig* config, const char* generic) {
@@ -103,12 +105,15 @@ SimFonts::SimFonts() : config_(FcInitLoadConfigAndFonts()) {
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
   // The system font's stand-in: Debian's DejaVu Sans when the machine has it, so text looks
   // the same on every machine set up by tools/packages.sh, else whatever sans-serif is.
-  systemFamily_ = hasFamily(kSystemStandIn) ? std::string(kSystemStandIn)
-                                            : matchFamily(config_, "sans-serif");
+  systemFamily_ =
+      hasFamily(kSystemStandIn) ? std::string(kSystemStandIn) : matchFamily(config_, "sans-serif");
   interfaceFamily_ = hasFamily(kInterfaceFamily) ? std::string(kInterfaceFamily) : systemFamily_;
 }
 
 SimFonts::~SimFonts() {
+  // A font map lets go of its configuration only when given another, not when it ends; without
+  // this every process would leave its whole font list behind.
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), nullptr);
   g_object_unref(fontMap_);
   FcConfigDestroy(config_);
 }
@@ -279,3 +284,13 @@ Size SimTextMeasurer::measure(std::string_view text, const TextStyle& style,
 }
 
 }  // namespace moxel::sim
+
+// Fontconfig loses a few hundred bytes in its configuration-file parser once per process, when
+// pango first loads the machine's configuration on a thread of its own. The library is built
+// without frame pointers, so LeakSanitizer's stacks of that leak name only the library; it is
+// told to forgive allocations made there, so that test programs that draw text can run under
+// it. Every fontconfig object this file makes is released (a full-unwind run shows no other
+// leak), and leaks anywhere else are still reported.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

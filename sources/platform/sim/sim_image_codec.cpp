@@ -8,14 +8,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <optional>
 #include <utility>
 #include <vector>
+
+// libjpeg's header needs the standard I/O declarations before it.
+#include <jpeglib.h>
 
 namespace moxel::sim {
 namespace {
@@ -380,6 +386,46 @@ std::optional<DecodedImage> decodeTIFF(const Bytes& bytes) {
   return result;
 }
 
+// ---- JPEG ----
+//
+// libjpeg reports errors through a handler that must not return; it jumps back instead, and,
+// as with PNG, the function holding the jump point owns nothing with a destructor.
+
+struct JPEGErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JPEGErrors*>(info->err)->jump, 1);
+}
+void jpegIgnoreMessage(j_common_ptr) {}
+
+bool writeJPEG(jpeg_compress_struct& info, JPEGErrors& errors, const Image& image, int quality,
+               std::uint16_t dpi, unsigned char** out, unsigned long* size, std::uint8_t* row) {
+  if (setjmp(errors.jump)) return false;
+  jpeg_mem_dest(&info, out, size);
+  info.image_width = JDIMENSION(image.width());
+  info.image_height = JDIMENSION(image.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  info.write_JFIF_header = TRUE;
+  info.density_unit = 1;  // dots per inch
+  info.X_density = dpi;
+  info.Y_density = dpi;
+  jpeg_start_compress(&info, TRUE);
+  const std::uint32_t* from = image.pixels();
+  for (int y = 0; y < image.height(); ++y, from += image.width()) {
+    rowToRGB(from, image.width(), row);
+    JSAMPROW rows[] = {row};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  return true;
+}
+
 bool startsWith(const Bytes& bytes, std::initializer_list<std::uint8_t> prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
@@ -462,6 +508,38 @@ std::optional<Bytes> SimImageCodec::encodeTIFF(const Image& image, double scale)
   TIFFClose(tif);
   if (!ok) return std::nullopt;
   return out;
+}
+
+std::optional<Bytes> SimImageCodec::encodeJPEG(const Image& image, double scale,
+                                               double quality) const {
+  if (image.isNull()) return std::nullopt;
+  // Premultiplied colours are the colours over black, which is what a format without alpha
+  // keeps of a transparent pixel.
+  const double q = std::isnan(quality) ? 0 : std::clamp(quality, 0.0, 1.0);
+  const int libjpegQuality = std::max(1, int(std::lround(q * 100)));
+  const auto dpi =
+      std::uint16_t(std::lround(std::clamp(kPointsPerInch * usableScale(scale), 1.0, 65535.0)));
+
+  jpeg_compress_struct info{};
+  JPEGErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpegFail;
+  errors.manager.output_message = jpegIgnoreMessage;
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::optional<Bytes> result;
+  try {
+    std::vector<std::uint8_t> row(std::size_t(image.width()) * 3);
+    if (writeJPEG(info, errors, image, libjpegQuality, dpi, &buffer, &size, row.data())) {
+      result = Bytes(buffer, buffer + size);
+    }
+  } catch (const std::bad_alloc&) {
+    result.reset();
+  }
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return result;
 }
 
 std::optional<DecodedImage> SimImageCodec::decode(const Bytes& bytes) const {

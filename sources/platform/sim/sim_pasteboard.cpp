@@ -120,10 +120,13 @@ PasteboardData SimPasteboard::readAs(ProcessId reader, std::string_view type, st
   return readItem(reader, index, type);
 }
 
-PasteboardData SimPasteboard::readItem(ProcessId reader, std::size_t index,
-                                       std::string_view type) {
+PasteboardData SimPasteboard::readItem(ProcessId reader, std::size_t index, std::string_view type) {
   const PasteboardChangeCount countAtStart = changeCount_;
-  Read record{reader, std::string(type), clock_.monotonicSeconds(), countAtStart, false,
+  Read record{reader,
+              std::string(type),
+              clock_.monotonicSeconds(),
+              countAtStart,
+              false,
               PasteboardReadStatus::noSuchType};
   auto finish = [&](PasteboardReadStatus status, std::optional<Bytes> bytes) {
     record.status = status;
@@ -158,8 +161,8 @@ PasteboardData SimPasteboard::readItem(ProcessId reader, std::size_t index,
 void SimPasteboard::readLater(ProcessId reader, std::string_view type, double delaySeconds,
                               std::function<void(const PasteboardData&)> done) {
   scheduler_.mainQueue().asyncAfter(
-      delaySeconds, [this, alive = alive_, reader, type = std::string(type),
-                     done = std::move(done)] {
+      delaySeconds,
+      [this, alive = alive_, reader, type = std::string(type), done = std::move(done)] {
         if (!*alive) return;
         const PasteboardData result = readAs(reader, type, 0);
         if (done) done(result);

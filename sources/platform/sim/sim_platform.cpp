@@ -38,6 +38,12 @@ SimPlatform::SimPlatform(SimConfig config)
       processTable_(clock_),
       pasteboard_(scheduler_, clock_, config.desktop.ownPid),
       appleScript_(scheduler_, clock_, locations_.desktopFolder()),
+      applicationShell_(scheduler_, desktop_, config.desktop.ownPid,
+                        std::move(config.resourcesFolder)),
+      screenshotTool_(clock_, scheduler_, processTable_, desktop_, desktop_.framebuffer(),
+                      defaults_, locations_, imageCodec_, pasteboard_),
+      panels_(clock_, scheduler_, desktop_, fonts_),
+      apps_({desktop_, pasteboard_, appleScript_, scheduler_, clock_}),
       platform_{.clock = clock_,
                 .scheduler = scheduler_,
                 .defaults = defaults_,
@@ -55,7 +61,18 @@ SimPlatform::SimPlatform(SimConfig config)
                 .folderChooser = folderChooser_,
                 .processTable = processTable_,
                 .pasteboard = pasteboard_,
-                .appleScript = appleScript_} {}
+                .appleScript = appleScript_,
+                .screenCaptureService = desktop_.screenCapture(),
+                .applicationShell = applicationShell_,
+                .panels = panels_,
+                .keyEvents = desktop_.keyEvents()} {
+  // What the application registers from its bundle draws its panels' text. The files lie in
+  // the resources' fonts folder, which is what the fonts take.
+  applicationShell_.setFontRegistrar([this](const std::vector<std::filesystem::path>& files) {
+    if (!files.empty())
+      fonts_.registerBundledFonts(files.front().parent_path().parent_path(), systemLog_);
+  });
+}
 
 SimPlatform::~SimPlatform() {
   scheduler_.shutDown();

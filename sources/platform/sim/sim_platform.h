@@ -14,16 +14,21 @@
 #include "core/date.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_apple_script.h"
+#include "platform/sim/sim_application_shell.h"
+#include "platform/sim/sim_apps.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_environment.h"
 #include "platform/sim/sim_folder_chooser.h"
+#include "platform/sim/sim_fonts.h"
 #include "platform/sim/sim_image_codec.h"
 #include "platform/sim/sim_locations.h"
+#include "platform/sim/sim_panels.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_permission_authority.h"
 #include "platform/sim/sim_process_table.h"
 #include "platform/sim/sim_scheduler.h"
+#include "platform/sim/sim_screenshot_tool.h"
 #include "platform/sim/sim_system_log.h"
 #include "platform/sim/sim_user_defaults.h"
 #include "platform/sim/sim_workspace.h"
@@ -47,6 +52,8 @@ struct SimConfig {
   bool screenCaptureAccess = true;
   // Receives every system-log line as it is written; must outlive the platform.
   std::ostream* logEcho = nullptr;
+  // The application bundle's resources (its "fonts" folder); empty: a bundle without any.
+  std::filesystem::path resourcesFolder{};
   // This process, the displays and what else lives on the desktop at the start.
   SimDesktopConfig desktop{};
 };
@@ -78,6 +85,18 @@ class SimPlatform {
   SimPasteboard& pasteboard() { return pasteboard_; }
   // The script system, with the scripted Finder and the responders of other applications.
   SimAppleScript& appleScript() { return appleScript_; }
+  // This application's status item and menu, its launch and termination, and the notices of
+  // other applications launching and ending.
+  SimApplicationShell& applicationShell() { return applicationShell_; }
+  // The system screenshot tool: its shortcuts, processes, interface windows and files.
+  SimScreenshotTool& screenshotTool() { return screenshotTool_; }
+  // The fonts of this process, which measure and draw the text of our panels.
+  SimFonts& fonts() { return fonts_; }
+  // Our own panels in the window server, and the pointer and notices they follow.
+  SimPanels& panels() { return panels_; }
+  // Other applications that react to keys and clicks and read the pasteboard: an editor, a
+  // terminal, a browser's terminal page, a canvas, the Finder's windows, a clipboard manager.
+  SimApps& apps() { return apps_; }
 
  private:
   // The home folder, and whether this platform made it and so removes it.
@@ -107,6 +126,11 @@ class SimPlatform {
   SimProcessTable processTable_;
   SimPasteboard pasteboard_;
   SimAppleScript appleScript_;
+  SimApplicationShell applicationShell_;
+  SimScreenshotTool screenshotTool_;
+  SimFonts fonts_;
+  SimPanels panels_;
+  SimApps apps_;
   Platform platform_;
 };
 

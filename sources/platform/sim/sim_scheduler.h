@@ -154,13 +154,14 @@ class SimScheduler final : public Scheduler {
   SimClock& clock_;
   // A non-owning handle that queues hold weakly, to learn whether the scheduler still exists.
   std::shared_ptr<SimScheduler> self_;
+  // Declared before main_, whose id is drawn from it while it is built.
+  std::uint64_t nextQueueId_ = 0;
   std::shared_ptr<SimQueue> main_;
   // The time the test has reached; the clock shows it except while work runs.
   SimTime now_;
   std::uint64_t nextSequence_ = 0;
   // The work of each queue that has some, by the queue's creation order.
   std::map<std::uint64_t, Lane> lanes_;
-  std::uint64_t nextQueueId_ = 0;
   std::optional<Running> running_;
   // The latest time any work ran to, which is where runUntilIdle leaves the clock.
   SimTime latestEnd_;

@@ -7,9 +7,9 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -28,7 +28,9 @@ constexpr double kGlassRimWidth = 1;
 constexpr double kTextOverhang = 2;
 
 // How far a blur of `radius` points reaches past the shape it blurs.
-double blurReach(double radius) { return radius > 0 ? 1.6 * radius + 1 : 0; }
+double blurReach(double radius) {
+  return radius > 0 ? 1.8 * radius + 1 : 0;
+}
 
 Rect unite(const Rect& a, const Rect& b) {
   const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
@@ -36,7 +38,9 @@ Rect unite(const Rect& a, const Rect& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Rect grow(const Rect& r, double by) { return r.insetBy(-by, -by); }
+Rect grow(const Rect& r, double by) {
+  return r.insetBy(-by, -by);
+}
 
 Rect bound(const cairo_matrix_t& m, const Rect& r) {
   double xs[4] = {r.x, r.maxX(), r.x, r.maxX()};
@@ -104,6 +108,13 @@ Rect drawnBounds(const LaidOutView& node, double t) {
     return grow(inner, blurReach(blur->radius.valueAt(t)));
   }
   if (view.as<View::ClipEffect>()) return inner.intersection(node.frame);
+  return inner;
+}
+
+// Where a node's children may put pixels, before the node's own effect.
+Rect childrenBounds(const LaidOutView& node, double t) {
+  Rect inner = node.frame;
+  for (const auto& child : node.children) inner = unite(inner, drawnBounds(child, t));
   return inner;
 }
 
@@ -202,8 +213,7 @@ int boxRadius(double sigma) {
 // Blurs `bytesPerPixel` independent channels of a picture in place, three box passes each way,
 // with transparent pixels assumed beyond the edges. Columns are blurred a row at a time, with
 // one running sum per column, so every pass walks memory in order.
-void boxBlur(std::uint8_t* data, int width, int height, int stride, int bytesPerPixel,
-             int radius) {
+void boxBlur(std::uint8_t* data, int width, int height, int stride, int bytesPerPixel, int radius) {
   if (radius <= 0 || width <= 0 || height <= 0) return;
   const int window = 2 * radius + 1;
   // value = sum / window, as a multiplication in 24-bit fixed point.
@@ -218,7 +228,9 @@ void boxBlur(std::uint8_t* data, int width, int height, int stride, int bytesPer
       std::uint8_t* row = data + std::size_t(y) * stride;
       std::copy(row, row + rowBytes, line.begin());
       for (int c = 0; c < bytesPerPixel; ++c) {
-        const auto at = [&](int x) { return std::uint32_t(line[std::size_t(x * bytesPerPixel + c)]); };
+        const auto at = [&](int x) {
+          return std::uint32_t(line[std::size_t(x * bytesPerPixel + c)]);
+        };
         std::uint32_t sum = 0;
         for (int x = 0; x < std::min(radius, width); ++x) sum += at(x);
         for (int x = 0; x < width; ++x) {
@@ -264,66 +276,82 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
 // A picture blurred at reduced resolution. A wide blur loses nothing visible when it is
 // computed on a quarter or a sixteenth of the pixels, and bilinear filtering smooths it when
-// it is drawn back at full size; this keeps soft shadows within a frame's budget.
+// it is drawn back at full size; this keeps soft shadows within a frame's budget. It is always
+// ARGB32, the format the compositor scales fastest.
 struct Blurred {
   Surface surface;
   int factor = 1;  // device pixels per blurred pixel, each way
   int pad = 0;     // blurred pixels of room for the spread on every side
 };
 
-// Blurs `source` (ARGB32) by a Gaussian of `sigma` device pixels: its alpha alone as an A8
-// mask when `alphaOnly`, otherwise every channel.
-Blurred blurDown(cairo_surface_t* source, bool alphaOnly, double sigma) {
+// Blurs `source` (ARGB32) by a Gaussian of `sigma` device pixels. With a tint, only the
+// source's silhouette is blurred and painted in the tint (a shadow); otherwise the picture.
+Blurred blurDown(cairo_surface_t* source, std::optional<Color> tint, double sigma) {
   const int width = cairo_image_surface_get_width(source);
   const int height = cairo_image_surface_get_height(source);
   const int stride = cairo_image_surface_get_stride(source);
   const unsigned char* pixels = cairo_image_surface_get_data(source);
 
   Blurred blurred;
-  // Keep at least three blurred pixels of deviation, so the steps stay invisible.
-  blurred.factor = std::clamp(int(sigma / 3), 1, 8);
+  // Keep at least two blurred pixels of deviation, so the steps stay invisible.
+  blurred.factor = std::clamp(int(sigma / 2), 1, 8);
   const int radius = boxRadius(sigma / blurred.factor);
   blurred.pad = 3 * radius + 1;
   const int f = blurred.factor, pad = blurred.pad;
   const int lowWidth = (width + f - 1) / f + 2 * pad;
   const int lowHeight = (height + f - 1) / f + 2 * pad;
-  const int channels = alphaOnly ? 1 : 4;
+  const int channels = tint ? 1 : 4;
 
   // Each blurred pixel averages its f × f block; parts of a block past the edge are clear.
+  // Channel c is the byte at bit 8c of a pixel word, whatever order memory keeps them in.
   std::vector<std::uint32_t> sums(std::size_t(lowWidth) * lowHeight * channels, 0);
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
     std::uint32_t* cells = sums.data() + (std::size_t(y / f + pad) * lowWidth + pad) * channels;
     for (int x = 0; x < width; ++x) {
       std::uint32_t* cell = cells + std::size_t(x / f) * channels;
-      if (alphaOnly) {
+      if (tint) {
         cell[0] += row[x] >> 24;
       } else {
         for (int c = 0; c < 4; ++c) cell[c] += (row[x] >> (8 * c)) & 0xff;
       }
     }
   }
-  blurred.surface.reset(cairo_image_surface_create(alphaOnly ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32,
-                                                   lowWidth, lowHeight));
+  const std::uint32_t area = std::uint32_t(f * f);
+  std::vector<std::uint8_t> low(sums.size());
+  for (std::size_t i = 0; i < sums.size(); ++i) low[i] = std::uint8_t((sums[i] + area / 2) / area);
+  boxBlur(low.data(), lowWidth, lowHeight, lowWidth * channels, channels, radius);
+
+  blurred.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, lowWidth, lowHeight));
   cairo_surface_flush(blurred.surface.get());
   unsigned char* out = cairo_image_surface_get_data(blurred.surface.get());
   const int outStride = cairo_image_surface_get_stride(blurred.surface.get());
-  const std::uint32_t area = std::uint32_t(f * f);
-  for (int y = 0; y < lowHeight; ++y) {
-    const std::uint32_t* cells = sums.data() + std::size_t(y) * lowWidth * channels;
-    unsigned char* row = out + std::size_t(y) * outStride;
-    for (int x = 0; x < lowWidth; ++x) {
-      if (alphaOnly) {
-        row[x] = std::uint8_t((cells[x] + area / 2) / area);
-      } else {
-        std::uint32_t word = 0;
-        for (int c = 0; c < 4; ++c) word |= ((cells[x * 4 + c] + area / 2) / area) << (8 * c);
-        reinterpret_cast<std::uint32_t*>(row)[x] = word;
-      }
+  // The tint at each of the 256 coverages, premultiplied.
+  std::array<std::uint32_t, 256> tinted{};
+  if (tint) {
+    for (int coverage = 0; coverage < 256; ++coverage) {
+      const double a = coverage / 255.0 * std::clamp(tint->alpha, 0.0, 1.0);
+      const auto channel = [a](double component) {
+        return std::uint32_t(std::lround(std::clamp(component, 0.0, 1.0) * a * 255));
+      };
+      tinted[std::size_t(coverage)] = std::uint32_t(std::lround(a * 255)) << 24 |
+                                      channel(tint->red) << 16 | channel(tint->green) << 8 |
+                                      channel(tint->blue);
     }
   }
-  // Byte-wise blurring is the same whatever order a word keeps its channels in.
-  boxBlur(out, lowWidth, lowHeight, outStride, channels, radius);
+  for (int y = 0; y < lowHeight; ++y) {
+    const std::uint8_t* cells = low.data() + std::size_t(y) * lowWidth * channels;
+    auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(y) * outStride);
+    for (int x = 0; x < lowWidth; ++x) {
+      if (tint) {
+        row[x] = tinted[cells[x]];
+        continue;
+      }
+      std::uint32_t word = 0;
+      for (int c = 0; c < 4; ++c) word |= std::uint32_t(cells[x * 4 + c]) << (8 * c);
+      row[x] = word;
+    }
+  }
   cairo_surface_mark_dirty(blurred.surface.get());
   return blurred;
 }
@@ -420,8 +448,7 @@ struct SimViewRenderer::Caches {
   void drawText(cairo_t* cr, const View::Text& text, const Rect& frame);
   void drawPicture(cairo_t* cr, const View::Picture& picture, const Rect& frame);
   void drawOpacity(cairo_t* cr, const LaidOutView& node, double opacity, double t);
-  void drawShadow(cairo_t* cr, const LaidOutView& node, const View::ShadowEffect& shadow,
-                  double t);
+  void drawShadow(cairo_t* cr, const LaidOutView& node, const View::ShadowEffect& shadow, double t);
   void drawBlur(cairo_t* cr, const LaidOutView& node, double radius, double t);
   std::optional<Raster> rasterize(cairo_t* cr, const LaidOutView& node, const Rect& userBounds,
                                   double t);
@@ -545,38 +572,28 @@ std::optional<Raster> SimViewRenderer::Caches::rasterize(cairo_t* cr, const Laid
 
 void SimViewRenderer::Caches::drawShadow(cairo_t* cr, const LaidOutView& node,
                                          const View::ShadowEffect& shadow, double t) {
-  auto raster = rasterize(cr, node, grow(drawnBounds(node, t), 1), t);
+  auto raster = rasterize(cr, node, grow(childrenBounds(node, t), 1), t);
   if (!raster) return;
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
-
-  const int width = cairo_image_surface_get_width(raster->surface());
-  const int height = cairo_image_surface_get_height(raster->surface());
-  const int stride = cairo_image_surface_get_stride(raster->surface());
-  const unsigned char* pixels = cairo_image_surface_get_data(raster->surface());
+  const Rect reach = bound(ctm, grow(drawnBounds(node, t), 1));
 
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_rectangle(cr, raster->x, raster->y, width, height);
+  cairo_rectangle(cr, reach.x, reach.y, reach.width, reach.height);
   cairo_clip(cr);
   if (!shadow.drawsContent) cairo_push_group(cr);
   for (const auto& layer : shadow.layers) {
     if (!(layer.color.alpha > 0)) continue;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    unsigned char* alpha = cairo_image_surface_get_data(mask);
-    const int maskStride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
-      for (int x = 0; x < width; ++x) alpha[std::size_t(y) * maskStride + x] = row[x] >> 24;
-    }
-    boxBlur(alpha, width, height, maskStride, 1, boxRadius(layer.radius * scale));
-    cairo_surface_mark_dirty(mask);
+    // A shadow's radius is taken as two deviations of its blur.
+    const Blurred blurred = blurDown(raster->surface(), layer.color, layer.radius * scale / 2);
     double dx = layer.x, dy = layer.y;
     cairo_matrix_transform_distance(&ctm, &dx, &dy);
-    setColor(cr, layer.color);
-    cairo_mask_surface(cr, mask, raster->x + dx, raster->y + dy);
-    cairo_surface_destroy(mask);
+    cairo_pattern_t* pattern = blurredPattern(blurred, raster->x + dx, raster->y + dy);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
   }
   if (shadow.drawsContent) {
     cairo_set_source_surface(cr, raster->surface(), raster->x, raster->y);
@@ -596,21 +613,19 @@ void SimViewRenderer::Caches::drawShadow(cairo_t* cr, const LaidOutView& node,
 void SimViewRenderer::Caches::drawBlur(cairo_t* cr, const LaidOutView& node, double radius,
                                        double t) {
   if (!(radius > 0)) return drawChildren(cr, node, t);
-  auto raster = rasterize(cr, node, grow(drawnBounds(node, t), 1), t);
+  auto raster = rasterize(cr, node, grow(childrenBounds(node, t), 1), t);
   if (!raster) return;
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
   // Premultiplied channels blur independently and stay premultiplied.
-  boxBlur(cairo_image_surface_get_data(raster->surface()),
-          cairo_image_surface_get_width(raster->surface()),
-          cairo_image_surface_get_height(raster->surface()),
-          cairo_image_surface_get_stride(raster->surface()), 4, boxRadius(radius * scale));
-  cairo_surface_mark_dirty(raster->surface());
+  const Blurred blurred = blurDown(raster->surface(), std::nullopt, radius * scale / 2);
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, raster->surface(), raster->x, raster->y);
+  cairo_pattern_t* pattern = blurredPattern(blurred, raster->x, raster->y);
+  cairo_set_source(cr, pattern);
   cairo_paint(cr);
+  cairo_pattern_destroy(pattern);
   cairo_restore(cr);
 }
 
@@ -629,20 +644,17 @@ Image SimViewRenderer::render(const LaidOutView& tree, Size windowSize, double s
   const int width = std::max(0, int(std::ceil(windowSize.width * scale)));
   const int height = std::max(0, int(std::ceil(windowSize.height * scale)));
   if (width == 0 || height == 0) return {};
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  // Cairo draws straight into the picture's own pixels: rows of ARGB32 are packed without
+  // padding, which is the stride cairo asks for that format.
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height, 0);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                          CAIRO_FORMAT_ARGB32, width, height, width * 4);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   draw(cr, tree, nowSeconds);
   cairo_destroy(cr);
-  cairo_surface_flush(surface);
-
-  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels.data() + std::size_t(y) * width, data + std::size_t(y) * stride,
-                std::size_t(width) * 4);
-  }
+  cairo_surface_finish(surface);
   cairo_surface_destroy(surface);
   return Image(width, height, std::move(pixels));
 }

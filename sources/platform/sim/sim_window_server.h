@@ -21,12 +21,12 @@ class SimRunningApplications;
 struct SimWindowAppearance {
   // The body's opaque colour, 0xRRGGBB; absent: one picked from the window's id, so that
   // neighbouring windows differ.
-  std::optional<std::uint32_t> fill;
+  std::optional<std::uint32_t> fill{};
   // Lines of text drawn in the body, top down.
-  std::vector<std::string> lines;
+  std::vector<std::string> lines{};
   // When set, the window shows this picture alone, stretched over its bounds: how our own
   // windows (drawn by the application) reach the screen.
-  Image content;
+  Image content{};
 };
 
 struct SimWindow {

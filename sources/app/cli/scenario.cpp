@@ -1,0 +1,325 @@
+// Reading a scenario. Every line is read even after a mistake, so one run of the command lists
+// all of them; times are checked here too, since a step placed before the one above it would
+// otherwise run in an order the text does not show.
+#include "app/cli/scenario.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace moxel::cli {
+
+namespace {
+
+constexpr std::size_t kMaxSnapshotName = 100;
+
+struct KeyName {
+  std::string_view name;
+  std::int64_t code;
+};
+
+// The platform's virtual key codes, which name key positions on the US layout.
+constexpr std::array<KeyName, 56> kKeys{{
+    {"a", 0},      {"s", 1},    {"d", 2},       {"f", 3},       {"h", 4},      {"g", 5},
+    {"z", 6},      {"x", 7},    {"c", 8},       {"v", 9},       {"b", 11},     {"q", 12},
+    {"w", 13},     {"e", 14},   {"r", 15},      {"y", 16},      {"t", 17},     {"1", 18},
+    {"2", 19},     {"3", 20},   {"4", 21},      {"6", 22},      {"5", 23},     {"=", 24},
+    {"9", 25},     {"7", 26},   {"-", 27},      {"8", 28},      {"0", 29},     {"]", 30},
+    {"o", 31},     {"u", 32},   {"[", 33},      {"i", 34},      {"p", 35},     {"return", 36},
+    {"l", 37},     {"j", 38},   {"'", 39},      {"k", 40},      {";", 41},     {"\\", 42},
+    {",", 43},     {"/", 44},   {"n", 45},      {"m", 46},      {".", 47},     {"tab", 48},
+    {"space", 49}, {"`", 50},   {"delete", 51}, {"escape", 53}, {"left", 123}, {"right", 124},
+    {"down", 125}, {"up", 126},
+}};
+
+struct ModifierName {
+  std::string_view name;
+  ModifierFlags flag;
+};
+
+constexpr std::array<ModifierName, 8> kModifiers{{
+    {"cmd", modifier::command},
+    {"command", modifier::command},
+    {"shift", modifier::shift},
+    {"alt", modifier::option},
+    {"option", modifier::option},
+    {"opt", modifier::option},
+    {"ctrl", modifier::control},
+    {"control", modifier::control},
+}};
+
+// How each action is written, for the messages about a line that does not follow it.
+const std::map<std::string_view, std::string_view>& usages() {
+  static const std::map<std::string_view, std::string_view> table{
+      {"at", "at SECONDS ACTION"},
+      {"wait", "wait SECONDS"},
+      {"move", "move X Y"},
+      {"click", "click X Y"},
+      {"double-click", "double-click X Y"},
+      {"drag", "drag X Y to X Y"},
+      {"scroll", "scroll DX DY [cmd] [shift] [alt] [ctrl]"},
+      {"key", "key [MODIFIER+]KEY, as in key cmd+shift+4"},
+      {"grant", "grant accessibility|screen-recording"},
+      {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
+      {"snapshot", "snapshot NAME"},
+  };
+  return table;
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+struct LineError {
+  std::string message;
+};
+
+// Words separated by blanks; double quotes keep blanks inside one word; # outside quotes
+// starts a comment.
+std::variant<std::vector<std::string>, LineError> words(std::string_view line) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    std::string word;
+    if (c == '"') {
+      const std::size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) return LineError{"the quote opened here is not closed"};
+      word.assign(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+             line[i] != '"' && line[i] != '#') {
+        word += line[i++];
+      }
+    }
+    out.push_back(std::move(word));
+  }
+  return out;
+}
+
+std::optional<double> number(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+class LineReader {
+ public:
+  explicit LineReader(std::vector<std::string> words) : words_(std::move(words)) {}
+
+  std::size_t remaining() const { return words_.size() - next_; }
+  const std::string& peek() const { return words_[next_]; }
+  std::string take() { return words_[next_++]; }
+
+  double takeNumber() {
+    const std::string word = take();
+    const auto value = number(word);
+    if (!value) throw LineError{quoted(word) + " is not a number"};
+    return *value;
+  }
+  Point takePoint() {
+    const double x = takeNumber();
+    return {x, takeNumber()};
+  }
+
+ private:
+  std::vector<std::string> words_;
+  std::size_t next_ = 0;
+};
+
+[[noreturn]] void usage(std::string_view action) {
+  throw LineError{"expected " + quoted(usages().at(action))};
+}
+
+void expectCount(const LineReader& reader, std::string_view action, std::size_t count) {
+  if (reader.remaining() != count) usage(action);
+}
+
+KeyAction readKey(const std::string& spelled) {
+  KeyAction key{.spelled = spelled};
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t plus = spelled.find('+', start);
+    parts.push_back(spelled.substr(start, plus - start));
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const auto flag = modifierNamed(parts[i]);
+    if (!flag) throw LineError{"unknown modifier " + quoted(parts[i])};
+    key.flags |= *flag;
+  }
+  const auto code = keyCodeNamed(parts.back());
+  if (!code) throw LineError{"unknown key " + quoted(parts.back())};
+  key.keyCode = *code;
+  return key;
+}
+
+bool isSafeName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxSnapshotName || name.front() == '.') return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+ScenarioAction readAction(LineReader& reader) {
+  const std::string action = reader.take();
+  if (action == "move") {
+    expectCount(reader, action, 2);
+    return MoveAction{reader.takePoint()};
+  }
+  if (action == "click" || action == "double-click") {
+    expectCount(reader, action, 2);
+    return ClickAction{reader.takePoint(), action == "click" ? 1 : 2};
+  }
+  if (action == "drag") {
+    expectCount(reader, action, 5);
+    DragAction drag;
+    drag.from = reader.takePoint();
+    if (reader.take() != "to") usage(action);
+    drag.to = reader.takePoint();
+    return drag;
+  }
+  if (action == "scroll") {
+    if (reader.remaining() < 2) usage(action);
+    ScrollAction scroll;
+    scroll.deltaX = reader.takeNumber();
+    scroll.deltaY = reader.takeNumber();
+    while (reader.remaining() > 0) {
+      const std::string name = reader.take();
+      const auto flag = modifierNamed(name);
+      if (!flag) throw LineError{"unknown modifier " + quoted(name)};
+      scroll.flags |= *flag;
+    }
+    return scroll;
+  }
+  if (action == "key") {
+    expectCount(reader, action, 1);
+    return readKey(reader.take());
+  }
+  if (action == "grant") {
+    expectCount(reader, action, 1);
+    const std::string name = reader.take();
+    if (name == "accessibility") return GrantAction{Permission::accessibility};
+    if (name == "screen-recording") return GrantAction{Permission::screenRecording};
+    throw LineError{"unknown permission " + quoted(name) + " (accessibility or screen-recording)"};
+  }
+  if (action == "menu") {
+    if (reader.remaining() == 0) usage(action);
+    MenuAction menu;
+    while (reader.remaining() > 0) {
+      std::string title = reader.take();
+      if (title.empty()) throw LineError{"a menu title is empty"};
+      menu.titles.push_back(std::move(title));
+    }
+    return menu;
+  }
+  if (action == "snapshot") {
+    expectCount(reader, action, 1);
+    std::string name = reader.take();
+    if (!isSafeName(name))
+      throw LineError{"snapshot name " + quoted(name) +
+                      " may hold only letters, digits, - _ and . and not start with ."};
+    return SnapshotAction{std::move(name)};
+  }
+  if (action == "at" || action == "wait") usage(action);
+  throw LineError{"unknown action " + quoted(action)};
+}
+
+std::string seconds(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> keyCodeNamed(std::string_view name) {
+  for (const KeyName& key : kKeys) {
+    if (key.name == name) return key.code;
+  }
+  if (name == "enter") return 36;
+  if (name == "esc") return 53;
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+    const char lower = char(name[0] - 'A' + 'a');
+    return keyCodeNamed(std::string_view(&lower, 1));
+  }
+  return std::nullopt;
+}
+
+std::optional<ModifierFlags> modifierNamed(std::string_view name) {
+  for (const ModifierName& modifierName : kModifiers) {
+    if (modifierName.name == name) return modifierName.flag;
+  }
+  return std::nullopt;
+}
+
+ScenarioReading readScenario(std::string_view text) {
+  ScenarioReading reading;
+  Scenario scenario;
+  std::map<std::string, int> snapshotLines;
+  double now = 0;
+  int lineNumber = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    try {
+      auto split = words(line);
+      if (auto* error = std::get_if<LineError>(&split)) throw *error;
+      LineReader reader(std::move(std::get<std::vector<std::string>>(split)));
+      if (reader.remaining() == 0) continue;
+
+      if (reader.peek() == "wait") {
+        reader.take();
+        expectCount(reader, "wait", 1);
+        const double delay = reader.takeNumber();
+        if (delay < 0) throw LineError{"a wait cannot be negative"};
+        now += delay;
+        continue;
+      }
+      double at = now;
+      if (reader.peek() == "at") {
+        reader.take();
+        if (reader.remaining() < 2) usage("at");
+        at = reader.takeNumber();
+        if (at < 0) throw LineError{"a time cannot be negative"};
+        if (at < now)
+          throw LineError{"at " + seconds(at) + " lies before " + seconds(now) +
+                          ", which the lines above already reach"};
+      }
+      ScenarioAction action = readAction(reader);
+      if (const auto* snapshot = std::get_if<SnapshotAction>(&action)) {
+        const auto [taken, inserted] = snapshotLines.emplace(snapshot->name, lineNumber);
+        if (!inserted)
+          throw LineError{"snapshot " + quoted(snapshot->name) + " is already taken on line " +
+                          std::to_string(taken->second)};
+      }
+      now = at;
+      scenario.steps.push_back({lineNumber, at, std::move(action)});
+    } catch (const LineError& error) {
+      reading.errors.push_back({lineNumber, error.message});
+    }
+  }
+  scenario.endSeconds = now;
+  if (reading.errors.empty()) reading.scenario = std::move(scenario);
+  return reading;
+}
+
+}  // namespace moxel::cli

@@ -1,0 +1,101 @@
+// A scenario of user actions for the run command: plain text, one action a line, each at a
+// moment of virtual time. The whole text is read before anything runs, so a mistake on line 40
+// is reported before line 1 has done anything; reading needs no platform at all.
+//
+//   # comments run from # to the end of the line
+//   at 1.5 move 400 300        "at" places an action at that second from the start
+//   wait 0.5                   moves on by that long
+//   click 400 300
+//   double-click 400 300
+//   drag 100 100 to 300 200
+//   scroll 0 -40 alt           modifiers: cmd, shift, alt (option), ctrl
+//   key cmd+shift+4
+//   grant accessibility        or screen-recording
+//   menu "Restore Last Screenshot"
+//   menu "Notes" "Open Notes Folder"    one title per submenu level
+//   snapshot desktop           writes desktop.png
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/geometry.h"
+#include "kit/permission.h"
+#include "platform/event_tap.h"
+
+namespace moxel::cli {
+
+struct MoveAction {
+  Point to;
+};
+struct ClickAction {
+  Point at;
+  int count = 1;
+};
+struct DragAction {
+  Point from;
+  Point to;
+};
+struct ScrollAction {
+  double deltaX = 0;
+  double deltaY = 0;
+  ModifierFlags flags = 0;
+};
+struct KeyAction {
+  std::int64_t keyCode = 0;
+  ModifierFlags flags = 0;
+  // As written, for the transcript.
+  std::string spelled;
+};
+struct GrantAction {
+  Permission permission = Permission::accessibility;
+};
+struct MenuAction {
+  // One title per menu level, the status menu's first.
+  std::vector<std::string> titles;
+};
+struct SnapshotAction {
+  std::string name;
+};
+
+using ScenarioAction = std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction,
+                                    GrantAction, MenuAction, SnapshotAction>;
+
+struct ScenarioStep {
+  int line = 0;
+  // Seconds from the start of the run.
+  double atSeconds = 0;
+  ScenarioAction action;
+};
+
+struct Scenario {
+  std::vector<ScenarioStep> steps;
+  // Where the timeline ends: the last step, or later when the scenario ends with a wait.
+  double endSeconds = 0;
+};
+
+struct ScenarioError {
+  int line = 0;
+  std::string message;
+  friend bool operator==(const ScenarioError&, const ScenarioError&) = default;
+};
+
+// Either the scenario or every mistake found in it, by line.
+struct ScenarioReading {
+  std::optional<Scenario> scenario;
+  std::vector<ScenarioError> errors;
+};
+
+ScenarioReading readScenario(std::string_view text);
+
+// The virtual key code of a key's name ("a", "4", "return", "left", ...); absent when unknown.
+std::optional<std::int64_t> keyCodeNamed(std::string_view name);
+// The modifier flag of a modifier's name ("cmd", "shift", "alt", "option", "ctrl"); absent when
+// unknown.
+std::optional<ModifierFlags> modifierNamed(std::string_view name);
+
+}  // namespace moxel::cli

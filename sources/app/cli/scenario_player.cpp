@@ -1,0 +1,220 @@
+// The run starts the way a first launch on a fresh Mac does: no permission granted, nothing in
+// the user defaults. The scenario grants what it wants the application to have, the way a user
+// would in System Settings, so the application's waiting for Accessibility is part of the show.
+#include "app/cli/scenario_player.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "app/app_delegate.h"
+#include "app/app_shell.h"
+#include "app/cli/default_desktop.h"
+#include "app/cli/transcript.h"
+#include "platform/sim/sim_platform.h"
+
+namespace moxel::cli {
+
+namespace {
+
+std::string point(Point p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%g, %g)", p.x, p.y);
+  return text;
+}
+
+std::string modifiers(ModifierFlags flags) {
+  std::string text;
+  if (flags & modifier::control) text += "ctrl+";
+  if (flags & modifier::option) text += "alt+";
+  if (flags & modifier::shift) text += "shift+";
+  if (flags & modifier::command) text += "cmd+";
+  return text;
+}
+
+std::string describe(const ScenarioAction& action) {
+  struct Describe {
+    std::string operator()(const MoveAction& a) const { return "move to " + point(a.to); }
+    std::string operator()(const ClickAction& a) const {
+      return (a.count == 2 ? "double-click at " : "click at ") + point(a.at);
+    }
+    std::string operator()(const DragAction& a) const {
+      return "drag from " + point(a.from) + " to " + point(a.to);
+    }
+    std::string operator()(const ScrollAction& a) const {
+      char text[64];
+      std::snprintf(text, sizeof text, "scroll by (%g, %g)", a.deltaX, a.deltaY);
+      const std::string held = modifiers(a.flags);
+      return held.empty() ? text : text + (" holding " + held.substr(0, held.size() - 1));
+    }
+    std::string operator()(const KeyAction& a) const { return "key " + a.spelled; }
+    std::string operator()(const GrantAction& a) const {
+      return "grant " + std::string(title(a.permission)) + " in System Settings";
+    }
+    std::string operator()(const MenuAction& a) const {
+      std::string text = "choose";
+      for (const auto& title : a.titles) text += " \"" + title + "\"";
+      return text + " in the status menu";
+    }
+    std::string operator()(const SnapshotAction& a) const { return "snapshot " + a.name; }
+  };
+  return std::visit(Describe{}, action);
+}
+
+std::string choiceProblem(sim::SimApplicationShell::Choice choice) {
+  using Choice = sim::SimApplicationShell::Choice;
+  switch (choice) {
+    case Choice::chosen:
+      return "";
+    case Choice::noStatusItem:
+      return "the application has no status item";
+    case Choice::notFound:
+      return "the menu has no such item";
+    case Choice::disabled:
+      return "the item is disabled";
+    case Choice::noAction:
+      return "the item does nothing when chosen";
+  }
+  return "unknown";
+}
+
+class Player {
+ public:
+  Player(const PlayOptions& options, std::ostream& out) : options_(options), transcript_(out) {}
+
+  int play(const Scenario& scenario) {
+    std::error_code error;
+    std::filesystem::create_directories(options_.outputFolder / "home", error);
+    if (error) {
+      transcript_ << "cannot create " << options_.outputFolder.string() << ": " << error.message()
+                  << '\n';
+      return 1;
+    }
+    sim::SimConfig config;
+    config.home = options_.outputFolder / "home";
+    config.environment = {{"MOXEL_DEBUG", "1"}};
+    config.accessibilityTrusted = false;
+    config.screenCaptureAccess = false;
+    config.logEcho = &transcript_;
+    config.resourcesFolder = options_.resourcesFolder;
+    sim_ = sim::makePlatform(std::move(config));
+    const double start = sim_->clock().monotonicSeconds();
+    transcript_.setClock(
+        [this, start] { return sim_ ? sim_->clock().monotonicSeconds() - start : 0.0; });
+
+    describeDesktop(buildDefaultDesktop(*sim_), transcript_);
+    sim_->applicationShell().setEcho(
+        [this](const std::string& line) { transcript_ << line << '\n'; });
+    auto shell = AppShell::launch(sim_->platform(), AppDelegate::make(sim_->platform()));
+    shell->echo = [this](const std::string& line) { transcript_ << line << '\n'; };
+    sim_->scheduler().advance(0);
+
+    for (const ScenarioStep& step : scenario.steps) {
+      advanceTo(start + step.atSeconds);
+      if (sim_->applicationShell().hasTerminated()) {
+        transcript_ << "the application has quit; line " << step.line
+                    << " and later are not played\n";
+        break;
+      }
+      transcript_ << "> " << describe(step.action) << "  (line " << step.line << ")\n";
+      perform(step);
+      sim_->scheduler().advance(0);
+    }
+    advanceTo(start + scenario.endSeconds + options_.settleSeconds);
+    if (!sim_->applicationShell().hasTerminated()) {
+      transcript_ << "> quit at the end of the scenario\n";
+      sim_->applicationShell().terminate();
+      sim_->scheduler().advance(0);
+    }
+    shell.reset();
+    transcript_ << "output folder: " << options_.outputFolder.string() << '\n';
+    transcript_.flush();
+    // The platform goes with the player; its home stays, since the run named it.
+    return failures_ == 0 ? 0 : 1;
+  }
+
+ private:
+  void advanceTo(double monotonicSeconds) {
+    const double now = sim_->clock().monotonicSeconds();
+    if (monotonicSeconds > now) sim_->scheduler().advance(monotonicSeconds - now);
+  }
+
+  void fail(const ScenarioStep& step, const std::string& problem) {
+    ++failures_;
+    transcript_ << "line " << step.line << ": " << problem << '\n';
+  }
+
+  void perform(const ScenarioStep& step) {
+    sim::SimInput& input = sim_->desktop().input();
+    std::visit(
+        [&](const auto& action) {
+          using Action = std::decay_t<decltype(action)>;
+          if constexpr (std::is_same_v<Action, MoveAction>) {
+            input.moveTo(action.to);
+          } else if constexpr (std::is_same_v<Action, ClickAction>) {
+            input.click(action.at, action.count);
+          } else if constexpr (std::is_same_v<Action, DragAction>) {
+            input.drag(action.from, action.to);
+          } else if constexpr (std::is_same_v<Action, ScrollAction>) {
+            input.scroll(action.deltaX, action.deltaY, action.flags);
+          } else if constexpr (std::is_same_v<Action, KeyAction>) {
+            input.keyDown(action.keyCode, action.flags);
+            input.keyUp(action.keyCode, action.flags);
+          } else if constexpr (std::is_same_v<Action, GrantAction>) {
+            if (action.permission == Permission::accessibility)
+              sim_->permissions().setAccessibilityTrusted(true);
+            else
+              sim_->permissions().setScreenCaptureAccess(true);
+          } else if constexpr (std::is_same_v<Action, MenuAction>) {
+            const auto choice = sim_->applicationShell().choose(action.titles);
+            if (choice != sim::SimApplicationShell::Choice::chosen)
+              fail(step, choiceProblem(choice));
+          } else if constexpr (std::is_same_v<Action, SnapshotAction>) {
+            snapshot(step, action.name);
+          }
+        },
+        step.action);
+  }
+
+  void snapshot(const ScenarioStep& step, const std::string& name) {
+    const auto displays = sim_->platform().displays.displays();
+    if (displays.empty()) return fail(step, "there is no display to take a snapshot of");
+    for (const DisplayInfo& display : displays) {
+      const std::string file =
+          displays.size() == 1 ? name + ".png" : name + "-" + std::to_string(display.id) + ".png";
+      // What the user sees, the companion and other windows kept out of captures included.
+      const auto image = sim_->desktop().framebuffer().screenImage(display.id);
+      const auto png = image ? sim_->imageCodec().encodePNG(*image, display.scale) : std::nullopt;
+      if (!png) {
+        fail(step, "display " + std::to_string(display.id) + " could not be drawn");
+        continue;
+      }
+      const auto path = options_.outputFolder / file;
+      std::ofstream stream(path, std::ios::binary);
+      stream.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+      stream.close();
+      if (!stream) {
+        fail(step, "could not write " + path.string());
+        continue;
+      }
+      transcript_ << "snapshot written: " << path.string() << " (" << image->width() << " x "
+                  << image->height() << " pixels)\n";
+    }
+  }
+
+  const PlayOptions& options_;
+  Transcript transcript_;
+  std::unique_ptr<sim::SimPlatform> sim_;
+  int failures_ = 0;
+};
+
+}  // namespace
+
+int playScenario(const Scenario& scenario, const PlayOptions& options, std::ostream& out) {
+  Player player(options, out);
+  return player.play(scenario);
+}
+
+}  // namespace moxel::cli

@@ -1,0 +1,28 @@
+// Plays a scenario against the real application on a fresh simulated desktop: the application
+// launches as it would on a Mac, the player's hands go through the simulated input, the menu
+// bar and System Settings, and the transcript shows every line with its virtual time.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "app/cli/scenario.h"
+
+namespace moxel::cli {
+
+struct PlayOptions {
+  // Where the run's files go: the simulated home folder and the snapshots. Created when
+  // missing.
+  std::filesystem::path outputFolder;
+  // The application bundle's resources (its fonts); empty: none.
+  std::filesystem::path resourcesFolder;
+  // How long the desktop runs on after the last step before the application is quit.
+  double settleSeconds = 1.0;
+};
+
+// Plays the scenario and quits the application at its end. Answers the exit status: 0 when
+// every step could be played, 1 when a step failed (a menu item that was not there, a snapshot
+// that could not be written); a failed step is reported and the run goes on.
+int playScenario(const Scenario& scenario, const PlayOptions& options, std::ostream& out);
+
+}  // namespace moxel::cli

@@ -1,0 +1,37 @@
+// A line is stamped when it is complete, which is when the system finished saying it.
+#include "app/cli/transcript.h"
+
+#include <cstdio>
+
+namespace moxel::cli {
+
+Transcript::Transcript(std::ostream& out)
+    : std::ostream(static_cast<std::streambuf*>(this)), out_(out) {}
+
+Transcript::~Transcript() {
+  if (!pending_.empty()) emitLine();
+}
+
+int Transcript::overflow(int c) {
+  if (c == std::char_traits<char>::eof()) return std::char_traits<char>::not_eof(c);
+  if (c == '\n')
+    emitLine();
+  else
+    pending_ += char(c);
+  return c;
+}
+
+int Transcript::sync() {
+  out_.flush();
+  return 0;
+}
+
+void Transcript::emitLine() {
+  const double seconds = clock_ ? clock_() : 0;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%9.3f] ", seconds);
+  out_ << stamp << pending_ << '\n';
+  pending_.clear();
+}
+
+}  // namespace moxel::cli

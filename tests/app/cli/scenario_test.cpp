@@ -1,0 +1,212 @@
+// The run command's scenarios: what a correct one reads as, every mistake reported by line
+// before anything runs, and a small scenario played on the simulated desktop.
+#include "app/cli/scenario.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli/default_scenario.h"
+#include "app/cli/scenario_player.h"
+#include "platform/sim/sim_image_codec.h"
+
+namespace moxel::cli {
+
+void PrintTo(const ScenarioError& error, std::ostream* out) {
+  *out << "line " << error.line << ": " << error.message;
+}
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+TEST(ScenarioReading, StepsTakeTheirTimeFromAtAndWait) {
+  const auto reading = readScenario(
+      "# a comment line\n"
+      "at 1.5 move 400 300   # trailing comment\n"
+      "wait 0.5\n"
+      "click 10 20\n"
+      "double-click 11 21\n"
+      "\n"
+      "at 3 drag 1 2 to 3 4\n"
+      "scroll 0 -40 alt cmd\n"
+      "key cmd+shift+4\n"
+      "grant screen-recording\n"
+      "menu \"Notes\" \"Open Notes Folder\"\n"
+      "snapshot after-paste.1\n"
+      "wait 2\n");
+  ASSERT_THAT(reading.errors, IsEmpty());
+  const Scenario& scenario = *reading.scenario;
+  std::vector<std::pair<int, double>> timeline;
+  for (const auto& step : scenario.steps) timeline.emplace_back(step.line, step.atSeconds);
+  EXPECT_THAT(timeline, ElementsAre(std::pair{2, 1.5}, std::pair{4, 2.0}, std::pair{5, 2.0},
+                                    std::pair{7, 3.0}, std::pair{8, 3.0}, std::pair{9, 3.0},
+                                    std::pair{10, 3.0}, std::pair{11, 3.0}, std::pair{12, 3.0}));
+  EXPECT_EQ(scenario.endSeconds, 5.0);
+
+  const auto& click = std::get<ClickAction>(scenario.steps[2].action);
+  EXPECT_EQ(click.at, (Point{11, 21}));
+  EXPECT_EQ(click.count, 2);
+  const auto& drag = std::get<DragAction>(scenario.steps[3].action);
+  EXPECT_EQ(drag.to, (Point{3, 4}));
+  const auto& scroll = std::get<ScrollAction>(scenario.steps[4].action);
+  EXPECT_EQ(scroll.deltaY, -40);
+  EXPECT_EQ(scroll.flags, modifier::option | modifier::command);
+  const auto& key = std::get<KeyAction>(scenario.steps[5].action);
+  EXPECT_EQ(key.keyCode, 21);
+  EXPECT_EQ(key.flags, modifier::command | modifier::shift);
+  EXPECT_EQ(std::get<GrantAction>(scenario.steps[6].action).permission,
+            Permission::screenRecording);
+  EXPECT_THAT(std::get<MenuAction>(scenario.steps[7].action).titles,
+              ElementsAre("Notes", "Open Notes Folder"));
+  EXPECT_EQ(std::get<SnapshotAction>(scenario.steps[8].action).name, "after-paste.1");
+}
+
+TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
+  struct Row {
+    std::string text;
+    std::vector<ScenarioError> errors;
+  };
+  const Row rows[] = {
+      {"jump 1 2", {{1, "unknown action \"jump\""}}},
+      {"move 1", {{1, "expected \"move X Y\""}}},
+      {"move 1 2 3", {{1, "expected \"move X Y\""}}},
+      {"click 1 x", {{1, "\"x\" is not a number"}}},
+      {"click 1 nan", {{1, "\"nan\" is not a number"}}},
+      {"drag 1 2 3 4 5", {{1, "expected \"drag X Y to X Y\""}}},
+      {"scroll 0 10 hyper", {{1, "unknown modifier \"hyper\""}}},
+      {"key cmd+f13", {{1, "unknown key \"f13\""}}},
+      {"key super+4", {{1, "unknown modifier \"super\""}}},
+      {"key", {{1, "expected \"key [MODIFIER+]KEY, as in key cmd+shift+4\""}}},
+      {"grant camera", {{1, "unknown permission \"camera\" (accessibility or screen-recording)"}}},
+      {"menu", {{1, "expected \"menu \"TITLE\" [\"SUBMENU ITEM\"]\""}}},
+      {"menu \"Settings…", {{1, "the quote opened here is not closed"}}},
+      {"menu \"\"", {{1, "a menu title is empty"}}},
+      {"snapshot ../escape",
+       {{1,
+         "snapshot name \"../escape\" may hold only letters, digits, - _ and . and not start "
+         "with ."}}},
+      {"snapshot a\nsnapshot a", {{2, "snapshot \"a\" is already taken on line 1"}}},
+      {"wait -1", {{1, "a wait cannot be negative"}}},
+      {"wait", {{1, "expected \"wait SECONDS\""}}},
+      {"at 2", {{1, "expected \"at SECONDS ACTION\""}}},
+      {"at -1 click 1 2", {{1, "a time cannot be negative"}}},
+      {"at 2 click 1 2\nat 1 click 1 2",
+       {{2, "at 1 lies before 2, which the lines above already reach"}}},
+      {"wait 3\nat 2.5 click 1 2",
+       {{2, "at 2.5 lies before 3, which the lines above already reach"}}},
+      {"at 1 wait 2", {{1, "expected \"wait SECONDS\""}}},
+      // Every line is read, so all mistakes show at once.
+      {"move 1 2\nfly\n\n# fine\nclick a b\nkey cmd+4",
+       {{2, "unknown action \"fly\""}, {5, "\"a\" is not a number"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto reading = readScenario(row.text);
+    EXPECT_FALSE(reading.scenario.has_value());
+    EXPECT_EQ(reading.errors, row.errors);
+  }
+}
+
+TEST(ScenarioReading, KeysAreNamedAsOnTheKeyboard) {
+  struct Row {
+    std::string_view name;
+    std::optional<std::int64_t> code;
+  };
+  const Row rows[] = {
+      {"a", 0},    {"A", 0},      {"4", 21},     {"6", 22},          {"return", 36},
+      {"esc", 53}, {"space", 49}, {"left", 123}, {"", std::nullopt}, {"aa", std::nullopt}};
+  for (const Row& row : rows) EXPECT_EQ(keyCodeNamed(row.name), row.code) << row.name;
+}
+
+TEST(ScenarioReading, TheBuiltInScenarioReadsCleanly) {
+  const auto reading = readScenario(defaultScenario());
+  EXPECT_THAT(reading.errors, IsEmpty());
+  ASSERT_TRUE(reading.scenario.has_value());
+  EXPECT_GT(reading.scenario->steps.size(), 5u);
+}
+
+// A folder of its own for each run, removed afterwards.
+class ScenarioPlayerTest : public ::testing::Test {
+ protected:
+  ScenarioPlayerTest() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "moxel-scenario-test-XXXXXX").string();
+    if (mkdtemp(pattern.data())) folder_ = pattern;
+  }
+  ~ScenarioPlayerTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  int play(std::string_view text) {
+    const auto reading = readScenario(text);
+    EXPECT_THAT(reading.errors, IsEmpty());
+    PlayOptions options{.outputFolder = folder_ / "run", .resourcesFolder = {}};
+    return playScenario(*reading.scenario, options, transcript);
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(transcript.str());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  std::filesystem::path folder_;
+  std::ostringstream transcript;
+};
+
+TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesItsFiles) {
+  ASSERT_FALSE(folder_.empty());
+  EXPECT_EQ(play("at 0.5 grant accessibility\n"
+                 "wait 1\n"
+                 "menu \"Settings…\"\n"
+                 "snapshot screen\n"),
+            0);
+  const std::string text = transcript.str();
+  EXPECT_THAT(text, HasSubstr("[    0.000] [MoxelCursor] ready — accessibility=false"));
+  EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] accessibility allowed"));
+  EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.screenshots"));
+  EXPECT_THAT(text, HasSubstr("[    1.500] settings shown"));
+  EXPECT_THAT(text, HasSubstr("capability off: moxel.screen-recording"));
+  EXPECT_EQ(lines().back(), "[    2.500] output folder: " + (folder_ / "run").string());
+
+  const auto png = folder_ / "run" / "screen.png";
+  ASSERT_TRUE(std::filesystem::exists(png));
+  std::ifstream file(png, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto decoded = sim::SimImageCodec().decode(bytes);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->image.width(), 2880);
+  EXPECT_EQ(decoded->pointWidth, 1440);
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "run" / "home" / "Library"));
+}
+
+TEST_F(ScenarioPlayerTest, AStepThatCannotBePlayedIsReportedAndFailsTheRun) {
+  EXPECT_EQ(play("menu \"Restore Last Screenshot\"\n"
+                 "menu \"Nothing held\"\n"),
+            1);
+  EXPECT_THAT(transcript.str(), HasSubstr("line 1: the menu has no such item"));
+  EXPECT_THAT(transcript.str(), HasSubstr("line 2: the item is disabled"));
+}
+
+TEST_F(ScenarioPlayerTest, StepsAfterQuittingAreNotPlayed) {
+  EXPECT_EQ(play("menu \"Quit Moxel Dazuvu\"\n"
+                 "at 1 menu \"Settings…\"\n"),
+            0);
+  EXPECT_THAT(transcript.str(), HasSubstr("application terminated"));
+  EXPECT_THAT(transcript.str(),
+              HasSubstr("the application has quit; line 2 and later are not played"));
+  EXPECT_THAT(transcript.str(), ::testing::Not(HasSubstr("settings shown")));
+}
+
+}  // namespace
+}  // namespace moxel::cli

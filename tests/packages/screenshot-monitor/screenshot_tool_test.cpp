@@ -1,0 +1,385 @@
+// The simulated system screenshot tool as the monitor meets it from outside: the processes and
+// arguments its shortcuts start, the windows its interface shows, how it follows the user, and
+// the file it writes where its preferences say.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_desktop_builder.h"
+#include "platform/sim/sim_platform.h"
+#include "screenshot-monitor/screen_capture.h"
+#include "screenshot-monitor/screencapture_invocation.h"
+#include "screenshot-monitor/screenshot_process_scan.h"
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+using Tool = sim::SimScreenshotTool;
+using Outcome = sim::SimScreenshotRun::Outcome;
+using Mode = ScreenshotMonitorRecords::Mode;
+using Destination = ScreenshotMonitorRecords::Destination;
+using Origin = ScreenshotMonitorRecords::Origin;
+constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
+
+class ScreenshotToolTest : public SimDesktopTest {
+ protected:
+  void SetUp() override {
+    sim::SimDesktopBuilder desk(sim().desktop());
+    editor = desk.app("com.example.Editor", "Editor")
+                 .window({100, 100, 600, 400}, "Notes.txt")
+                 .windowId();
+  }
+
+  Tool& tool() { return sim().screenshotTool(); }
+  sim::SimInput& input() { return sim().desktop().input(); }
+  void advance(double seconds) { sim().scheduler().advance(seconds); }
+  void press(std::int64_t key, ModifierFlags flags = kCommandShift) {
+    input().keyDown(key, flags);
+    input().keyUp(key, flags);
+    advance(0.01);
+  }
+  std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(folder, error)) {
+      out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::optional<DecodedImage> decode(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return sim().imageCodec().decode(bytes);
+  }
+  void setPreference(std::string_view key, DefaultsValue value) {
+    sim().defaults().set(key, std::move(value), UserDefaults::kScreenCapture);
+  }
+  std::filesystem::path desktop() { return sim().locations().desktopFolder(); }
+
+  WindowId editor = 0;
+};
+
+TEST_F(ScreenshotToolTest, ShortcutsStartTheToolWithTheArgumentsTheSystemPasses) {
+  struct Row {
+    const char* name;
+    std::int64_t key;
+    ModifierFlags flags;
+    std::vector<std::string> arguments;
+    Mode mode;
+    Destination destination;
+    bool interactive;
+  };
+  const Row rows[] = {
+      {"⌘⇧3",
+       Tool::kKey3,
+       kCommandShift,
+       {"-z", "keyboard.screen"},
+       Mode::screen,
+       Destination::file,
+       false},
+      {"⌃⌘⇧3",
+       Tool::kKey3,
+       kCommandShift | modifier::control,
+       {"-c", "-z", "keyboard.screen.clipboard"},
+       Mode::screen,
+       Destination::clipboard,
+       false},
+      {"⌘⇧4",
+       Tool::kKey4,
+       kCommandShift,
+       {"-i", "-z", "keyboard.selection"},
+       Mode::selection,
+       Destination::file,
+       true},
+      {"⌃⌘⇧4",
+       Tool::kKey4,
+       kCommandShift | modifier::control,
+       {"-i", "-c", "-z", "keyboard.selection.clipboard"},
+       Mode::selection,
+       Destination::clipboard,
+       true},
+      {"⌘⇧5",
+       Tool::kKey5,
+       kCommandShift,
+       {"-U", "-z", "keyboard.interactive"},
+       Mode::interactive,
+       Destination::file,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t before = tool().runs().size();
+    press(row.key, row.flags);
+    ASSERT_EQ(tool().runs().size(), before + 1);
+    const ProcessId pid = tool().runs().back().pid;
+    const ProcessTable& table = sim().processTable();
+    EXPECT_EQ(ScreenshotProcessScan::kindOf(table, pid),
+              ScreenshotProcessScan::Kind::screencapture);
+    const auto arguments = ScreenshotProcessScan::argumentsOf(table, pid);
+    ASSERT_TRUE(arguments);
+    EXPECT_EQ(*arguments, row.arguments);
+    const ScreencaptureInvocation invocation(*arguments);
+    EXPECT_EQ(invocation.mode, row.mode);
+    EXPECT_EQ(invocation.destination, row.destination);
+    EXPECT_EQ(invocation.interactive, row.interactive);
+    EXPECT_EQ(invocation.origin, Origin::hotkey);
+    press(Tool::kKeyEscape, 0);
+  }
+}
+
+TEST_F(ScreenshotToolTest, OtherKeysStartNothing) {
+  press(Tool::kKey4, modifier::command);
+  press(Tool::kKey4, kCommandShift | modifier::option);
+  input().keyDown(Tool::kKey4, kCommandShift, true);
+  press(Tool::kKey5 + 1, kCommandShift);
+  advance(0.1);
+  EXPECT_TRUE(tool().runs().empty());
+}
+
+TEST_F(ScreenshotToolTest, AShortcutSwallowedByAnActiveTapNeverReachesTheTool) {
+  auto tap = platform().eventTaps.createTap({.kind = TapKind::active,
+                                             .placement = TapPlacement::head,
+                                             .mask = eventMaskBit(EventType::keyDown)},
+                                            platform().scheduler.mainQueue(),
+                                            [](const InputEvent&) { return TapVerdict::swallow; });
+  press(Tool::kKey4);
+  EXPECT_TRUE(tool().runs().empty());
+  tap.reset();
+  press(Tool::kKey4);
+  EXPECT_EQ(tool().runs().size(), 1u);
+}
+
+TEST_F(ScreenshotToolTest, ASelectionRunFromTheShortcutToTheFile) {
+  press(Tool::kKey4);
+  ASSERT_TRUE(tool().interfacePid());
+  const ProcessId ui = *tool().interfacePid();
+  std::array<char, ProcessTable::kMaxPathBytes> path{};
+  const auto length = sim().processTable().executablePath(ui, path);
+  ASSERT_TRUE(length);
+  EXPECT_EQ(std::string_view(path.data(), *length), Tool::kInterfacePath);
+  const auto app = platform().runningApplications.application(ui);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->bundleIdentifier, "com.apple.screencaptureui");
+
+  // The overlay covers the display, above everything, in the interface process's name.
+  ASSERT_EQ(tool().overlayWindows().size(), 1u);
+  const auto overlay = platform().windowList.window(tool().overlayWindows()[0]);
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->ownerName, "Screenshot");
+  EXPECT_EQ(overlay->ownerPid, ui);
+  EXPECT_EQ(overlay->bounds, (Rect{0, 0, 1440, 900}));
+  EXPECT_GE(overlay->layer, 1000);
+  EXPECT_EQ(sim().desktop().windowServer().windowTakingPointerAt({400, 300}),
+            tool().overlayWindows()[0]);
+
+  input().drag({200, 120}, {520, 380}, 8);
+  const auto expected = sim().desktop().framebuffer().region(1, {200, 120, 320, 260}, 640, 520,
+                                                             {{ui}, {}}, std::nullopt);
+  advance(0.01);
+  const auto& run = tool().runs().at(0);
+  EXPECT_EQ(run.region, (Rect{200, 120, 320, 260}));
+  EXPECT_TRUE(sim().processTable().isRunning(run.pid));
+  advance(0.2);
+  EXPECT_FALSE(sim().processTable().isRunning(run.pid));
+  EXPECT_TRUE(sim().desktop().windowServer().find(overlay->windowId) == nullptr);
+
+  // The thumbnail floats in the corner; the file is written when it goes.
+  advance(0.2);
+  ASSERT_TRUE(tool().thumbnailWindow());
+  EXPECT_TRUE(filesIn(desktop()).empty());
+  advance(5);
+  EXPECT_FALSE(tool().thumbnailWindow());
+  EXPECT_EQ(run.outcome, Outcome::saved);
+  EXPECT_EQ(filesIn(desktop()), std::vector<std::filesystem::path>{
+                                    desktop() / "Screenshot 2026-01-05 at 14.00.00.png"});
+  const auto decoded = decode(desktop() / "Screenshot 2026-01-05 at 14.00.00.png");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pointWidth, 320);
+  ASSERT_TRUE(expected);
+  EXPECT_TRUE(samePixels(decoded->image, *expected));
+
+  // With nothing left to show, the interface process quits.
+  advance(1.1);
+  EXPECT_FALSE(tool().interfacePid());
+  EXPECT_FALSE(sim().processTable().isRunning(ui));
+  EXPECT_FALSE(platform().runningApplications.application(ui));
+}
+
+TEST_F(ScreenshotToolTest, WhereTheFileGoes) {
+  std::filesystem::create_directories(sim().locations().picturesFolder());
+  struct Row {
+    const char* name;
+    std::optional<std::string> location;
+    std::filesystem::path expectedFolder;
+  };
+  const Row rows[] = {
+      {"default", std::nullopt, desktop()},
+      {"home-relative", "~/Pictures", sim().locations().picturesFolder()},
+      {"absolute", sim().locations().picturesFolder().string(), sim().locations().picturesFolder()},
+      {"missing folder", "~/Nowhere", desktop()},
+      {"relative", "Pictures", desktop()},
+  };
+  setPreference("show-thumbnail", false);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.location) {
+      setPreference("location", *row.location);
+    } else {
+      sim().defaults().remove("location", UserDefaults::kScreenCapture);
+    }
+    press(Tool::kKey4);
+    input().drag({200, 120}, {300, 220}, 2);
+    advance(0.01);
+    EXPECT_FALSE(tool().thumbnailWindow());
+    const auto& run = tool().runs().back();
+    ASSERT_EQ(run.files.size(), 1u);
+    EXPECT_EQ(run.files[0].parent_path(), row.expectedFolder);
+    EXPECT_TRUE(std::filesystem::exists(run.files[0]));
+    advance(2);
+  }
+}
+
+TEST_F(ScreenshotToolTest, PicturesTakenInTheSameSecondGetNumberedNames) {
+  setPreference("show-thumbnail", false);
+  press(Tool::kKey3);
+  press(Tool::kKey3);
+  advance(0.5);
+  EXPECT_EQ(filesIn(desktop()), (std::vector<std::filesystem::path>{
+                                    desktop() / "Screenshot 2026-01-05 at 14.00.00 (2).png",
+                                    desktop() / "Screenshot 2026-01-05 at 14.00.00.png"}));
+}
+
+TEST_F(ScreenshotToolTest, EscapeAndAnEmptyReleaseTakeNothing) {
+  press(Tool::kKey4);
+  press(Tool::kKeyEscape, 0);
+  input().click({10, 10});
+  press(Tool::kKey4);
+  input().click({300, 300});
+  advance(7);
+  ASSERT_EQ(tool().runs().size(), 2u);
+  for (const auto& run : tool().runs()) {
+    EXPECT_EQ(run.outcome, Outcome::cancelled);
+    EXPECT_FALSE(sim().processTable().isRunning(run.pid));
+  }
+  EXPECT_TRUE(filesIn(desktop()).empty());
+  EXPECT_FALSE(tool().interfacePid());
+}
+
+TEST_F(ScreenshotToolTest, SpacePicksAWindowInsteadOfARegion) {
+  setPreference("show-thumbnail", false);
+  press(Tool::kKey4);
+  press(Tool::kKeySpace, 0);
+  EXPECT_TRUE(tool().pickingWindow());
+  input().click({400, 300});
+  advance(0.5);
+  const auto& run = tool().runs().at(0);
+  EXPECT_EQ(run.window, editor);
+  ASSERT_EQ(run.files.size(), 1u);
+  const auto decoded = decode(run.files[0]);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(
+      samePixels(decoded->image, sim().desktop().framebuffer().windowImage(editor, 2).value()));
+}
+
+TEST_F(ScreenshotToolTest, ThePanelShowsAToolbarTheMonitorRecognises) {
+  press(Tool::kKey5);
+  ASSERT_TRUE(tool().panelWindow());
+  const ScreenCapture capture(platform());
+  const auto toolbar = capture.screenshotToolbarBounds();
+  ASSERT_TRUE(toolbar);
+  EXPECT_EQ(*toolbar, sim().desktop().windowServer().find(*tool().panelWindow())->bounds);
+  EXPECT_TRUE(capture.isScreenshotChrome({toolbar->midX(), toolbar->midY()}));
+  EXPECT_FALSE(capture.isScreenshotChrome({100, 100}));
+  // The interface's windows are never the window under the pointer.
+  EXPECT_EQ(capture.windowId({400, 300}, {}), editor);
+}
+
+TEST_F(ScreenshotToolTest, ThePanelFollowsItsStoredStyle) {
+  struct Row {
+    const char* name;
+    std::string style;
+    bool video;
+    Outcome outcome;
+  };
+  const Row rows[] = {
+      {"display", "display", false, Outcome::saved},
+      {"window", "window", false, Outcome::saved},
+      {"selection without a region", "selection", false, Outcome::saved},
+      {"recording", "display", true, Outcome::recording},
+  };
+  setPreference("show-thumbnail", false);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    setPreference("style", row.style);
+    setPreference("video", row.video);
+    input().moveTo({400, 300});
+    press(Tool::kKey5);
+    press(Tool::kKeyReturn, 0);
+    advance(1.5);
+    const auto& run = tool().runs().back();
+    EXPECT_EQ(run.outcome, row.outcome);
+    EXPECT_EQ(run.files.size(), row.outcome == Outcome::saved ? 1u : 0u);
+    if (row.style == "window" && !row.video) {
+      EXPECT_EQ(run.window, editor);
+    }
+  }
+}
+
+TEST_F(ScreenshotToolTest, TheClipboardShortcutsPutAPictureOnThePasteboard) {
+  press(Tool::kKey4, kCommandShift | modifier::control);
+  input().drag({200, 120}, {300, 220}, 2);
+  advance(6);
+  const auto& run = tool().runs().at(0);
+  EXPECT_EQ(run.outcome, Outcome::copied);
+  EXPECT_TRUE(run.files.empty());
+  EXPECT_TRUE(filesIn(desktop()).empty());
+  const auto contents = sim().pasteboard().contents();
+  ASSERT_EQ(contents.size(), 1u);
+  const auto* png = contents[0].entry("public.png");
+  ASSERT_NE(png, nullptr);
+  ASSERT_TRUE(png->data);
+  const auto decoded = sim().imageCodec().decode(*png->data);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->image.width(), 200);
+}
+
+TEST_F(ScreenshotToolTest, TerminalRunsWriteWhereTheyAreTold) {
+  const auto target = sim().locations().homeFolder() / "shot.png";
+  const auto windowTarget = sim().locations().homeFolder() / "window.png";
+  const ProcessId regionRun = tool().run({"-x", "-R", "10,20,30,40", target.string()});
+  tool().run({"-l", std::to_string(editor), windowTarget.string()});
+  EXPECT_TRUE(sim().processTable().isRunning(regionRun));
+  advance(0.5);
+  EXPECT_FALSE(sim().processTable().isRunning(regionRun));
+  const auto region = decode(target);
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->image.width(), 60);
+  EXPECT_EQ(region->image.height(), 80);
+  const auto window = decode(windowTarget);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->image.width(), 1200);
+  // A terminal's run shows no thumbnail and starts no interface.
+  EXPECT_FALSE(tool().interfacePid());
+}
+
+TEST_F(ScreenshotToolTest, AShortcutDuringARunReplacesIt) {
+  press(Tool::kKey4);
+  const ProcessId first = tool().runs().at(0).pid;
+  press(Tool::kKey5);
+  ASSERT_EQ(tool().runs().size(), 2u);
+  EXPECT_EQ(tool().runs()[0].outcome, Outcome::cancelled);
+  EXPECT_FALSE(sim().processTable().isRunning(first));
+  EXPECT_TRUE(tool().panelWindow());
+  EXPECT_EQ(tool().activeRun(), &tool().runs()[1]);
+}
+
+}  // namespace
+}  // namespace moxel
