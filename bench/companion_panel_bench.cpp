@@ -56,13 +56,21 @@ struct Desk {
 };
 
 // `at` seconds after the cards arrived: 2 is long at rest, 0.1 is mid-arrival, where every
-// card is drawn through opacity groups.
+// card is drawn through opacity groups. The panel draws at the platform's clock, so the clock
+// is moved there.
 void drawPanel(benchmark::State& state, double at) {
   Desk desk(8);
   MoxelViewMemory memory;
-  const double arrived = desk.now();
-  desk.view.body(memory, arrived);
-  for (auto _ : state) desk.panel.panel().setContent(desk.view.body(memory, arrived + at));
+  desk.view.body(memory, desk.now());
+  desk.sim->scheduler().advanceClockOnly(at);
+  for (auto _ : state) desk.panel.panel().setContent(desk.view.body(memory, desk.now()));
+  // Measuring a panel that draws nothing would flatter it: the top card's opaque picture must
+  // cover the middle of its box, 18 points in plus half the box, at scale 2.
+  const auto* window = desk.sim->desktop().windowServer().find(desk.panel.panel().windowId());
+  const Image& drawn = window->appearance.content;
+  if (drawn.width() != 400 || (drawn.pixel(2 * (18 + 56), 2 * (18 + 42)) >> 24) != 0xFF) {
+    state.SkipWithError("the panel drew no card");
+  }
 }
 
 void BM_CompanionPanel8CardsScale2AtRest(benchmark::State& state) {

@@ -12,8 +12,8 @@ SimDesktop::SimDesktop(const Clock& clock, Scheduler& scheduler,
       eventTaps_(clock, scheduler, permissions),
       input_(clock, eventTaps_),
       framebuffer_(displays_, windowServer_),
-      screenCapture_(scheduler, permissions, displays_, applications_, windowServer_,
-                     framebuffer_, input_),
+      screenCapture_(scheduler, permissions, displays_, applications_, windowServer_, framebuffer_,
+                     input_),
       keyEvents_(clock, scheduler, permissions, applications_, eventTaps_, input_) {
   if (!config.primaryDisplayBounds.isEmpty()) {
     DisplayInfo primary;

@@ -103,9 +103,16 @@ struct SimEventTaps::Shared : std::enable_shared_from_this<SimEventTaps::Shared>
       return;
     }
     if (receiver) receiver(current);
-    // A receiver may add or remove receivers while it runs.
-    const auto others = receivers;
-    for (const auto& [id, other] : others) other(current);
+    // A receiver may add or remove receivers while it runs: one removed meanwhile is skipped.
+    std::vector<std::uint64_t> ids;
+    for (const auto& entry : receivers) ids.push_back(entry.first);
+    for (const std::uint64_t id : ids) {
+      const auto found = std::find_if(receivers.begin(), receivers.end(),
+                                      [id](const auto& entry) { return entry.first == id; });
+      if (found == receivers.end()) continue;
+      const auto other = found->second;
+      other(current);
+    }
     finish();
   }
 

@@ -13,8 +13,7 @@ class SimImageCodec final : public ImageCodec {
  public:
   std::optional<Bytes> encodePNG(const Image& image, double scale) const override;
   std::optional<Bytes> encodeTIFF(const Image& image, double scale) const override;
-  std::optional<Bytes> encodeJPEG(const Image& image, double scale,
-                                  double quality) const override;
+  std::optional<Bytes> encodeJPEG(const Image& image, double scale, double quality) const override;
   std::optional<DecodedImage> decode(const Bytes& bytes) const override;
 };
 
