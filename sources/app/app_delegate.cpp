@@ -33,7 +33,11 @@ AppDelegate::AppDelegate(Passkey, const Platform& platform, CapabilityList capab
       screenshotLocation_(platform.defaults, platform.locations),
       state_(platform.clock, platform.scheduler),
       settings_(platform.defaults, screenshotLocation_),
-      capabilities_(std::move(capabilities), platform.defaults, permissions_, log_) {}
+      capabilities_(std::move(capabilities), platform.defaults, permissions_, log_),
+      finder_(platform.appleScript, platform.systemLog),
+      finderTarget_(finder_, platform.accessibility, platform.locations, platform.clock,
+                    platform.imageCodec, platform.systemLog),
+      pasteJobs_(platform_, finderTarget_) {}
 
 std::string AppDelegate::countedHint(const std::string& hint) const {
   const std::size_t held = state_.pile().active().size();

@@ -14,9 +14,12 @@
 
 #include "app/app_settings.h"
 #include "app/capability_registry.h"
+#include "app/finder_target.h"
 #include "app/moxel_state.h"
+#include "app/paste_job.h"
 #include "core/geometry.h"
 #include "core/shake_gate.h"
+#include "kit/finder.h"
 #include "kit/moxel_host.h"
 #include "kit/moxel_log.h"
 #include "kit/permissions.h"
@@ -67,6 +70,10 @@ class AppDelegate final : public MoxelHost {
   ShakeGate& shake() { return shake_; }
   Permissions& permissions() { return permissions_; }
   MoxelLog& log() { return log_; }
+  // Saving cards into folders, for the Finder drops and the terminal pastes.
+  FinderTarget& finderTarget() { return finderTarget_; }
+  // The running paste jobs and the clipboard remembered at the last click.
+  PasteJobs& pasteJobs() { return pasteJobs_; }
 
  private:
   // After a capability's deactivation: releases whatever it claimed under its id. Claims under
@@ -83,6 +90,9 @@ class AppDelegate final : public MoxelHost {
   AppSettings settings_;
   CapabilityRegistry capabilities_;
   ShakeGate shake_;
+  Finder finder_;
+  FinderTarget finderTarget_;
+  PasteJobs pasteJobs_;
   std::set<std::string> captureUIOwners_;
   std::set<std::string> exclusiveOwners_;
   std::map<std::string, DropZone> dropZones_;

@@ -48,7 +48,9 @@ void AppShell::applicationDidFinishLaunching() {
   follower_ = std::make_unique<Follower>(platform_, *panel_);
   follower_->offset = kFollowerOffset;
   follower_->stiffness = kFollowerStiffness;
-  // The drop router joins here, over the same state, once it exists.
+  router_ = DropRouter::make(platform_, app_->state(), webAccessibility_, app_->pasteJobs());
+  cursorEventLoop_ =
+      CursorEventLoop::make(platform_, *app_, *router_, webAccessibility_, app_->pasteJobs());
   follower_->start();
   setupStatusItem();
   // The registry's deactivation hook, which withdraws a stopped capability's claims, is in
@@ -67,6 +69,8 @@ void AppShell::applicationDidFinishLaunching() {
 void AppShell::applicationWillTerminate() {
   // The process ends after this; the poll must not start anything on the way out.
   accessibilityTimer_.cancel();
+  // A paste still waiting to put the user's clipboard back would leave a card there for good.
+  app_->pasteJobs().restoreAllAtTermination();
   app_->capabilities().stopAll();
   if (cursorMonitor_) cursorMonitor_->stop();
   if (follower_) follower_->stop();
@@ -181,7 +185,11 @@ void AppShell::startCursorMonitor() {
 
 void AppShell::handleCursorEvent(const CursorEvent& event,
                                  const std::optional<CursorContext>& context) {
-  if (cursorEventHandler_) cursorEventHandler_(event, context);
+  if (cursorEventHandler_) {
+    cursorEventHandler_(event, context);
+  } else if (cursorEventLoop_) {
+    cursorEventLoop_->handleCursorEvent(event, context);
+  }
 }
 
 SettingsWindowController& AppShell::settingsWindow() {

@@ -12,6 +12,8 @@
 
 #include "app/app_delegate.h"
 #include "app/companion_panel.h"
+#include "app/cursor_event_loop.h"
+#include "app/drop_router.h"
 #include "app/follower.h"
 #include "app/guide_window_controller.h"
 #include "app/relocation.h"
@@ -71,9 +73,11 @@ class AppShell final : public ApplicationDelegate, public std::enable_shared_fro
   AppDelegate& app() { return *app_; }
   const std::shared_ptr<AppDelegate>& host() const { return app_; }
   StatusItem* statusItem() const { return statusItem_.get(); }
-  // Both present from the launch on.
+  // All four present from the launch on.
   MoxelPanel* panel() const { return panel_.get(); }
   Follower* follower() const { return follower_.get(); }
+  DropRouter* router() const { return router_.get(); }
+  CursorEventLoop* cursorEventLoop() const { return cursorEventLoop_.get(); }
   // Present from the start of watching, also when its event tap was refused.
   CursorMonitor* cursorMonitor() const { return cursorMonitor_.get(); }
   bool isWatching() const { return watching_; }
@@ -83,7 +87,8 @@ class AppShell final : public ApplicationDelegate, public std::enable_shared_fro
   SettingsWindowController& settingsWindow();
   GuideWindowController& guideWindow();
 
-  // Where the cursor monitor's events go, on the main queue: the cursor-event loop.
+  // Where the cursor monitor's events go, on the main queue: the cursor-event loop, unless
+  // something else is put in its place here.
   void setCursorEventHandler(CursorMonitor::Listener handler) {
     cursorEventHandler_ = std::move(handler);
   }
@@ -114,6 +119,8 @@ class AppShell final : public ApplicationDelegate, public std::enable_shared_fro
   WebAccessibility webAccessibility_;
   std::unique_ptr<MoxelPanel> panel_;
   std::unique_ptr<Follower> follower_;
+  std::shared_ptr<DropRouter> router_;
+  std::shared_ptr<CursorEventLoop> cursorEventLoop_;
   std::unique_ptr<StatusItem> statusItem_;
   std::unique_ptr<SettingsWindowController> settingsWindow_;
   std::unique_ptr<GuideWindowController> guideWindow_;

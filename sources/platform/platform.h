@@ -11,6 +11,7 @@
 #include "platform/event_tap.h"
 #include "platform/folder_chooser.h"
 #include "platform/image_codec.h"
+#include "platform/input_state.h"
 #include "platform/key_events.h"
 #include "platform/locations.h"
 #include "platform/panel.h"
@@ -50,6 +51,7 @@ struct Platform {
   ApplicationShell& applicationShell;
   Panels& panels;
   KeyEvents& keyEvents;
+  InputState& inputState;
 };
 
 }  // namespace moxel

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/sim/sim_input.h"
@@ -138,6 +139,21 @@ TEST_F(SimEventTapsTest, MovesBecomeDragsOfTheHeldButton) {
   EXPECT_EQ(seen[2].location, (Point{20, 0}));
   EXPECT_EQ(seen[9].buttonNumber, mouse_button::middle);
   EXPECT_EQ(input().pressedButtons(), 0u);
+}
+
+TEST_F(SimEventTapsTest, TheInputStateKnowsTheHeldButtonsAndTheLastEventOfEachKind) {
+  InputState& state = platform().inputState;
+  EXPECT_EQ(state.pressedMouseButtons(), 0u);
+  EXPECT_EQ(state.secondsSinceLastEvent(EventType::leftMouseUp), std::nullopt);
+  input().click({10, 10});
+  sim().scheduler().advance(0.25);
+  input().mouseDown(mouse_button::right);
+  // The hardware's state, before any tap has seen the press.
+  EXPECT_EQ(state.pressedMouseButtons(), 1u << mouse_button::right);
+  EXPECT_DOUBLE_EQ(*state.secondsSinceLastEvent(EventType::leftMouseUp), 0.25);
+  EXPECT_DOUBLE_EQ(*state.secondsSinceLastEvent(EventType::rightMouseDown), 0);
+  input().mouseUp(mouse_button::right);
+  EXPECT_EQ(state.pressedMouseButtons(), 0u);
 }
 
 TEST_F(SimEventTapsTest, KeysScrollsAndModifierFlags) {

@@ -53,6 +53,12 @@ void SimFinder::closeFolder(WindowId window) {
 }
 
 void SimFinder::mouseDown(const InputEvent&, WindowId window) {
+  if (window == desktopWindow()) {
+    // A click on the desktop makes the desktop where new things go, as the Finder has it; the
+    // front folder window stays the front window.
+    services_.appleScript.finder().insertionLocation = desktopFolder_;
+    return;
+  }
   bringForward(window);
 }
 

@@ -141,7 +141,14 @@ InputEvent SimInput::make(EventType type) const {
 }
 
 void SimInput::post(const InputEvent& event) {
+  lastEventAt_[event.type] = event.timestampSeconds;
   taps_.post(event);
+}
+
+std::optional<double> SimInput::secondsSinceLastEvent(EventType type) const {
+  const auto found = lastEventAt_.find(type);
+  if (found == lastEventAt_.end()) return std::nullopt;
+  return clock_.monotonicSeconds() - found->second;
 }
 
 void SimInput::postScroll(double pointsX, double pointsY, double linesX, double linesY,

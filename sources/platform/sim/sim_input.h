@@ -5,17 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "core/geometry.h"
 #include "platform/clock.h"
 #include "platform/event_tap.h"
+#include "platform/input_state.h"
 
 namespace moxel::sim {
 
 class SimEventTaps;
 
-class SimInput {
+class SimInput final : public InputState {
  public:
   static constexpr double kDefaultDoubleClickIntervalSeconds = 0.5;
   // How far (points) a press may lie from the previous one and still continue its click count.
@@ -50,6 +52,10 @@ class SimInput {
   // Bit n set while button n is down.
   std::uint32_t pressedButtons() const { return pressed_; }
 
+  // InputState: the hardware's side, as the scripted hands left it.
+  std::uint32_t pressedMouseButtons() const override { return pressed_; }
+  std::optional<double> secondsSinceLastEvent(EventType type) const override;
+
   void setDoubleClickInterval(double seconds) { doubleClickInterval_ = seconds; }
   void setDoubleClickDistance(double points) { doubleClickDistance_ = points; }
   // The user's "natural" scrolling setting, reported on every scroll event.
@@ -75,6 +81,8 @@ class SimInput {
   ModifierFlags flags_ = 0;
   std::uint32_t pressed_ = 0;
   std::optional<Press> lastPress_;
+  // Monotonic seconds of the latest event of each type.
+  std::map<EventType, double> lastEventAt_;
   double doubleClickInterval_ = kDefaultDoubleClickIntervalSeconds;
   double doubleClickDistance_ = kDefaultDoubleClickDistance;
   bool naturalScrolling_ = true;

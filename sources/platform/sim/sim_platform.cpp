@@ -65,7 +65,8 @@ SimPlatform::SimPlatform(SimConfig config)
                 .screenCaptureService = desktop_.screenCapture(),
                 .applicationShell = applicationShell_,
                 .panels = panels_,
-                .keyEvents = desktop_.keyEvents()} {
+                .keyEvents = desktop_.keyEvents(),
+                .inputState = desktop_.input()} {
   // What the application registers from its bundle draws its panels' text. The files lie in
   // the resources' fonts folder, which is what the fonts take.
   applicationShell_.setFontRegistrar([this](const std::vector<std::filesystem::path>& files) {
