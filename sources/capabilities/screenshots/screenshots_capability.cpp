@@ -1,9 +1,47 @@
-// The screenshots capability's manifest and activation bookkeeping.
+// Wires the screenshot monitor, the takeover, the saver and the overlay test to the host. The
+// order of the main-queue blocks is the order of the monitor's callbacks, so a session's
+// capture is always handled before its end.
 #include "capabilities/screenshots/screenshots_capability.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <utility>
+
+#include "capabilities/screenshots/demo_shots.h"
+#include "kit/action_menu_item.h"
+#include "kit/view_context.h"
+#include "screenshot-monitor/screen_capture.h"
 
 namespace moxel {
 
-ScreenshotsCapability::ScreenshotsCapability(const Platform& platform) : platform_(platform) {}
+namespace {
+
+// The shortest text that reads back as the same number, with at least one decimal: "2.0",
+// "1.5".
+std::string scaleText(double scale) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, scale);
+  std::string text = error == std::errc() ? std::string(buffer, end) : std::string("nan");
+  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace
+
+ScreenshotsCapability::ScreenshotsCapability(const Platform& platform)
+    : platform_(platform),
+      settings_(std::make_shared<ScreenshotSettings>(platform.defaults)),
+      log_(platform.environment, platform.systemLog),
+      takeover_(std::make_shared<SystemScreenshotTakeover>(platform.defaults, platform.clock,
+                                                           platform.locations)),
+      saver_(platform),
+      overlay_(platform.windowList, platform.displays, platform.runningApplications,
+               platform.processTable),
+      folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations) {}
+
+// The monitor's own destructor ends an open session; its callbacks then find no capability.
+ScreenshotsCapability::~ScreenshotsCapability() = default;
 
 const CapabilityManifest& ScreenshotsCapability::staticManifest() {
   static const CapabilityManifest manifest{
@@ -19,10 +57,172 @@ const CapabilityManifest& ScreenshotsCapability::staticManifest() {
 
 void ScreenshotsCapability::activate(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
+  takeover_->activate();
+  startMonitor();
+  const long long count = DemoShots::count(platform_.environment.arguments());
+  if (count > 0) scheduleDemoShot(0, count, platform_.clock.monotonicSeconds());
 }
 
 void ScreenshotsCapability::deactivate() {
+  // An open session ends here as cancelled; that end reaches sessionEnded on the main queue
+  // after this returns, finds no host and only schedules one more sweep.
+  if (monitor_) {
+    monitor_->stop();
+    monitor_.reset();
+  }
+  stopWatchdogTimer();
+  watchdog_.sessionEnded();
+  takeover_->restore();
   host_.reset();
+}
+
+MenuItems ScreenshotsCapability::menuItems() {
+  if (!settings_->keep()) return {};
+  return {makeActionMenuItem(std::string(kOpenFolderTitle), true, [weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    const auto host = self->host_.lock();
+    if (!host) return;
+    self->folders_.open(host->capturesFolder());
+  })};
+}
+
+ViewPtr ScreenshotsCapability::settingsView() {
+  ViewContext context{animator_, platform_.clock.monotonicSeconds()};
+  return ScreenshotSettingsRows(settings_).body(context);
+}
+
+void ScreenshotsCapability::startMonitor() {
+  ScreenshotMonitor::Options options(platform_);
+  options.writeTempFile = false;
+  options.hotkeyOnly = true;
+  options.debugLogging = log_.enabled();
+  const auto& applications = platform_.runningApplications;
+  if (const auto own = applications.application(applications.currentProcessId());
+      own && own->bundleIdentifier) {
+    options.excludedBundleIdentifiers = {*own->bundleIdentifier};
+  }
+
+  auto monitor = ScreenshotMonitor::make(platform_, std::move(options));
+  // Called on the monitor's queue: nothing here touches the capability, each only posts.
+  Queue* main = &platform_.scheduler.mainQueue();
+  const std::weak_ptr<ScreenshotsCapability> weak = weak_from_this();
+  monitor->onSessionStarted = [main, weak](ScreenshotMonitor::Mode mode,
+                                           ScreenshotMonitor::Destination destination) {
+    main->async([weak, mode, destination] {
+      if (const auto self = weak.lock()) self->sessionStarted(mode, destination);
+    });
+  };
+  monitor->onCapture = [main, weak](const ScreenshotMonitor::Capture& capture) {
+    main->async([weak, capture] {
+      if (const auto self = weak.lock()) self->captured(capture);
+    });
+  };
+  monitor->onSessionEnded = [main, weak](bool cancelled) {
+    main->async([weak, cancelled] {
+      if (const auto self = weak.lock()) self->sessionEnded(cancelled);
+    });
+  };
+  monitor->start();
+  monitor_ = std::move(monitor);
+}
+
+void ScreenshotsCapability::sessionStarted(ScreenshotMonitor::Mode mode,
+                                           ScreenshotMonitor::Destination destination) {
+  const auto host = host_.lock();
+  if (!host) return;
+  log_.write("screenshot session started (" + std::string(rawValue(mode)) + ", " +
+             std::string(rawValue(destination)) + ")");
+  host->setCaptureUIVisible(true, manifest().id);
+  watchdog_.sessionStarted(mode != ScreenshotMonitor::Mode::screen);
+  startWatchdogTimer();
+}
+
+void ScreenshotsCapability::startWatchdogTimer() {
+  stopWatchdogTimer();
+  // A whole-screen shot has no interface to lose.
+  if (!watchdog_.isWatching()) return;
+  watchdogTimer_ = platform_.scheduler.scheduleTimer(
+      platform_.scheduler.mainQueue(), kWatchdogIntervalSeconds, true, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->watchdogTick();
+      });
+}
+
+void ScreenshotsCapability::watchdogTick() {
+  if (!watchdog_.isWatching()) {
+    stopWatchdogTimer();
+    return;
+  }
+  const bool visible = overlay_.isVisible();
+  if (!watchdog_.observe(visible, platform_.clock.monotonicSeconds())) return;
+  // The session stays open: a capture may still come, and goes to Restore only.
+  log_.write("screenshot UI gone but session still open → showing the moxel again");
+  if (const auto host = host_.lock()) host->setCaptureUIVisible(false, manifest().id);
+  stopWatchdogTimer();
+}
+
+void ScreenshotsCapability::stopWatchdogTimer() {
+  watchdogTimer_.cancel();
+}
+
+void ScreenshotsCapability::captured(const ScreenshotMonitor::Capture& capture) {
+  const auto host = host_.lock();
+  if (!host) return;
+  log_.write("captured " + std::to_string(capture.image().width()) + "x" +
+             std::to_string(capture.image().height()) + " @" + scaleText(capture.scale()) +
+             "x mode=" + std::string(rawValue(capture.mode())));
+  if (watchdog_.isStale()) {
+    // The user had already been given the companion back; carrying now would surprise them,
+    // dropping would lose the shot.
+    log_.write("capture from a stale session → kept only for Restore");
+    host->keepForRestore(capture.image(), capture.scale(), capture.timestamp());
+    return;
+  }
+  const bool keep = settings_->keep();
+  if (keep)
+    saver_.save(capture.image(), capture.scale(), capture.timestamp(), host->capturesFolder());
+  host->carry(capture.image(), capture.scale(), capture.timestamp(), keep);
+}
+
+void ScreenshotsCapability::sessionEnded(bool cancelled) {
+  if (const auto host = host_.lock()) host->setCaptureUIVisible(false, manifest().id);
+  watchdog_.sessionEnded();
+  stopWatchdogTimer();
+  if (cancelled) log_.write("screenshot session cancelled");
+  // Holds the takeover, not the capability: the sweep runs even after a deactivation.
+  platform_.scheduler.mainQueue().asyncAfter(
+      kPurgeDelaySeconds, [takeover = takeover_] { takeover->purge(kPurgeAgeSeconds); });
+}
+
+void ScreenshotsCapability::scheduleDemoShot(long long offset, long long count,
+                                             double startSeconds) {
+  const double due = startSeconds + double(offset) * DemoShots::kIntervalSeconds;
+  const double delay = std::max(0.0, due - platform_.clock.monotonicSeconds());
+  // The pending step keeps the capability alive, so the shots come even if it is let go.
+  platform_.scheduler.mainQueue().asyncAfter(
+      delay, [self = shared_from_this(), offset, count, startSeconds] {
+        self->loadDemoScreenshot(offset);
+        if (offset + 1 < count) self->scheduleDemoShot(offset + 1, count, startSeconds);
+      });
+}
+
+void ScreenshotsCapability::loadDemoScreenshot(long long offset) {
+  const auto display = platform_.displays.primaryDisplay();
+  if (!display) return;
+  const ScreenCapture capture(platform_);
+  const double scale = capture.backingScale(display->id);
+  Queue* main = &platform_.scheduler.mainQueue();
+  capture.captureDisplay(display->id, DemoShots::region(display->bounds, offset),
+                         ScreenCapture::Exclusions{},
+                         [self = shared_from_this(), main, scale](std::optional<Image> image,
+                                                                  std::optional<std::string>) {
+                           // A failed shot is simply not carried.
+                           if (!image) return;
+                           main->async([self, image = std::move(*image), scale] {
+                             if (const auto host = self->host_.lock())
+                               host->carry(image, scale, self->platform_.clock.now(), false);
+                           });
+                         });
 }
 
 }  // namespace moxel

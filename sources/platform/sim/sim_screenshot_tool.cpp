@@ -6,6 +6,7 @@
 #include "platform/sim/sim_screenshot_tool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -628,7 +629,13 @@ void SimScreenshotTool::writePictures(const PendingWrite& write) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
     out.close();
-    if (out) run.files.push_back(path);
+    if (!out) continue;
+    // Dated by the desktop's own wall clock at the moment of writing, so that whoever sweeps
+    // the tool's files by age sees the simulated time rather than the machine's.
+    std::error_code ignored;
+    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(clock_.now()),
+                                     ignored);
+    run.files.push_back(path);
   }
   run.outcome =
       run.files.empty() ? SimScreenshotRun::Outcome::cancelled : SimScreenshotRun::Outcome::saved;

@@ -1,0 +1,42 @@
+// Writes a kept screenshot as a PNG file into the captures folder when the user keeps every
+// screenshot. Encoding a Retina capture and writing it takes far longer than carrying the card,
+// so all of it runs on a serial queue of its own and the caller never waits for it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "core/date.h"
+#include "platform/image.h"
+#include "platform/platform.h"
+
+namespace moxel {
+
+class ScreenshotSaver {
+ public:
+  static constexpr std::string_view kQueueLabel = "moxel.screenshot-saver";
+  // The dated file name: "Screenshot 2026-01-05 at 14.00.00.png".
+  static constexpr std::string_view kBaseName = "Screenshot";
+  static constexpr std::string_view kExtension = "png";
+  // Followed by the reason, written whatever the debug switch says.
+  static constexpr std::string_view kFailurePrefix = "screenshot save failed: ";
+
+  // Makes the queue. The platform's services must outlive every write still queued.
+  explicit ScreenshotSaver(const Platform& platform);
+
+  // Returns at once. Later, on the saver's queue: creates the folder when missing, encodes the
+  // image as PNG recording its point size (pixels ÷ scale), and writes it atomically under the
+  // first free dated name for `takenAt`. A name is taken by creating the file exclusively, so
+  // two screenshots of the same second get "… 2.png" and no existing file is ever overwritten.
+  // An image that cannot be encoded leaves nothing and says nothing; a failed write is logged.
+  void save(Image image, double scale, Date takenAt, std::filesystem::path folder);
+
+  Queue& queue() { return *queue_; }
+
+ private:
+  Platform platform_;
+  std::shared_ptr<Queue> queue_;
+};
+
+}  // namespace moxel

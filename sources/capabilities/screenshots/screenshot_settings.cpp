@@ -1,0 +1,32 @@
+// The stored choice is read once and written on every change; the row never keeps a copy of it.
+#include "capabilities/screenshots/screenshot_settings.h"
+
+#include <string>
+#include <utility>
+
+namespace moxel {
+
+ScreenshotSettings::ScreenshotSettings(UserDefaults& defaults)
+    : defaults_(defaults), keep_(defaults.boolean(kKeepKey).value_or(false)) {}
+
+void ScreenshotSettings::setKeep(bool keep) {
+  keep_ = keep;
+  defaults_.set(kKeepKey, keep);
+  if (onChange) onChange();
+}
+
+ScreenshotSettingsRows::ScreenshotSettingsRows(std::shared_ptr<ScreenshotSettings> settings)
+    : settings_(std::move(settings)) {}
+
+ToggleRow ScreenshotSettingsRows::row() const {
+  const bool keep = settings_->keep();
+  return ToggleRow(std::string(kTitle), std::string(keep ? kDetailOn : kDetailOff),
+                   BoolBinding{[settings = settings_] { return settings->keep(); },
+                               [settings = settings_](bool on) { settings->setKeep(on); }});
+}
+
+ViewPtr ScreenshotSettingsRows::body(ViewContext& context) const {
+  return row().body(context);
+}
+
+}  // namespace moxel

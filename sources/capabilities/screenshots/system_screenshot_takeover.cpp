@@ -1,0 +1,175 @@
+// The sweep deletes files, so it works on open folder descriptors rather than on paths: every
+// entry is reached relative to the folder it was listed in and links are never followed, so
+// nothing outside the private folder can be reached, whatever is renamed or replaced by a link
+// while the sweep runs.
+#include "capabilities/screenshots/system_screenshot_takeover.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace moxel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kLocationKey = SystemScreenshotLocation::locationKey;
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Stores `value` under `key` in `domain`; an absent value removes the key, as the preferences
+// system does when it is handed nothing.
+void store(UserDefaults& defaults, std::string_view key, const std::optional<DefaultsValue>& value,
+           std::string_view domain) {
+  if (value)
+    defaults.set(key, *value, domain);
+  else
+    defaults.remove(key, domain);
+}
+
+// The names inside an open folder, "." and ".." left out, hidden ones included. Takes over
+// `folder`'s descriptor only through a duplicate, so the caller keeps its own.
+std::optional<std::vector<std::string>> entryNames(int folder) {
+  const int listing = ::dup(folder);
+  if (listing < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Removes the folder `name` inside `parent` with everything in it. A link inside is removed as
+// a link; a folder that turns out to be a link by the time it is opened is left alone.
+void removeTree(int parent, const std::string& name) {
+  const int folder = ::openat(parent, name.c_str(), kOpenFolder);
+  if (folder >= 0) {
+    if (const auto names = entryNames(folder)) {
+      for (const std::string& inner : *names) {
+        struct stat status {};
+        if (::fstatat(folder, inner.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(status.st_mode)) {
+          removeTree(folder, inner);
+        } else {
+          ::unlinkat(folder, inner.c_str(), 0);
+        }
+      }
+    }
+    ::close(folder);
+  }
+  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+double secondsOf(const struct timespec& time) {
+  return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+SystemScreenshotTakeover::SystemScreenshotTakeover(UserDefaults& defaults, const Clock& clock,
+                                                   const Locations& locations)
+    : defaults_(defaults), clock_(clock), locations_(locations), location_(defaults, locations) {}
+
+bool SystemScreenshotTakeover::isInForce() const {
+  return defaults_.flag(SystemScreenshotLocation::savedKey);
+}
+
+std::optional<fs::path> SystemScreenshotTakeover::locationFolder(const DefaultsValue& value) const {
+  const auto* text = std::get_if<std::string>(&value);
+  if (!text) return std::nullopt;
+  fs::path path;
+  if (*text == "~") {
+    path = locations_.homeFolder();
+  } else if (text->starts_with("~/")) {
+    path = locations_.homeFolder();
+    const auto rest = text->find_first_not_of('/', 1);
+    if (rest != std::string::npos) path /= text->substr(rest);
+  } else {
+    path = *text;
+  }
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+}
+
+bool SystemScreenshotTakeover::namesPrivateFolder(
+    const std::optional<DefaultsValue>& location) const {
+  if (!location) return false;
+  const auto folder = locationFolder(*location);
+  return folder && location_.isInsidePrivateFolder(*folder);
+}
+
+void SystemScreenshotTakeover::activate() {
+  defaults_.remove(kLegacyEnabledKey);
+  std::error_code ignored;
+  fs::create_directories(capturesFolder(), ignored);
+
+  if (!isInForce()) {
+    // The tool already pointing at our folder means our own earlier takeover was never put
+    // back and its record is gone: that is not the user's choice, and handing it back later
+    // would send their screenshots into the folder we empty. The system default stands in.
+    std::optional<DefaultsValue> location =
+        defaults_.value(kLocationKey, UserDefaults::kScreenCapture);
+    if (namesPrivateFolder(location)) location.reset();
+    store(defaults_, SystemScreenshotLocation::originalLocationKey, location,
+          UserDefaults::kStandard);
+    store(defaults_, kOriginalThumbnailKey,
+          defaults_.value(kShowThumbnailKey, UserDefaults::kScreenCapture),
+          UserDefaults::kStandard);
+    defaults_.set(SystemScreenshotLocation::savedKey, true);
+  }
+
+  defaults_.set(kLocationKey, capturesFolder().string(), UserDefaults::kScreenCapture);
+  defaults_.set(kShowThumbnailKey, false, UserDefaults::kScreenCapture);
+  purge(0);
+}
+
+void SystemScreenshotTakeover::restore() {
+  if (!isInForce()) return;
+  std::optional<DefaultsValue> location =
+      defaults_.value(SystemScreenshotLocation::originalLocationKey);
+  // Whatever wrote it, a saved location inside our folder is never put back (see activate).
+  if (namesPrivateFolder(location)) location.reset();
+  store(defaults_, kLocationKey, location, UserDefaults::kScreenCapture);
+  store(defaults_, kShowThumbnailKey, defaults_.value(kOriginalThumbnailKey),
+        UserDefaults::kScreenCapture);
+  defaults_.remove(SystemScreenshotLocation::savedKey);
+  defaults_.remove(SystemScreenshotLocation::originalLocationKey);
+  defaults_.remove(kOriginalThumbnailKey);
+  purge(0);
+}
+
+void SystemScreenshotTakeover::purge(double olderThanSeconds) {
+  // A relative path would be read against whatever the working folder happens to be.
+  if (!capturesFolder().is_absolute()) return;
+  const int folder = ::open(capturesFolder().c_str(), kOpenFolder);
+  if (folder < 0) return;
+  const double now = secondsSince1970(clock_.now());
+  if (const auto names = entryNames(folder)) {
+    for (const std::string& name : *names) {
+      struct stat status {};
+      const bool known = ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+      // A date that cannot be read counts as the distant past.
+      if (known && now - secondsOf(status.st_mtim) < olderThanSeconds) continue;
+      if (known && S_ISDIR(status.st_mode))
+        removeTree(folder, name);
+      else
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+  }
+  ::close(folder);
+}
+
+}  // namespace moxel

@@ -1,0 +1,69 @@
+// While the screenshots capability runs, the system screenshot tool keeps writing its own image
+// files next to the capture we carry. The takeover keeps those files out of the user's way: it
+// points the tool at a private folder of ours, switches off the tool's floating thumbnail,
+// sweeps that folder after every session and puts the user's own two settings back when the
+// capability stops. The user's values are saved once, in our own preferences, and stay there
+// until they are put back, so a crash in between never loses them: the next activation keeps
+// them and the default captures folder still reads them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "kit/system_screenshot_location.h"
+#include "platform/clock.h"
+#include "platform/locations.h"
+#include "platform/user_defaults.h"
+
+namespace moxel {
+
+class SystemScreenshotTakeover {
+ public:
+  // The tool's thumbnail switch, in UserDefaults::kScreenCapture.
+  static constexpr std::string_view kShowThumbnailKey = "show-thumbnail";
+  // Our copy of the tool's thumbnail switch as the user had it; absent when they had none.
+  static constexpr std::string_view kOriginalThumbnailKey = "takeover.originalShowThumbnail";
+  // Left by an older version; only ever removed.
+  static constexpr std::string_view kLegacyEnabledKey = "takeover.enabled";
+
+  // All three must outlive the takeover.
+  SystemScreenshotTakeover(UserDefaults& defaults, const Clock& clock, const Locations& locations);
+  SystemScreenshotTakeover(const SystemScreenshotTakeover&) = delete;
+  SystemScreenshotTakeover& operator=(const SystemScreenshotTakeover&) = delete;
+
+  // "Moxel Dazuvu/Captures" in Application Support, where the tool saves while we run.
+  const std::filesystem::path& capturesFolder() const { return location_.privateFolder(); }
+  // True while the user's values are saved and not yet put back, across launches too.
+  bool isInForce() const;
+
+  // Creates the private folder, saves the user's "location" and "show-thumbnail" unless a
+  // takeover that was never put back already saved them, points the tool at the private folder
+  // without a thumbnail, and empties the folder.
+  void activate();
+  // Puts the user's two values back (a value they never had is removed again, so the system's
+  // default applies), forgets the saved copies and empties the private folder. Does nothing at
+  // all when nothing is saved.
+  void restore();
+  // Removes every entry directly inside the private folder whose modification date is at least
+  // `olderThanSeconds` before now by the wall clock, a folder with everything in it. Only the
+  // private folder's own entries are ever touched: a symbolic link is removed as a link and
+  // never followed, and when the private folder itself is not a real folder (a link to
+  // elsewhere) nothing is removed. Failures are ignored.
+  void purge(double olderThanSeconds);
+
+ private:
+  // The tool's "location" as a folder, "~" expanded; absent when it is not text or not an
+  // absolute path.
+  std::optional<std::filesystem::path> locationFolder(const DefaultsValue& value) const;
+  // A saved location that names the private folder would, once put back, send the user's own
+  // screenshots into the folder we sweep.
+  bool namesPrivateFolder(const std::optional<DefaultsValue>& location) const;
+
+  UserDefaults& defaults_;
+  const Clock& clock_;
+  const Locations& locations_;
+  SystemScreenshotLocation location_;
+};
+
+}  // namespace moxel

@@ -1,0 +1,60 @@
+// The "--demo" rules: how many shots a command line asks for and where each one lies.
+#include "capabilities/screenshots/demo_shots.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace moxel {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+TEST(DemoShotsTest, TheCountFollowsTheFlag) {
+  struct Row {
+    Arguments arguments;
+    long long expected;
+  };
+  const std::vector<Row> rows{
+      {{}, 0},
+      {{"--verbose"}, 0},
+      {{"--demo"}, 1},
+      {{"--demo", "5"}, 5},
+      {{"--demo", "+3"}, 3},
+      {{"--demo", "0"}, 0},
+      {{"--demo", "-2"}, 0},
+      {{"--demo", "five"}, 1},
+      {{"--demo", "5x"}, 1},
+      {{"--demo", " 5"}, 1},
+      {{"--demo", ""}, 1},
+      {{"--demo", "+"}, 1},
+      {{"--demo", "+-4"}, 1},
+      {{"--demo", "99999999999999999999999"}, 1},
+      {{"--other", "--demo", "2", "--demo", "7"}, 2},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const auto& argument : row.arguments) line += "[" + argument + "]";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(DemoShots::count(row.arguments), row.expected);
+  }
+}
+
+TEST(DemoShotsTest, EachShotIsCentredAndMovedRightInTurn) {
+  const Rect display{0, 0, 1440, 900};
+  const std::vector<Rect> expected{{480, 300, 480, 300},
+                                   {570 + 120, 270, 300, 360},
+                                   {460 + 240, 350, 520, 200},
+                                   {480 + 360, 300, 480, 300},
+                                   {570 + 480, 270, 300, 360}};
+  for (long long offset = 0; offset < 5; ++offset) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(DemoShots::region(display, offset), expected[std::size_t(offset)]);
+  }
+  // On a display that does not start at the origin, the centre is its own.
+  EXPECT_EQ(DemoShots::region({-1000, 200, 800, 600}, 0), (Rect{-840, 350, 480, 300}));
+}
+
+}  // namespace
+}  // namespace moxel

@@ -1,0 +1,126 @@
+// The kept screenshot's file: written later on the saver's own queue, named by the date without
+// ever overwriting anything, recording the point size, and a failed write said out loud.
+#include "capabilities/screenshots/screenshot_saver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+namespace fs = std::filesystem;
+
+Image gradient(int width, int height) {
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[std::size_t(y) * width + x] = 0xFF000000u | std::uint32_t((x * 7 + y * 3) & 0xFFFFFF);
+  return Image(width, height, std::move(pixels));
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+Bytes readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class ScreenshotSaverTest : public SimDesktopTest {
+ protected:
+  fs::path folder() { return sim().locations().homeFolder() / "Pictures" / "Kept"; }
+  Date now() { return sim().clock().now(); }
+
+  ScreenshotSaver saver{platform()};
+};
+
+TEST_F(ScreenshotSaverTest, TheFileIsWrittenOnTheSaversQueueAndRecordsThePointSize) {
+  const Image image = gradient(2880, 1800);
+  saver.save(image, 2.0, now(), folder());
+  // Nothing happens on the caller's side.
+  EXPECT_FALSE(fs::exists(folder()));
+  const auto pending = sim().scheduler().pending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending.front().queue, "moxel.screenshot-saver");
+
+  sim().scheduler().runUntilIdle();
+  const fs::path file = folder() / "Screenshot 2026-01-05 at 14.00.00.png";
+  EXPECT_EQ(namesIn(folder()), std::set<std::string>{file.filename().string()});
+  const auto decoded = sim().imageCodec().decode(readBytes(file));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pointWidth, 1440);
+  EXPECT_EQ(decoded->pointHeight, 900);
+  EXPECT_TRUE(samePixels(decoded->image, image));
+}
+
+TEST_F(ScreenshotSaverTest, ScreenshotsOfOneSecondGetNamesOfTheirOwnAndNothingIsOverwritten) {
+  fs::create_directories(folder());
+  // Somebody else's file already has the first name.
+  std::ofstream(folder() / "Screenshot 2026-01-05 at 14.00.00.png") << "mine";
+  saver.save(gradient(20, 10), 2.0, now(), folder());
+  saver.save(gradient(30, 10), 2.0, now() + std::chrono::milliseconds(400), folder());
+  sim().scheduler().runUntilIdle();
+
+  EXPECT_EQ(namesIn(folder()), (std::set<std::string>{"Screenshot 2026-01-05 at 14.00.00.png",
+                                                      "Screenshot 2026-01-05 at 14.00.00 2.png",
+                                                      "Screenshot 2026-01-05 at 14.00.00 3.png"}));
+  EXPECT_EQ(readBytes(folder() / "Screenshot 2026-01-05 at 14.00.00.png"),
+            (Bytes{'m', 'i', 'n', 'e'}));
+  const auto second =
+      sim().imageCodec().decode(readBytes(folder() / "Screenshot 2026-01-05 at 14.00.00 2.png"));
+  const auto third =
+      sim().imageCodec().decode(readBytes(folder() / "Screenshot 2026-01-05 at 14.00.00 3.png"));
+  ASSERT_TRUE(second && third);
+  EXPECT_EQ(second->image.width(), 20);
+  EXPECT_EQ(third->image.width(), 30);
+}
+
+TEST_F(ScreenshotSaverTest, AMissingFolderIsCreated) {
+  saver.save(gradient(4, 4), 1.0, now(), folder() / "deeper" / "still");
+  sim().scheduler().runUntilIdle();
+  EXPECT_EQ(namesIn(folder() / "deeper" / "still").size(), 1u);
+}
+
+TEST_F(ScreenshotSaverTest, AFailedWriteIsLoggedEvenWithoutTheDebugSwitch) {
+  // A plain file where a folder should be: the folder cannot be made, nor a file in it.
+  std::ofstream(sim().locations().homeFolder() / "not a folder") << "x";
+  const fs::path impossible = sim().locations().homeFolder() / "not a folder" / "Shots";
+  saver.save(gradient(4, 4), 2.0, now(), impossible);
+  sim().scheduler().runUntilIdle();
+
+  const auto& lines = sim().systemLog().lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines.front().starts_with("[MoxelCursor] screenshot save failed: ")) << lines.front();
+}
+
+TEST_F(ScreenshotSaverTest, AnImageThatCannotBeEncodedLeavesNothingAndSaysNothing) {
+  fs::create_directories(folder());
+  saver.save(Image(), 2.0, now(), folder());
+  sim().scheduler().runUntilIdle();
+  EXPECT_TRUE(namesIn(folder()).empty());
+  EXPECT_TRUE(sim().systemLog().lines().empty());
+}
+
+TEST_F(ScreenshotSaverTest, AQueuedWriteOutlivesTheSaver) {
+  {
+    ScreenshotSaver shortLived(platform());
+    shortLived.save(gradient(4, 4), 2.0, now(), folder());
+  }
+  sim().scheduler().runUntilIdle();
+  EXPECT_EQ(namesIn(folder()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace moxel

@@ -1,0 +1,283 @@
+// The takeover of the system screenshot tool's location and thumbnail: what the user had comes
+// back exactly, also after a crash left the takeover in force, and the sweep of the private
+// folder never reaches anything outside it.
+#include "capabilities/screenshots/system_screenshot_takeover.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/system_screenshot_location.h"
+#include "platform/sim/sim_user_defaults.h"
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+namespace fs = std::filesystem;
+using Tool = sim::SimScreenshotTool;
+constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
+constexpr std::string_view kTool = UserDefaults::kScreenCapture;
+constexpr std::string_view kSaved = SystemScreenshotLocation::savedKey;
+constexpr std::string_view kOriginalLocation = SystemScreenshotLocation::originalLocationKey;
+constexpr std::string_view kOriginalThumbnail = SystemScreenshotTakeover::kOriginalThumbnailKey;
+
+void writeFile(const fs::path& path, const std::string& content = "x") {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << content;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets the modification date of the item itself, a link included, not of what a link names.
+void setDate(const fs::path& path, Date date) {
+  const auto micros = date.time_since_epoch().count();
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = time_t(micros / 1000000);
+  times[0].tv_nsec = times[1].tv_nsec = long(micros % 1000000) * 1000;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+class SystemScreenshotTakeoverTest : public SimDesktopTest {
+ protected:
+  UserDefaults& defaults() { return sim().defaults(); }
+  fs::path privateFolder() const { return takeover.capturesFolder(); }
+  std::optional<DefaultsValue> tool(std::string_view key) { return defaults().value(key, kTool); }
+  void setTool(std::string_view key, const std::optional<DefaultsValue>& value) {
+    if (value)
+      defaults().set(key, *value, kTool);
+    else
+      defaults().remove(key, kTool);
+  }
+  Date now() { return sim().clock().now(); }
+  Date secondsAgo(double seconds) {
+    return now() - std::chrono::microseconds(std::int64_t(seconds * 1e6));
+  }
+  void press(std::int64_t key) {
+    sim().desktop().input().keyDown(key, kCommandShift);
+    sim().desktop().input().keyUp(key, kCommandShift);
+  }
+
+  SystemScreenshotTakeover takeover{sim().defaults(), sim().clock(), sim().locations()};
+};
+
+TEST_F(SystemScreenshotTakeoverTest, RestorePutsBackExactlyWhatTheUserHad) {
+  const std::vector<std::optional<DefaultsValue>> locations{
+      std::nullopt, std::string("~/Pictures/Shots"), std::string("/Volumes/Work/Shots"),
+      DefaultsValue(7.0)};
+  const std::vector<std::optional<DefaultsValue>> thumbnails{std::nullopt, true, false,
+                                                             DefaultsValue(0.0)};
+  for (const auto& location : locations) {
+    for (const auto& thumbnail : thumbnails) {
+      SCOPED_TRACE(::testing::Message() << "location set: " << location.has_value()
+                                        << ", thumbnail set: " << thumbnail.has_value());
+      setTool("location", location);
+      setTool("show-thumbnail", thumbnail);
+
+      takeover.activate();
+      EXPECT_EQ(tool("location"), DefaultsValue(privateFolder().string()));
+      EXPECT_EQ(tool("show-thumbnail"), DefaultsValue(false));
+      EXPECT_TRUE(takeover.isInForce());
+      EXPECT_TRUE(fs::is_directory(privateFolder()));
+
+      takeover.restore();
+      // A setting the user never had is absent again, not an empty text or our folder.
+      EXPECT_EQ(tool("location"), location);
+      EXPECT_EQ(tool("show-thumbnail"), thumbnail);
+      EXPECT_FALSE(defaults().value(kSaved));
+      EXPECT_FALSE(defaults().value(kOriginalLocation));
+      EXPECT_FALSE(defaults().value(kOriginalThumbnail));
+    }
+  }
+}
+
+TEST_F(SystemScreenshotTakeoverTest, ASecondActivationKeepsTheUsersValues) {
+  setTool("location", std::string("~/Pictures/Shots"));
+  setTool("show-thumbnail", true);
+  takeover.activate();
+  takeover.activate();
+  EXPECT_EQ(defaults().value(kOriginalLocation), DefaultsValue(std::string("~/Pictures/Shots")));
+  EXPECT_EQ(defaults().value(kOriginalThumbnail), DefaultsValue(true));
+  takeover.restore();
+  EXPECT_EQ(tool("location"), DefaultsValue(std::string("~/Pictures/Shots")));
+  EXPECT_EQ(tool("show-thumbnail"), DefaultsValue(true));
+}
+
+TEST_F(SystemScreenshotTakeoverTest, AfterACrashTheNextLaunchStillPutsBackTheUsersValues) {
+  setTool("location", std::string("~/Pictures/Shots"));
+  takeover.activate();
+  writeFile(privateFolder() / "Screenshot left by the crashed run.png");
+  setDate(privateFolder() / "Screenshot left by the crashed run.png", secondsAgo(30));
+  // The process dies here: nothing is put back. The next launch reads the preferences file.
+  sim::SimUserDefaults relaunched(sim().defaults().file(), sim().systemLog());
+  ASSERT_EQ(relaunched.value("location", kTool), DefaultsValue(privateFolder().string()));
+  ASSERT_TRUE(relaunched.flag(kSaved));
+  // The captures folder still defaults to the user's own screenshot folder.
+  EXPECT_EQ(SystemScreenshotLocation(relaunched, sim().locations()).original(),
+            sim().locations().homeFolder() / "Pictures" / "Shots");
+
+  SystemScreenshotTakeover next(relaunched, sim().clock(), sim().locations());
+  next.activate();
+  EXPECT_EQ(relaunched.value(kOriginalLocation), DefaultsValue(std::string("~/Pictures/Shots")));
+  EXPECT_TRUE(namesIn(privateFolder()).empty());
+
+  next.restore();
+  EXPECT_EQ(relaunched.value("location", kTool), DefaultsValue(std::string("~/Pictures/Shots")));
+  EXPECT_FALSE(relaunched.value("show-thumbnail", kTool));
+  EXPECT_FALSE(relaunched.value(kSaved));
+}
+
+TEST_F(SystemScreenshotTakeoverTest, RestoreWithNothingSavedTouchesNothing) {
+  setTool("location", std::string("/Volumes/Work/Shots"));
+  setTool("show-thumbnail", false);
+  writeFile(privateFolder() / "a.png");
+  takeover.restore();
+  EXPECT_EQ(tool("location"), DefaultsValue(std::string("/Volumes/Work/Shots")));
+  EXPECT_EQ(tool("show-thumbnail"), DefaultsValue(false));
+  EXPECT_EQ(namesIn(privateFolder()), std::set<std::string>{"a.png"});
+}
+
+TEST_F(SystemScreenshotTakeoverTest, TheOldEnabledKeyGoesOnTheFirstActivation) {
+  defaults().set(SystemScreenshotTakeover::kLegacyEnabledKey, true);
+  takeover.activate();
+  EXPECT_FALSE(defaults().value(SystemScreenshotTakeover::kLegacyEnabledKey));
+}
+
+// When the record of an earlier takeover is gone while the tool still points at our folder,
+// that folder is not the user's choice: handing it back would send their own screenshots into
+// the folder that the next activation empties.
+TEST_F(SystemScreenshotTakeoverTest, OurOwnFolderIsNeverHandedBackAsTheUsersLocation) {
+  const std::string home = sim().locations().homeFolder().string();
+  const std::vector<std::string> spellings{privateFolder().string(), privateFolder().string() + "/",
+                                           "~/Library/Application Support/Moxel Dazuvu/Captures",
+                                           privateFolder().string() + "/../Captures/inner"};
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    setTool("location", spelling);
+    takeover.activate();
+    EXPECT_FALSE(defaults().value(kOriginalLocation));
+    takeover.restore();
+    EXPECT_FALSE(tool("location"));
+  }
+  // A saved value of that kind, whoever wrote it, is not put back either.
+  takeover.activate();
+  defaults().set(kOriginalLocation, privateFolder().string());
+  takeover.restore();
+  EXPECT_FALSE(tool("location"));
+}
+
+TEST_F(SystemScreenshotTakeoverTest, TheToolWritesIntoThePrivateFolderOnlyWhileTakenOver) {
+  takeover.activate();
+  press(Tool::kKey3);
+  sim().scheduler().advance(1);
+  ASSERT_FALSE(sim().screenshotTool().runs().empty());
+  const auto& during = sim().screenshotTool().runs().back();
+  ASSERT_EQ(during.files.size(), 1u);
+  EXPECT_EQ(during.files.front().parent_path(), privateFolder());
+  // No thumbnail, so the file is there at once.
+  EXPECT_FALSE(sim().screenshotTool().thumbnailWindow());
+
+  takeover.restore();
+  EXPECT_TRUE(namesIn(privateFolder()).empty());
+  press(Tool::kKey3);
+  sim().scheduler().advance(10);
+  const auto& after = sim().screenshotTool().runs().back();
+  ASSERT_EQ(after.files.size(), 1u);
+  EXPECT_EQ(after.files.front().parent_path(), sim().locations().desktopFolder());
+}
+
+TEST_F(SystemScreenshotTakeoverTest, ThePurgeGoesByAge) {
+  struct Row {
+    const char* name;
+    double ageSeconds;
+    bool goesAtOneSecond;
+  };
+  const std::vector<Row> rows{{"half a second.png", 0.5, false}, {"just under.png", 0.999, false},
+                              {"exactly one.png", 1.0, true},    {"older.png", 1.5, true},
+                              {"a day.png", 86400, true},        {"future.png", -10, false}};
+  fs::create_directories(privateFolder());
+  for (const Row& row : rows) {
+    writeFile(privateFolder() / row.name);
+    setDate(privateFolder() / row.name, secondsAgo(row.ageSeconds));
+  }
+  takeover.purge(1.0);
+  std::set<std::string> kept;
+  for (const Row& row : rows)
+    if (!row.goesAtOneSecond) kept.insert(row.name);
+  EXPECT_EQ(namesIn(privateFolder()), kept);
+
+  // At 0, everything that is not dated in the future goes.
+  takeover.purge(0);
+  EXPECT_EQ(namesIn(privateFolder()), std::set<std::string>{"future.png"});
+}
+
+TEST_F(SystemScreenshotTakeoverTest, ThePurgeTakesHiddenEntriesAndFoldersWithTheirContents) {
+  writeFile(privateFolder() / ".hidden");
+  writeFile(privateFolder() / "folder" / "inner" / "deep.png");
+  writeFile(privateFolder() / "folder" / ".also hidden");
+  for (const fs::path& path :
+       {privateFolder() / ".hidden", privateFolder() / "folder",
+        privateFolder() / "folder" / "inner", privateFolder() / "folder" / "inner" / "deep.png"}) {
+    setDate(path, secondsAgo(5));
+  }
+  takeover.purge(1.0);
+  EXPECT_TRUE(namesIn(privateFolder()).empty());
+  EXPECT_TRUE(fs::is_directory(privateFolder()));
+}
+
+TEST_F(SystemScreenshotTakeoverTest, ThePurgeNeverFollowsALinkOutOfThePrivateFolder) {
+  const fs::path outside = sim().locations().homeFolder() / "Documents";
+  writeFile(outside / "thesis.txt", "years of work");
+  writeFile(outside / "drafts" / "chapter.txt", "more work");
+  fs::create_directories(privateFolder() / "nested");
+  fs::create_symlink(outside / "thesis.txt", privateFolder() / "link to a file");
+  fs::create_directory_symlink(outside, privateFolder() / "link to a folder");
+  fs::create_directory_symlink(outside / "drafts", privateFolder() / "nested" / "link inside");
+  fs::create_symlink(outside / "gone", privateFolder() / "dangling");
+  for (const auto& entry : fs::recursive_directory_iterator(privateFolder()))
+    setDate(entry.path(), secondsAgo(60));
+
+  takeover.purge(0);
+  EXPECT_TRUE(namesIn(privateFolder()).empty());
+  EXPECT_EQ(readFile(outside / "thesis.txt"), "years of work");
+  EXPECT_EQ(readFile(outside / "drafts" / "chapter.txt"), "more work");
+}
+
+TEST_F(SystemScreenshotTakeoverTest, APrivateFolderThatIsALinkIsNotSwept) {
+  const fs::path outside = sim().locations().homeFolder() / "Pictures" / "Holiday";
+  writeFile(outside / "beach.png");
+  setDate(outside / "beach.png", secondsAgo(3600));
+  fs::create_directories(privateFolder().parent_path());
+  fs::create_directory_symlink(outside, privateFolder());
+
+  takeover.purge(0);
+  EXPECT_TRUE(fs::exists(outside / "beach.png"));
+  takeover.activate();
+  EXPECT_TRUE(fs::exists(outside / "beach.png"));
+}
+
+TEST_F(SystemScreenshotTakeoverTest, APurgeOfAMissingFolderDoesNothing) {
+  takeover.purge(0);
+  EXPECT_FALSE(fs::exists(privateFolder()));
+}
+
+}  // namespace
+}  // namespace moxel
