@@ -11,45 +11,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocation_counter.h"
 #include "cursor-monitor/cursor_monitor.h"
 #include "platform/sim/sim_platform.h"
-
-namespace {
-
-// The replaced operator new has no other way to report than a global; only this program has it.
-std::size_t allocationCount = 0;
-
-// Out of line, so that the optimiser does not pair an inlined malloc with a delete expression
-// and take the replacement for a mismatch.
-[[gnu::noinline]] void* allocate(std::size_t size) {
-  ++allocationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void release(void* p) noexcept {
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  release(p);
-}
 
 namespace moxel {
 namespace {
@@ -100,9 +64,9 @@ void BM_BareTapMove(benchmark::State& state) {
   // between moves, so both paths pay the scheduler the same.
   auto watch = platform.scheduler.scheduleTimer(platform.scheduler.mainQueue(), 5, true, [] {});
   MoveDriver driver(*sim);
-  const std::size_t before = allocationCount;
+  const std::size_t before = bench::allocationsSoFar();
   for (auto _ : state) driver.move();
-  reportAllocations(state, allocationCount - before);
+  reportAllocations(state, bench::allocationsSoFar() - before);
   if (seen != 2 * std::size_t(state.iterations())) state.SkipWithError("moves went missing");
 }
 BENCHMARK(BM_BareTapMove);
@@ -121,7 +85,7 @@ MonitorRun runMonitor(benchmark::State& state, CursorMonitor::Options monitorOpt
   std::size_t monitorAllocations = 0;
   monitor.onEvent = [&](const CursorEvent& event, const std::optional<CursorContext>&) {
     benchmark::DoNotOptimize(event.x);
-    monitorAllocations += allocationCount - atTap;
+    monitorAllocations += bench::allocationsSoFar() - atTap;
     ++delivered;
   };
   if (!monitor.start()) {
@@ -133,15 +97,15 @@ MonitorRun runMonitor(benchmark::State& state, CursorMonitor::Options monitorOpt
   markerOptions.mask = eventMaskBit(EventType::mouseMoved);
   auto marker = platform.eventTaps.createTap(markerOptions, platform.scheduler.mainQueue(),
                                              [&](const InputEvent&) {
-                                               atTap = allocationCount;
+                                               atTap = bench::allocationsSoFar();
                                                return TapVerdict::pass;
                                              });
   MoveDriver driver(*sim);
   delivered = 0;  // the "ready"
   monitorAllocations = 0;
-  const std::size_t before = allocationCount;
+  const std::size_t before = bench::allocationsSoFar();
   for (auto _ : state) driver.move();
-  reportAllocations(state, allocationCount - before);
+  reportAllocations(state, bench::allocationsSoFar() - before);
   state.counters["delivered_per_move"] =
       benchmark::Counter(double(delivered), benchmark::Counter::kAvgIterations);
   state.counters["monitor_allocs_per_move"] =

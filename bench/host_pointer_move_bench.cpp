@@ -17,46 +17,10 @@
 #include <memory>
 #include <new>
 
+#include "allocation_counter.h"
 #include "app/app_delegate.h"
 #include "app/app_shell.h"
 #include "platform/sim/sim_platform.h"
-
-namespace {
-
-// The replaced operator new has no other way to report than a global; only this program has it.
-std::size_t allocationCount = 0;
-
-// Out of line, so that the optimiser does not pair an inlined malloc with a delete expression
-// and take the replacement for a mismatch.
-[[gnu::noinline]] void* allocate(std::size_t size) {
-  ++allocationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void release(void* p) noexcept {
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  release(p);
-}
 
 namespace moxel {
 namespace {
@@ -105,7 +69,7 @@ void BM_HostPointerMoveWhileHolding(benchmark::State& state) {
   shell->setCursorEventHandler(
       [&](const CursorEvent& event, const std::optional<CursorContext>& context) {
         loop.handleCursorEvent(event, context);
-        hostAllocations += allocationCount - atTap;
+        hostAllocations += bench::allocationsSoFar() - atTap;
         ++handled;
       });
   // Placed at the head after the monitor's tap, so it sees each move right before the monitor.
@@ -113,20 +77,20 @@ void BM_HostPointerMoveWhileHolding(benchmark::State& state) {
   markerOptions.mask = eventMaskBit(EventType::mouseMoved);
   auto marker = platform.eventTaps.createTap(markerOptions, platform.scheduler.mainQueue(),
                                              [&](const InputEvent&) {
-                                               atTap = allocationCount;
+                                               atTap = bench::allocationsSoFar();
                                                return TapVerdict::pass;
                                              });
   Glide glide(*sim);
   for (int i = 0; i < 240; ++i) glide.move();  // the path's own bookkeeping settles
   handled = 0;
   hostAllocations = 0;
-  const std::size_t before = allocationCount;
+  const std::size_t before = bench::allocationsSoFar();
   for (auto _ : state) glide.move();
   const double moves = double(state.iterations());
   state.counters["host_allocs_per_move"] =
       benchmark::Counter(double(hostAllocations), benchmark::Counter::kAvgIterations);
-  state.counters["all_allocs_per_move"] =
-      benchmark::Counter(double(allocationCount - before), benchmark::Counter::kAvgIterations);
+  state.counters["all_allocs_per_move"] = benchmark::Counter(
+      double(bench::allocationsSoFar() - before), benchmark::Counter::kAvgIterations);
   state.counters["handled_per_move"] =
       benchmark::Counter(double(handled), benchmark::Counter::kAvgIterations);
   if (double(handled) != moves) {

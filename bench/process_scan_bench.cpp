@@ -12,76 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "platform/sim/sim_platform.h"
 #include "screenshot-monitor/process_scanner.h"
-
-namespace {
-
-// The one piece of global state here: operator new has nowhere else to count.
-std::atomic<std::size_t> allocationCount{0};
-
-void* countedAllocation(std::size_t size, std::size_t alignment) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  void* p = alignment > alignof(std::max_align_t)
-                ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                : std::malloc(size);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return countedAllocation(size, 0);
-}
-void* operator new[](std::size_t size) {
-  return countedAllocation(size, 0);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return countedAllocation(size, std::size_t(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return countedAllocation(size, std::size_t(alignment));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAllocation(size, 0);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAllocation(size, 0);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
 
 namespace moxel {
 namespace {
@@ -189,9 +122,9 @@ void runPolls(benchmark::State& state, bool everyPollFull) {
   }
 
   // A zero only means something if the counter sees allocations at all.
-  const std::size_t probe = allocationCount.load();
+  const std::size_t probe = bench::allocationsSoFar();
   benchmark::DoNotOptimize(std::make_unique<std::vector<int>>(1));
-  if (allocationCount.load() == probe) {
+  if (bench::allocationsSoFar() == probe) {
     state.SkipWithError("allocations are not being counted");
     return;
   }
@@ -199,9 +132,9 @@ void runPolls(benchmark::State& state, bool everyPollFull) {
   std::size_t allocations = 0;
   for (auto _ : state) {
     sim.scheduler().advanceClockOnly(kPollInterval);
-    const std::size_t before = allocationCount.load(std::memory_order_relaxed);
+    const std::size_t before = bench::allocationsSoFar();
     scanner.scan(current);
-    allocations += allocationCount.load(std::memory_order_relaxed) - before;
+    allocations += bench::allocationsSoFar() - before;
     benchmark::DoNotOptimize(current);
     std::swap(current, previous);
   }
