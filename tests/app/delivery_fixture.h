@@ -74,15 +74,6 @@ class DeliveryTest : public SimDesktopTest {
     return seen;
   }
 
-  // The system log's lines without their time stamps.
-  std::vector<std::string> logLines() {
-    std::vector<std::string> lines;
-    for (const auto& line : sim().systemLog().lines()) {
-      const auto at = line.find("[MoxelCursor] ");
-      if (at != std::string::npos) lines.push_back(line.substr(at + 14));
-    }
-    return lines;
-  }
   // The words after "double-click → " in the router's lines, in order.
   std::vector<std::string> routerActions() {
     std::vector<std::string> actions;

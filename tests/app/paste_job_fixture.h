@@ -148,15 +148,6 @@ class PasteJobTest : public SimDesktopTest {
     return codes;
   }
 
-  // The system log's lines without their time stamps and prefix.
-  std::vector<std::string> logLines() {
-    std::vector<std::string> lines;
-    for (const auto& line : sim().systemLog().lines()) {
-      const auto at = line.find("[MoxelCursor] ");
-      if (at != std::string::npos) lines.push_back(line.substr(at + 14));
-    }
-    return lines;
-  }
   std::vector<std::string> linesStartingWith(const std::string& prefix) {
     std::vector<std::string> found;
     for (const auto& line : logLines())

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sim/sim_platform.h"
@@ -21,6 +24,18 @@ class SimDesktopTest : public ::testing::Test {
 
   sim::SimPlatform& sim() { return *sim_; }
   Platform& platform() { return sim_->platform(); }
+
+  // The system log's diagnostic lines, without their time stamps and their "[MoxelCursor] "
+  // prefix; other lines are left out.
+  std::vector<std::string> logLines() {
+    static constexpr std::string_view kPrefix = "[MoxelCursor] ";
+    std::vector<std::string> lines;
+    for (const auto& line : sim_->systemLog().lines()) {
+      const auto at = line.find(kPrefix);
+      if (at != std::string::npos) lines.push_back(line.substr(at + kPrefix.size()));
+    }
+    return lines;
+  }
 
  private:
   std::unique_ptr<sim::SimPlatform> sim_;
