@@ -105,6 +105,11 @@ class TickBudgetReporter final : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
+      // A spread (standard deviation, coefficient of variation) is no time per frame.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean" &&
+          run.aggregate_name != "median") {
+        continue;
+      }
       const double milliseconds = run.real_accumulated_time * 1000 / double(run.iterations);
       GetOutputStream() << "  " << run.benchmark_name() << ": " << milliseconds << " ms per frame, "
                         << 100 * milliseconds / kTickBudgetMilliseconds << " % of the follower's "

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -515,19 +516,26 @@ class AppShellFontsTest : public SimDesktopTest {
   std::shared_ptr<AppShell> shell;
 };
 
-class BundledFontsTest : public AppShellFontsTest {
+// A folder of its own for each test: other builds and other runs of these tests on the same
+// machine must never see it, nor remove it from under this one. Made before the platform that
+// reads it and removed after it.
+struct FreshFolder {
+  FreshFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "moxel-shell-fonts-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~FreshFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+class BundledFontsTest : private FreshFolder, public AppShellFontsTest {
  protected:
-  BundledFontsTest()
-      : AppShellFontsTest(withResources(std::filesystem::temp_directory_path() / folderName())) {}
-  ~BundledFontsTest() override { std::filesystem::remove_all(resources()); }
-  static std::string folderName() {
-    return "moxel-shell-fonts-" +
-           std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-  std::filesystem::path resources() const {
-    return std::filesystem::temp_directory_path() / folderName();
-  }
+  BundledFontsTest() : AppShellFontsTest(withResources(FreshFolder::path)) {}
+  const std::filesystem::path& resources() const { return FreshFolder::path; }
   void file(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "x";

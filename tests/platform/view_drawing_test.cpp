@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_fonts.h"
@@ -231,6 +232,42 @@ TEST_F(ViewDrawingTest, PictureIsStretchedOverItsFrame) {
   const Image image = draw(picture(twoPixels, {40, 20}), {40, 20});
   EXPECT_EQ(at(image, 5, 10), 0xffff0000u);
   EXPECT_EQ(at(image, 35, 10), 0xff0000ffu);
+}
+
+// A full-size capture shown as a small card: every pixel drawn is the mean of the area it
+// covers, so fine detail turns grey instead of aliasing into stripes, and the picture looks the
+// same whichever sizes it was drawn at before.
+TEST_F(ViewDrawingTest, ALargePictureDrawnSmallAveragesTheAreaEachPixelCovers) {
+  constexpr int kSide = 1000;
+  std::vector<std::uint32_t> checks(std::size_t(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      checks[std::size_t(y) * kSide + x] = (x + y) % 2 ? 0xffffffffu : 0xff000000u;
+    }
+  }
+  // The left half fine checks, the right half plain red.
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = kSide / 2; x < kSide; ++x) checks[std::size_t(y) * kSide + x] = kOpaqueRed;
+  }
+  const Image capture(kSide, kSide, std::move(checks));
+  const auto card = [&](double side) { return picture(capture, {side, side}); };
+
+  const Image first = draw(card(30), {30, 30});
+  for (const double x : {2.0, 7.0, 12.0}) {
+    for (const double y : {2.0, 15.0, 28.0}) {
+      const std::uint32_t p = at(first, x, y);
+      EXPECT_EQ(alpha(p), 255);
+      EXPECT_NEAR(red(p), 128, 3) << x << "," << y;
+      EXPECT_NEAR(green(p), 128, 3) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(at(first, 25, 15), kOpaqueRed);
+
+  draw(card(20), {30, 30});
+  draw(card(29), {30, 30});
+  EXPECT_TRUE(samePixels(draw(card(30), {30, 30}), first));
+  SimViewRenderer fresh(fonts);
+  EXPECT_TRUE(samePixels(fresh.render(tree, {30, 30}, kRetina, 0), first));
 }
 
 TEST_F(ViewDrawingTest, TextInksInsideTheFrameLayoutMeasuredForIt) {

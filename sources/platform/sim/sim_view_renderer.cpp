@@ -173,19 +173,39 @@ bool setPaint(cairo_t* cr, const Paint& paint, const Rect& frame) {
   return false;
 }
 
+// Strokes the outline of the shape inset by `inset`, as the ring between the outlines half the
+// line width to either side of it. For these shapes that ring is exactly what a stroke covers
+// (the outlines are concentric), and cairo fills it several times faster than it strokes.
+void strokeShape(cairo_t* cr, const Shape& shape, const Rect& frame, double inset,
+                 double lineWidth) {
+  cairo_new_path(cr);
+  shapePath(cr, shape, frame, inset - lineWidth / 2);
+  shapePath(cr, shape, frame, inset + lineWidth / 2);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+// One colour over another, as one colour: the glass's tint over its frost fills the shape once.
+Color over(const Color& top, const Color& below) {
+  const double alpha = top.alpha + below.alpha * (1 - top.alpha);
+  if (!(alpha > 0)) return Color{0, 0, 0, 0};
+  const auto mix = [&](double t, double b) {
+    return (t * top.alpha + b * below.alpha * (1 - top.alpha)) / alpha;
+  };
+  return Color{mix(top.red, below.red), mix(top.green, below.green), mix(top.blue, below.blue),
+               alpha};
+}
+
 void fillShape(cairo_t* cr, const View::ShapeView& view, const Rect& frame) {
   for (const auto& paint : view.fills) {
     if (const auto* glass = std::get_if<Glass>(&paint)) {
       cairo_new_path(cr);
       shapePath(cr, view.shape, frame, 0);
-      setColor(cr, Color::white(kGlassFrostOpacity));
-      cairo_fill_preserve(cr);
-      setColor(cr, glass->tint);
+      setColor(cr, over(glass->tint, Color::white(kGlassFrostOpacity)));
       cairo_fill(cr);
-      shapePath(cr, view.shape, frame, kGlassRimWidth / 2);
       setColor(cr, Color::white(kGlassRimOpacity));
-      cairo_set_line_width(cr, kGlassRimWidth);
-      cairo_stroke(cr);
+      strokeShape(cr, view.shape, frame, kGlassRimWidth / 2, kGlassRimWidth);
       continue;
     }
     if (!setPaint(cr, paint, frame)) continue;
@@ -196,10 +216,7 @@ void fillShape(cairo_t* cr, const View::ShapeView& view, const Rect& frame) {
   for (const auto& stroke : view.strokes) {
     if (stroke.lineWidth <= 0) continue;
     if (!setPaint(cr, stroke.paint, frame)) continue;
-    cairo_new_path(cr);
-    shapePath(cr, view.shape, frame, stroke.inset);
-    cairo_set_line_width(cr, stroke.lineWidth);
-    cairo_stroke(cr);
+    strokeShape(cr, view.shape, frame, stroke.inset, stroke.lineWidth);
   }
 }
 
@@ -222,21 +239,28 @@ void boxBlur(std::uint8_t* data, int width, int height, int stride, int bytesPer
     return std::uint8_t((sum * reciprocal + (std::uint64_t(1) << 23)) >> 24);
   };
   const int rowBytes = width * bytesPerPixel;
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(rowBytes));
+  // Each row is copied between radius + 1 clear pixels on either side, so the running sums
+  // need no test at the edges: pixel x of the row is padded pixel x + radius + 1.
+  const int bpp = bytesPerPixel;
+  std::vector<std::uint8_t> line(std::size_t(width + 2 * radius + 2) * bpp, 0);
+  std::uint8_t* const padded = line.data() + std::size_t(radius + 1) * bpp;
+  std::array<std::uint32_t, 4> runs{};
   for (int round = 0; round < 3; ++round) {
     for (int y = 0; y < height; ++y) {
       std::uint8_t* row = data + std::size_t(y) * stride;
-      std::copy(row, row + rowBytes, line.begin());
-      for (int c = 0; c < bytesPerPixel; ++c) {
-        const auto at = [&](int x) {
-          return std::uint32_t(line[std::size_t(x * bytesPerPixel + c)]);
-        };
-        std::uint32_t sum = 0;
-        for (int x = 0; x < std::min(radius, width); ++x) sum += at(x);
-        for (int x = 0; x < width; ++x) {
-          if (x + radius < width) sum += at(x + radius);
-          if (x - radius - 1 >= 0) sum -= at(x - radius - 1);
-          row[x * bytesPerPixel + c] = average(sum);
+      std::copy(row, row + rowBytes, padded);
+      // The window of x is [x - radius, x + radius].
+      runs.fill(0);
+      for (int i = -radius; i < radius; ++i) {
+        for (int c = 0; c < bpp; ++c) runs[std::size_t(c)] += padded[i * bpp + c];
+      }
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* entering = padded + (x + radius) * bpp;
+        const std::uint8_t* leaving = padded + (x - radius) * bpp;
+        for (int c = 0; c < bpp; ++c) {
+          runs[std::size_t(c)] += entering[c];
+          row[x * bpp + c] = average(runs[std::size_t(c)]);
+          runs[std::size_t(c)] -= leaving[c];
         }
       }
     }
@@ -307,14 +331,23 @@ Blurred blurDown(cairo_surface_t* source, std::optional<Color> tint, double sigm
   std::vector<std::uint32_t> sums(std::size_t(lowWidth) * lowHeight * channels, 0);
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
-    std::uint32_t* cells = sums.data() + (std::size_t(y / f + pad) * lowWidth + pad) * channels;
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t* cell = cells + std::size_t(x / f) * channels;
+    std::uint32_t* cell = sums.data() + (std::size_t(y / f + pad) * lowWidth + pad) * channels;
+    for (int x = 0; x < width; cell += channels) {
+      const int end = std::min(width, x + f);
       if (tint) {
-        cell[0] += row[x] >> 24;
-      } else {
-        for (int c = 0; c < 4; ++c) cell[c] += (row[x] >> (8 * c)) & 0xff;
+        std::uint32_t alpha = 0;
+        for (; x < end; ++x) alpha += row[x] >> 24;
+        cell[0] += alpha;
+        continue;
       }
+      std::uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+      for (; x < end; ++x) {
+        c0 += row[x] & 0xff;
+        c1 += (row[x] >> 8) & 0xff;
+        c2 += (row[x] >> 16) & 0xff;
+        c3 += row[x] >> 24;
+      }
+      cell[0] += c0, cell[1] += c1, cell[2] += c2, cell[3] += c3;
     }
   }
   const std::uint32_t area = std::uint32_t(f * f);
@@ -385,6 +418,95 @@ struct LayoutKeyHash {
   }
 };
 
+// The area-average (box filter) shrink of a premultiplied picture to `width` × `height`, no
+// larger than the source either way: each pixel is the mean of the source area it covers, edge
+// pixels weighted by how much of them it covers. Averaging premultiplied channels keeps them
+// premultiplied.
+Image shrink(const Image& source, int width, int height) {
+  const int sourceWidth = source.width(), sourceHeight = source.height();
+  if (width == sourceWidth && height == sourceHeight) return source;
+  // The source pixels one output pixel covers along an axis, with their weights summing to 1.
+  struct Span {
+    int first = 0;
+    std::vector<float> weights;
+  };
+  const auto spans = [](int from, int to) {
+    std::vector<Span> out(static_cast<std::size_t>(to));
+    const double step = double(from) / to;
+    for (int i = 0; i < to; ++i) {
+      const double a = i * step, b = std::min(double(from), (i + 1) * step);
+      Span& span = out[std::size_t(i)];
+      span.first = int(std::floor(a));
+      const int last = std::min(from, int(std::ceil(b)));
+      for (int s = span.first; s < last; ++s) {
+        span.weights.push_back(float((std::min(b, s + 1.0) - std::max(a, double(s))) / step));
+      }
+    }
+    return out;
+  };
+  const std::vector<Span> columns = spans(sourceWidth, width);
+  const std::vector<Span> rows = spans(sourceHeight, height);
+
+  std::vector<float> across(std::size_t(width) * 4);  // one source row, shrunk across
+  std::vector<float> sum(std::size_t(width) * 4);
+  int acrossRow = -1;
+  std::vector<std::uint32_t> out(std::size_t(width) * height);
+  for (int y = 0; y < height; ++y) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    const Span& rowSpan = rows[std::size_t(y)];
+    for (std::size_t r = 0; r < rowSpan.weights.size(); ++r) {
+      const int sourceRow = rowSpan.first + int(r);
+      // Neighbouring output rows share the source row on their boundary.
+      if (sourceRow != acrossRow) {
+        const std::uint32_t* line = source.pixels() + std::size_t(sourceRow) * sourceWidth;
+        for (int x = 0; x < width; ++x) {
+          const Span& span = columns[std::size_t(x)];
+          float c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+          for (std::size_t i = 0; i < span.weights.size(); ++i) {
+            const std::uint32_t p = line[span.first + int(i)];
+            const float w = span.weights[i];
+            c0 += w * float(p & 0xff);
+            c1 += w * float((p >> 8) & 0xff);
+            c2 += w * float((p >> 16) & 0xff);
+            c3 += w * float(p >> 24);
+          }
+          float* cell = across.data() + std::size_t(x) * 4;
+          cell[0] = c0, cell[1] = c1, cell[2] = c2, cell[3] = c3;
+        }
+        acrossRow = sourceRow;
+      }
+      const float w = rowSpan.weights[r];
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += w * across[i];
+    }
+    std::uint32_t* target = out.data() + std::size_t(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const float* cell = sum.data() + std::size_t(x) * 4;
+      std::uint32_t word = 0;
+      for (int c = 0; c < 4; ++c) {
+        word |= std::uint32_t(std::clamp(std::lround(cell[c]), 0L, 255L)) << (8 * c);
+      }
+      target[x] = word;
+    }
+  }
+  return Image(width, height, std::move(out));
+}
+
+struct PictureKey {
+  const std::uint32_t* pixels = nullptr;
+  int width = 0;  // the size it is shrunk to
+  int height = 0;
+  friend bool operator==(const PictureKey&, const PictureKey&) = default;
+};
+
+struct PictureKeyHash {
+  std::size_t operator()(const PictureKey& key) const {
+    std::size_t seed = std::hash<const void*>()(key.pixels);
+    seed ^= std::hash<int>()(key.width) + 0x9e3779b97f4a7c15ULL + (seed << 6);
+    seed ^= std::hash<int>()(key.height) + 0x9e3779b97f4a7c15ULL + (seed << 6);
+    return seed;
+  }
+};
+
 // A subtree drawn into a scratch picture whose pixels line up with the target's device pixels.
 struct Raster {
   Surface owned;
@@ -400,6 +522,12 @@ struct SimViewRenderer::Caches {
     PangoLayout* layout = nullptr;
     bool used = true;
   };
+  struct CachedPicture {
+    Image original;  // held so its pixels, which the key names, stay the same pixels
+    Image shrunk;
+    std::optional<PictureKey> step;  // the smaller picture it was shrunk through
+    bool used = true;
+  };
 
   explicit Caches(const SimFonts& fonts)
       : fonts(fonts), context(fonts.makeContext()), generation(fonts.generation()) {}
@@ -413,7 +541,8 @@ struct SimViewRenderer::Caches {
     layouts.clear();
   }
 
-  // The text layouts a window drew last time are kept for its next frame; others are let go.
+  // The text layouts and shrunk pictures a window drew last time are kept for its next frame;
+  // others are let go.
   void sweep() {
     std::erase_if(layouts, [](auto& entry) {
       if (entry.second.used) return false;
@@ -421,7 +550,11 @@ struct SimViewRenderer::Caches {
       return true;
     });
     for (auto& [key, cached] : layouts) cached.used = false;
+    std::erase_if(pictures, [](const auto& entry) { return !entry.second.used; });
+    for (auto& [key, cached] : pictures) cached.used = false;
   }
+
+  const Image& shrunkPicture(const Image& image, int width, int height);
 
   PangoLayout* layoutFor(const View::Text& text, double width) {
     if (fonts.generation() != generation) {
@@ -457,7 +590,41 @@ struct SimViewRenderer::Caches {
   PangoContext* context;
   std::uint64_t generation;
   std::unordered_map<LayoutKey, CachedLayout, LayoutKeyHash> layouts;
+  // Device pixels per point of the target at rest, before any effect's transform.
+  double deviceScale = 1;
+  std::unordered_map<PictureKey, CachedPicture, PictureKeyHash> pictures;
 };
+
+// A full-size capture shown as a small card would be resampled for every frame; instead the
+// picture is shrunk once to the size it shows at and kept while it is drawn. Shrinking goes
+// through the largest power-of-two reduction that is still at least that size, which every
+// near size shares, so a card that changes its size only shrinks that smaller step again. The
+// result depends only on the picture and the size, never on what was drawn before.
+const Image& SimViewRenderer::Caches::shrunkPicture(const Image& image, int width, int height) {
+  const PictureKey key{image.pixels(), width, height};
+  if (auto found = pictures.find(key); found != pictures.end()) {
+    found->second.used = true;
+    if (found->second.step) {
+      if (auto step = pictures.find(*found->second.step); step != pictures.end()) {
+        step->second.used = true;
+      }
+    }
+    return found->second.shrunk;
+  }
+  int factor = 1;
+  while (image.width() / (2 * factor) >= width && image.height() / (2 * factor) >= height) {
+    factor *= 2;
+  }
+  CachedPicture cached{image, Image(), std::nullopt, true};
+  const int stepWidth = image.width() / factor, stepHeight = image.height() / factor;
+  if (factor > 1 && (stepWidth != width || stepHeight != height)) {
+    cached.step = PictureKey{image.pixels(), stepWidth, stepHeight};
+    cached.shrunk = shrink(shrunkPicture(image, stepWidth, stepHeight), width, height);
+  } else {
+    cached.shrunk = shrink(image, width, height);
+  }
+  return pictures.emplace(key, std::move(cached)).first->second.shrunk;
+}
 
 void SimViewRenderer::Caches::drawNode(cairo_t* cr, const LaidOutView& node, double t) {
   const View& view = *node.view;
@@ -510,8 +677,13 @@ void SimViewRenderer::Caches::drawText(cairo_t* cr, const View::Text& text, cons
 
 void SimViewRenderer::Caches::drawPicture(cairo_t* cr, const View::Picture& picture,
                                           const Rect& frame) {
-  const Image& image = picture.image;
-  if (image.isNull() || frame.isEmpty()) return;
+  if (picture.image.isNull() || frame.isEmpty()) return;
+  // The size the picture shows at once its animations rest; an effect that scales it for a
+  // while scales this smaller picture.
+  const int width = std::max(1, int(std::ceil(frame.width * deviceScale - 1e-6)));
+  const int height = std::max(1, int(std::ceil(frame.height * deviceScale - 1e-6)));
+  const bool shrinks = width < picture.image.width() && height < picture.image.height();
+  const Image& image = shrinks ? shrunkPicture(picture.image, width, height) : picture.image;
   // Cairo only reads a source surface, so wrapping the shared pixels needs no copy.
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels())),
@@ -635,6 +807,9 @@ SimViewRenderer::SimViewRenderer(const SimFonts& fonts)
 SimViewRenderer::~SimViewRenderer() = default;
 
 void SimViewRenderer::draw(cairo_t* cr, const LaidOutView& tree, double nowSeconds) {
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  caches_->deviceScale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
   caches_->drawNode(cr, tree, nowSeconds);
   caches_->sweep();
 }

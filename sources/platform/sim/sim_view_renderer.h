@@ -1,6 +1,8 @@
 // Draws a laid-out view tree with cairo and pango: how the simulated desktop turns our
 // windows' views into pixels for its screens, captures and snapshots. Drawing is pure in the
-// tree and the time: the same tree drawn at the same virtual time gives the same pixels.
+// tree and the time: the same tree drawn at the same virtual time gives the same pixels. From
+// one frame to the next it keeps what the last frame drew (text layouts, pictures shrunk to the
+// size they show at), so an animation does not lay out text or resample captures every frame.
 #pragma once
 
 #include <memory>

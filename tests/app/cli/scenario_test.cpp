@@ -190,6 +190,38 @@ TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesIt
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "run" / "home" / "Library"));
 }
 
+// Every kind of line a scenario may hold is played, at the time the lines above it reach.
+TEST_F(ScenarioPlayerTest, EveryActionIsPlayedAtItsTime) {
+  EXPECT_EQ(play("at 0.25 grant accessibility\n"
+                 "wait 1\n"
+                 "grant screen-recording\n"
+                 "move 300 200\n"
+                 "wait 0.5\n"
+                 "click 250 240\n"
+                 "double-click 720 240\n"
+                 "drag 1000 100 to 1100 200\n"
+                 "scroll 0 -40 alt\n"
+                 "at 2 key cmd+a\n"
+                 "menu \"Welcome Guide…\"\n"
+                 "snapshot after\n"),
+            0);
+  const std::string text = transcript.str();
+  for (const char* step :
+       {"[    0.250] > grant Accessibility in System Settings  (line 1)",
+        "[    1.250] > grant Screen recording in System Settings  (line 3)",
+        "[    1.250] > move to (300, 200)  (line 4)", "[    1.750] > click at (250, 240)  (line 6)",
+        "[    1.750] > double-click at (720, 240)  (line 7)",
+        "[    1.750] > drag from (1000, 100) to (1100, 200)  (line 8)",
+        "[    1.750] > scroll by (0, -40) holding alt  (line 9)",
+        "[    2.000] > key cmd+a  (line 10)",
+        "[    2.000] > choose \"Welcome Guide…\" in the status menu  (line 11)",
+        "[    2.000] welcome guide shown", "[    2.000] > snapshot after  (line 12)",
+        "[    3.000] > quit at the end of the scenario"}) {
+    EXPECT_THAT(text, HasSubstr(step));
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "run" / "after.png"));
+}
+
 TEST_F(ScenarioPlayerTest, AStepThatCannotBePlayedIsReportedAndFailsTheRun) {
   EXPECT_EQ(play("menu \"Restore Last Screenshot\"\n"
                  "menu \"Nothing held\"\n"),
