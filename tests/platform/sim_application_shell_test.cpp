@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -134,15 +135,24 @@ TEST_F(SimApplicationShellTest, ActivationPolicyIsTheProcesssOwn) {
   EXPECT_EQ(shell().activationPolicy(), ActivationPolicy::accessory);
 }
 
-class SimBundleResourcesTest : public SimDesktopTest {
- protected:
-  SimBundleResourcesTest() : SimDesktopTest({.resourcesFolder = folder()}) {}
-  ~SimBundleResourcesTest() override { std::filesystem::remove_all(folder()); }
-  static std::filesystem::path folder() {
-    return std::filesystem::temp_directory_path() /
-           ("moxel-bundle-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+// A folder of the test's own, so runs from other build folders never share it. It is a base
+// so that it exists before the platform that is given it.
+struct FreshResourcesFolder {
+  FreshResourcesFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "moxel-bundle-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
   }
+  ~FreshResourcesFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+class SimBundleResourcesTest : private FreshResourcesFolder, public SimDesktopTest {
+ protected:
+  SimBundleResourcesTest() : SimDesktopTest({.resourcesFolder = FreshResourcesFolder::path}) {}
+  const std::filesystem::path& folder() const { return FreshResourcesFolder::path; }
   static void touch(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "x";
