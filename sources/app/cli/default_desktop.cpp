@@ -16,7 +16,7 @@ DesktopPlace place(std::string name, Rect frame) {
 
 }  // namespace
 
-std::vector<DesktopPlace> buildDefaultDesktop(sim::SimPlatform& sim) {
+DefaultDesktop buildDefaultDesktop(sim::SimPlatform& sim) {
   const std::filesystem::path folder = sim.locations().homeFolder() / "Documents";
   std::filesystem::create_directories(folder);
   const sim::SimDefaultDesktop desk = sim.apps().addDefaultDesktop(folder);
@@ -24,13 +24,14 @@ std::vector<DesktopPlace> buildDefaultDesktop(sim::SimPlatform& sim) {
     const sim::SimWindow* found = sim.desktop().windowServer().find(window);
     return found ? found->bounds : Rect{};
   };
-  return {
-      place("text editor", frameOf(desk.editor->windowId())),
-      place("terminal", frameOf(desk.terminal->windowId())),
-      place("Finder folder", frameOf(desk.folderWindow)),
-      place("canvas", frameOf(desk.canvas->windowId())),
-      place("browser page", frameOf(desk.browser->windowId())),
-  };
+  return {desk,
+          {
+              place("text editor", frameOf(desk.editor->windowId())),
+              place("terminal", frameOf(desk.terminal->windowId())),
+              place("Finder folder", frameOf(desk.folderWindow)),
+              place("canvas", frameOf(desk.canvas->windowId())),
+              place("browser page", frameOf(desk.browser->windowId())),
+          }};
 }
 
 void describeDesktop(const std::vector<DesktopPlace>& places, std::ostream& out) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "platform/sim/sim_apps.h"
 #include "platform/sim/sim_platform.h"
 
 namespace moxel::cli {
@@ -21,9 +22,15 @@ struct DesktopPlace {
   Point target;
 };
 
+struct DefaultDesktop {
+  // The applications, for watching what they receive.
+  sim::SimDefaultDesktop apps;
+  std::vector<DesktopPlace> places;
+};
+
 // Opens the applications and their windows, the text editor in front, and answers where they
 // are.
-std::vector<DesktopPlace> buildDefaultDesktop(sim::SimPlatform& sim);
+DefaultDesktop buildDefaultDesktop(sim::SimPlatform& sim);
 
 // "text editor  (60, 80) 520 x 360, target (300, 260)", one line per place.
 void describeDesktop(const std::vector<DesktopPlace>& places, std::ostream& out);

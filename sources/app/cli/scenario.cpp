@@ -64,6 +64,7 @@ const std::map<std::string_view, std::string_view>& usages() {
       {"grant", "grant accessibility|screen-recording"},
       {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
       {"snapshot", "snapshot NAME"},
+      {"shake", "shake X Y"},
   };
   return table;
 }
@@ -236,6 +237,10 @@ ScenarioAction readAction(LineReader& reader) {
                       " may hold only letters, digits, - _ and . and not start with ."};
     return SnapshotAction{std::move(name)};
   }
+  if (action == "shake") {
+    expectCount(reader, action, 2);
+    return ShakeAction{reader.takePoint()};
+  }
   if (action == "at" || action == "wait") usage(action);
   throw LineError{"unknown action " + quoted(action)};
 }
@@ -247,6 +252,14 @@ std::string seconds(double value) {
 }
 
 }  // namespace
+
+Point ShakeAction::sample(Point around, int index) {
+  // A triangle wave from the left end of the swing to the right and back, 8 samples a stroke.
+  constexpr int kStroke = 8;
+  const int phase = index % (2 * kStroke);
+  const int step = phase <= kStroke ? phase : 2 * kStroke - phase;
+  return {around.x - kSwing / 2 + kSwing * step / kStroke, around.y};
+}
 
 std::optional<std::int64_t> keyCodeNamed(std::string_view name) {
   for (const KeyName& key : kKeys) {
@@ -312,6 +325,7 @@ ScenarioReading readScenario(std::string_view text) {
                           std::to_string(taken->second)};
       }
       now = at;
+      if (std::holds_alternative<ShakeAction>(action)) now += ShakeAction::kSeconds;
       scenario.steps.push_back({lineNumber, at, std::move(action)});
     } catch (const LineError& error) {
       reading.errors.push_back({lineNumber, error.message});

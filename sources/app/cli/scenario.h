@@ -13,6 +13,7 @@
 //   grant accessibility        or screen-recording
 //   menu "Restore Last Screenshot"
 //   menu "Notes" "Open Notes Folder"    one title per submenu level
+//   shake 600 500              shakes the pointer back and forth around that point
 //   snapshot desktop           writes desktop.png
 #pragma once
 
@@ -61,9 +62,22 @@ struct MenuAction {
 struct SnapshotAction {
   std::string name;
 };
+// A hand shaking the pointer sideways around a point: strokes of kSwing points, one sample
+// every kSampleSeconds, kSamples in all, which is one short shake. It takes its time, so the
+// lines after it go on from where it ends.
+struct ShakeAction {
+  static constexpr int kSamples = 36;
+  static constexpr double kSampleSeconds = 1.0 / 64;
+  static constexpr double kSwing = 100;
+  static constexpr double kSeconds = kSamples * kSampleSeconds;
+
+  Point around;
+  // The pointer's place at each sample, in order.
+  static Point sample(Point around, int index);
+};
 
 using ScenarioAction = std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction,
-                                    GrantAction, MenuAction, SnapshotAction>;
+                                    GrantAction, MenuAction, SnapshotAction, ShakeAction>;
 
 struct ScenarioStep {
   int line = 0;

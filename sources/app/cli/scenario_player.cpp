@@ -3,17 +3,22 @@
 // would in System Settings, so the application's waiting for Accessibility is part of the show.
 #include "app/cli/scenario_player.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/app_shell.h"
 #include "app/cli/default_desktop.h"
 #include "app/cli/transcript.h"
 #include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_terminal.h"
+#include "platform/sim/sim_text_editor.h"
 
 namespace moxel::cli {
 
@@ -59,8 +64,14 @@ std::string describe(const ScenarioAction& action) {
       return text + " in the status menu";
     }
     std::string operator()(const SnapshotAction& a) const { return "snapshot " + a.name; }
+    std::string operator()(const ShakeAction& a) const { return "shake around " + point(a.around); }
   };
   return std::visit(Describe{}, action);
+}
+
+std::string cards(std::size_t count) {
+  if (count == 0) return "nothing";
+  return std::to_string(count) + (count == 1 ? " card" : " cards");
 }
 
 std::string choiceProblem(sim::SimApplicationShell::Choice choice) {
@@ -104,12 +115,15 @@ class Player {
     transcript_.setClock(
         [this, start] { return sim_ ? sim_->clock().monotonicSeconds() - start : 0.0; });
 
-    describeDesktop(buildDefaultDesktop(*sim_), transcript_);
+    const DefaultDesktop desktop = buildDefaultDesktop(*sim_);
+    describeDesktop(desktop.places, transcript_);
+    apps_ = desktop.apps;
     sim_->applicationShell().setEcho(
         [this](const std::string& line) { transcript_ << line << '\n'; });
-    auto shell = AppShell::launch(sim_->platform(), AppDelegate::make(sim_->platform()));
-    shell->echo = [this](const std::string& line) { transcript_ << line << '\n'; };
+    shell_ = AppShell::launch(sim_->platform(), AppDelegate::make(sim_->platform()));
+    shell_->echo = [this](const std::string& line) { transcript_ << line << '\n'; };
     sim_->scheduler().advance(0);
+    watch();
 
     for (const ScenarioStep& step : scenario.steps) {
       advanceTo(start + step.atSeconds);
@@ -121,6 +135,7 @@ class Player {
       transcript_ << "> " << describe(step.action) << "  (line " << step.line << ")\n";
       perform(step);
       sim_->scheduler().advance(0);
+      watch();
     }
     advanceTo(start + scenario.endSeconds + options_.settleSeconds);
     if (!sim_->applicationShell().hasTerminated()) {
@@ -128,7 +143,8 @@ class Player {
       sim_->applicationShell().terminate();
       sim_->scheduler().advance(0);
     }
-    shell.reset();
+    shell_.reset();
+    listFilesLeft();
     transcript_ << "output folder: " << options_.outputFolder.string() << '\n';
     transcript_.flush();
     // The platform goes with the player; its home stays, since the run named it.
@@ -136,9 +152,67 @@ class Player {
   }
 
  private:
+  // Runs the desktop on in small steps, so that what the user would notice (a hint, a card
+  // that comes or goes, what an application received) is told close to when it happens.
   void advanceTo(double monotonicSeconds) {
-    const double now = sim_->clock().monotonicSeconds();
-    if (monotonicSeconds > now) sim_->scheduler().advance(monotonicSeconds - now);
+    while (true) {
+      const double now = sim_->clock().monotonicSeconds();
+      if (monotonicSeconds <= now) return;
+      sim_->scheduler().advance(std::min(kWatchSeconds, monotonicSeconds - now));
+      watch();
+    }
+  }
+
+  // Tells what changed since the last look; nothing while nothing changed.
+  void watch() {
+    if (shell_ && !sim_->applicationShell().hasTerminated()) {
+      const MoxelState& state = shell_->app().state();
+      if (state.hiddenForCapture() != shownHidden_) {
+        shownHidden_ = state.hiddenForCapture();
+        transcript_ << (shownHidden_ ? "companion: hidden while the screenshot interface is up"
+                                     : "companion: shown again")
+                    << '\n';
+      }
+      const std::size_t held = state.pile().active().size();
+      if (held != shownHeld_) {
+        shownHeld_ = held;
+        transcript_ << "companion: carries " << cards(held) << '\n';
+      }
+      if (state.hint() != shownHint_) {
+        shownHint_ = state.hint();
+        if (shownHint_) transcript_ << "companion: hint \"" << *shownHint_ << "\"\n";
+      }
+    }
+    if (apps_.editor && apps_.editor->attachments().size() != shownAttachments_) {
+      const auto& attachments = apps_.editor->attachments();
+      for (std::size_t i = shownAttachments_; i < attachments.size(); ++i)
+        transcript_ << "text editor: attachment pasted (" << attachments[i] << ")\n";
+      shownAttachments_ = attachments.size();
+    }
+    if (apps_.terminal && apps_.terminal->line() != shownTerminalLine_) {
+      shownTerminalLine_ = apps_.terminal->line();
+      transcript_ << "terminal: the line reads " << shownTerminalLine_ << '\n';
+    }
+  }
+
+  // The files the run made in the simulated home, outside its Library (where the application
+  // keeps its settings and private folders).
+  void listFilesLeft() {
+    const std::filesystem::path home = options_.outputFolder / "home";
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(home, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (it.depth() == 0 && it->path().filename() == "Library") {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_regular_file()) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+      transcript_ << "file left: "
+                  << std::filesystem::relative(file, options_.outputFolder).string() << '\n';
   }
 
   void fail(const ScenarioStep& step, const std::string& problem) {
@@ -173,6 +247,11 @@ class Player {
               fail(step, choiceProblem(choice));
           } else if constexpr (std::is_same_v<Action, SnapshotAction>) {
             snapshot(step, action.name);
+          } else if constexpr (std::is_same_v<Action, ShakeAction>) {
+            for (int i = 0; i < ShakeAction::kSamples; ++i) {
+              input.moveTo(ShakeAction::sample(action.around, i));
+              advanceTo(sim_->clock().monotonicSeconds() + ShakeAction::kSampleSeconds);
+            }
           }
         },
         step.action);
@@ -204,10 +283,21 @@ class Player {
     }
   }
 
+  // How often the desktop is looked at while it runs.
+  static constexpr double kWatchSeconds = 0.01;
+
   const PlayOptions& options_;
   Transcript transcript_;
   std::unique_ptr<sim::SimPlatform> sim_;
+  sim::SimDefaultDesktop apps_;
+  std::shared_ptr<AppShell> shell_;
   int failures_ = 0;
+  // What the transcript last told.
+  bool shownHidden_ = false;
+  std::size_t shownHeld_ = 0;
+  std::optional<std::string> shownHint_;
+  std::size_t shownAttachments_ = 0;
+  std::string shownTerminalLine_;
 };
 
 }  // namespace

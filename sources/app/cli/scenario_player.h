@@ -1,6 +1,8 @@
 // Plays a scenario against the real application on a fresh simulated desktop: the application
 // launches as it would on a Mac, the player's hands go through the simulated input, the menu
-// bar and System Settings, and the transcript shows every line with its virtual time.
+// bar and System Settings, and the transcript shows every line with its virtual time, along
+// with what the user would notice: the companion hiding, its cards and hints, and what the
+// applications received.
 #pragma once
 
 #include <filesystem>

@@ -127,7 +127,8 @@ void SimTextEditor::paste() {
   const SimImagePaste mode = config_.images;
 
   if (image && mode == SimImagePaste::attaches) {
-    if (read(*image).ok()) {
+    if (const PasteboardData data = read(*image); data.ok()) {
+      pastedImages_.push_back(*data.bytes);
       attach("image");
       ++pastes_;
     }

@@ -55,6 +55,9 @@ class SimTextEditor final : public SimApp {
   TextRange selection() const;
   // Attachments in the field, oldest first: their descriptions (file names, or "image").
   const std::vector<std::string>& attachments() const { return attachments_; }
+  // The bytes of each image pasted in as an attachment, oldest first, as read from the
+  // pasteboard (PNG or TIFF), so a test can see which picture arrived.
+  const std::vector<Bytes>& pastedImages() const { return pastedImages_; }
   // Pastes that changed the field.
   int pastes() const { return pastes_; }
   // Replaces the text and selection, as the user's typing would.
@@ -73,6 +76,7 @@ class SimTextEditor final : public SimApp {
   SimNodeId container_ = 0;
   SimNodeId field_ = 0;
   std::vector<std::string> attachments_;
+  std::vector<Bytes> pastedImages_;
   int pastes_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,6 +105,7 @@ TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
       {"wait 3\nat 2.5 click 1 2",
        {{2, "at 2.5 lies before 3, which the lines above already reach"}}},
       {"at 1 wait 2", {{1, "expected \"wait SECONDS\""}}},
+      {"shake 1", {{1, "expected \"shake X Y\""}}},
       // Every line is read, so all mistakes show at once.
       {"move 1 2\nfly\n\n# fine\nclick a b\nkey cmd+4",
        {{2, "unknown action \"fly\""}, {5, "\"a\" is not a number"}}},
@@ -114,6 +116,26 @@ TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
     EXPECT_FALSE(reading.scenario.has_value());
     EXPECT_EQ(reading.errors, row.errors);
   }
+}
+
+// A shake is one gesture of its own length: the next line comes when it is over.
+TEST(ScenarioReading, AShakeSwingsAroundItsPointAndTakesItsTime) {
+  const auto reading = readScenario("at 1 shake 600 500\nclick 1 2\n");
+  ASSERT_THAT(reading.errors, IsEmpty());
+  const Scenario& scenario = *reading.scenario;
+  ASSERT_EQ(scenario.steps.size(), 2u);
+  EXPECT_EQ(std::get<ShakeAction>(scenario.steps[0].action).around, (Point{600, 500}));
+  EXPECT_EQ(scenario.steps[1].atSeconds, 1 + ShakeAction::kSeconds);
+
+  double left = 1e9, right = -1e9;
+  for (int i = 0; i < ShakeAction::kSamples; ++i) {
+    const Point p = ShakeAction::sample({600, 500}, i);
+    EXPECT_EQ(p.y, 500);
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+  }
+  EXPECT_EQ(left, 600 - ShakeAction::kSwing / 2);
+  EXPECT_EQ(right, 600 + ShakeAction::kSwing / 2);
 }
 
 TEST(ScenarioReading, KeysAreNamedAsOnTheKeyboard) {
@@ -238,6 +260,58 @@ TEST_F(ScenarioPlayerTest, StepsAfterQuittingAreNotPlayed) {
   EXPECT_THAT(transcript.str(),
               HasSubstr("the application has quit; line 2 and later are not played"));
   EXPECT_THAT(transcript.str(), ::testing::Not(HasSubstr("settings shown")));
+}
+
+// The built-in scenario is the main road: each screenshot is carried and delivered where the
+// pointer rests, and the run tells it as it goes and leaves the files it made.
+TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
+  const auto reading = readScenario(defaultScenario());
+  ASSERT_TRUE(reading.scenario.has_value());
+  PlayOptions options{.outputFolder = folder_ / "run", .resourcesFolder = {}};
+  EXPECT_EQ(playScenario(*reading.scenario, options, transcript), 0);
+  const std::string text = transcript.str();
+
+  // In this order, each after the one before.
+  std::size_t at = 0;
+  for (const char* event : {
+           "companion: hidden while the screenshot interface is up",
+           "companion: shown again",
+           "companion: carries 1 card",
+           "companion: hint \"double-click to paste\"",
+           "text editor: attachment pasted (image)",
+           "paste: accepted",
+           "companion: hint \"pasted\"",
+           "terminal: the line reads '",
+           "companion: hint \"pasted path\"",
+           "companion: hint \"double-click to save here\"",
+           "[MoxelCursor] saved ",
+           "companion: hint \"saved to Documents\"",
+           "[MoxelCursor] shake → discard",
+           "companion: carries nothing",
+           "chose \"Restore Last Screenshot\"",
+           "companion: carries 1 card",
+           "companion: hint \"restored\"",
+           "application terminated",
+           "file left: home/Documents/Screenshot ",
+           "file left: home/Pictures/Moxel Dazuvu/Screenshot ",
+       }) {
+    const std::size_t found = text.find(event, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event;
+    at = found + 1;
+  }
+
+  // The terminal's line is the quoted path of the file the transcript lists.
+  const std::string marker = "terminal: the line reads '";
+  const std::size_t start = text.find(marker) + marker.size();
+  const std::string path = text.substr(start, text.find('\'', start) - start);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  EXPECT_EQ(std::filesystem::path(path).parent_path(),
+            folder_ / "run" / "home" / "Pictures" / "Moxel Dazuvu");
+
+  int snapshots = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "run"))
+    if (entry.path().extension() == ".png") ++snapshots;
+  EXPECT_EQ(snapshots, 8);
 }
 
 }  // namespace
