@@ -1,9 +1,11 @@
 // The run command: the application on the simulated desktop, playing a scenario file or the
 // built-in one, with a transcript on standard output.
 //
-//   moxel-dazuvu [SCENARIO-FILE] [--out FOLDER] [--resources FOLDER]
+//   moxel-dazuvu [SCENARIO-FILE] [--out FOLDER] [--resources FOLDER] [--demo [COUNT]]
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,7 +20,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: moxel-dazuvu [SCENARIO-FILE] [--out FOLDER] [--resources FOLDER]\n";
+  std::cerr << "usage: moxel-dazuvu [SCENARIO-FILE] [--out FOLDER] [--resources FOLDER] "
+               "[--demo [COUNT]]\n";
   return 2;
 }
 
@@ -41,6 +44,14 @@ int main(int argc, char** argv) {
     const std::string& argument = arguments[i];
     if ((argument == "--out" || argument == "--resources") && i + 1 < arguments.size()) {
       (argument == "--out" ? options.outputFolder : options.resourcesFolder) = arguments[++i];
+    } else if (argument == "--demo") {
+      // The application's own option: it carries demo shots from the start.
+      options.applicationArguments.push_back(argument);
+      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-") &&
+          std::all_of(arguments[i + 1].begin(), arguments[i + 1].end(),
+                      [](unsigned char c) { return std::isdigit(c); })) {
+        options.applicationArguments.push_back(arguments[++i]);
+      }
     } else if (argument == "--help" || argument == "-h") {
       return usage(), 0;
     } else if (!argument.starts_with("-") && scenarioFile.empty()) {

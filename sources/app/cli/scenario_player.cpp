@@ -110,6 +110,7 @@ class Player {
     config.screenCaptureAccess = false;
     config.logEcho = &transcript_;
     config.resourcesFolder = options_.resourcesFolder;
+    config.arguments = options_.applicationArguments;
     sim_ = sim::makePlatform(std::move(config));
     const double start = sim_->clock().monotonicSeconds();
     transcript_.setClock(

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/cli/scenario.h"
 
@@ -20,6 +22,8 @@ struct PlayOptions {
   std::filesystem::path resourcesFolder;
   // How long the desktop runs on after the last step before the application is quit.
   double settleSeconds = 1.0;
+  // The application's own command line ("--demo 3"), as the process would be given it.
+  std::vector<std::string> applicationArguments;
 };
 
 // Plays the scenario and quits the application at its end. Answers the exit status: 0 when
