@@ -21,6 +21,7 @@
 #include "app/status_menu.h"
 #include "platform/sim/sim_apps.h"
 #include "platform/sim/sim_text_editor.h"
+#include "support/files.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -33,11 +34,6 @@ using Tool = sim::SimScreenshotTool;
 constexpr ProcessId kCopier = 777;
 constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 constexpr std::string_view kScreenCapture = UserDefaults::kScreenCapture;
-
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
   std::vector<fs::path> files;

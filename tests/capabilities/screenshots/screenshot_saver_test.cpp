@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -23,19 +24,6 @@ Image gradient(int width, int height) {
     for (int x = 0; x < width; ++x)
       pixels[std::size_t(y) * width + x] = 0xFF000000u | std::uint32_t((x * 7 + y * 3) & 0xFFFFFF);
   return Image(width, height, std::move(pixels));
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 class ScreenshotSaverTest : public SimDesktopTest {

@@ -16,6 +16,7 @@
 #include "capabilities/screenshots/recording_host.h"
 #include "kit/folders.h"
 #include "platform/sim/sim_desktop_builder.h"
+#include "support/files.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -27,19 +28,6 @@ using Calls = std::vector<std::string>;
 constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 const std::string kClaim = "claim moxel.screenshots";
 const std::string kRelease = "release moxel.screenshots";
-
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 class ScreenshotsCapabilityTest : public SimDesktopTest {
  protected:

@@ -16,6 +16,7 @@
 
 #include "kit/system_screenshot_location.h"
 #include "platform/sim/sim_user_defaults.h"
+#include "support/files.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -34,11 +35,6 @@ void writeFile(const fs::path& path, const std::string& content = "x") {
   std::ofstream(path) << content;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Sets the modification date of the item itself, a link included, not of what a link names.
 void setDate(const fs::path& path, Date date) {
   const auto micros = date.time_since_epoch().count();
@@ -46,14 +42,6 @@ void setDate(const fs::path& path, Date date) {
   times[0].tv_sec = times[1].tv_sec = time_t(micros / 1000000);
   times[0].tv_nsec = times[1].tv_nsec = long(micros % 1000000) * 1000;
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    names.insert(entry.path().filename().string());
-  return names;
 }
 
 class SystemScreenshotTakeoverTest : public SimDesktopTest {
