@@ -37,9 +37,7 @@ Image retinaCapture(std::uint32_t seed) {
 
 struct Desk {
   explicit Desk(int cards) {
-    const auto resources =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "resources";
-    sim->fonts().registerBundledFonts(resources, sim->systemLog());
+    sim->fonts().registerBundledFonts(MOXEL_REPOSITORY_RESOURCES, sim->systemLog());
     for (int i = 0; i < cards; ++i) {
       state.pile().push(HeldScreenshot(retinaCapture(std::uint32_t(i)), 2,
                                        sim->platform().clock.now(), false, state.nextTilt(),

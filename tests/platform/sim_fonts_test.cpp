@@ -10,6 +10,7 @@
 
 #include "platform/sim/sim_fonts.h"
 #include "platform/sim/sim_system_log.h"
+#include "support/repository_resources.h"
 
 namespace moxel::sim {
 namespace {
@@ -20,7 +21,7 @@ using ::testing::IsEmpty;
 
 // The repository's own resources, which carry the three Barlow faces.
 std::filesystem::path shippedResources() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+  return repositoryResources();
 }
 
 class ScratchFolder {

@@ -15,6 +15,7 @@
 #include "platform/sim/sim_view_renderer.h"
 #include "platform/view.h"
 #include "platform/view_layout.h"
+#include "support/repository_resources.h"
 
 namespace moxel::sim {
 namespace {
@@ -42,9 +43,7 @@ ViewPtr redRoundedRect(double width, double height) {
 class ViewDrawingTest : public ::testing::Test {
  protected:
   ViewDrawingTest() : measurer(fonts), renderer(fonts) {
-    fonts.registerBundledFonts(
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources",
-        log);
+    fonts.registerBundledFonts(repositoryResources(), log);
   }
 
   // Lays out `root` pinned to the top-left of a window and draws it at Retina scale.
