@@ -23,7 +23,7 @@ struct PlayOptions {
   // How long the desktop runs on after the last step before the application is quit.
   double settleSeconds = 1.0;
   // The application's own command line ("--demo 3"), as the process would be given it.
-  std::vector<std::string> applicationArguments;
+  std::vector<std::string> applicationArguments{};
 };
 
 // Plays the scenario and quits the application at its end. Answers the exit status: 0 when
