@@ -56,30 +56,25 @@ std::optional<RunningApplication> DropRouter::application(std::optional<ProcessI
   return platform_.runningApplications.application(*pid);
 }
 
-bool DropRouter::isTerminal(std::optional<ProcessId> pid) const {
-  const auto app = application(pid);
-  return app && app->bundleIdentifier && PasteTarget::isTerminalBundleID(*app->bundleIdentifier);
-}
-
 bool DropRouter::isChromiumLike(std::optional<ProcessId> pid) const {
   const auto app = application(pid);
   return app && WebAccessibility::isChromiumLike(*app);
 }
 
-std::optional<ProcessId> DropRouter::pidForEvent(
-    const std::optional<CursorContext>& context) const {
+std::optional<ProcessId> DropRouter::pidForEvent(const Platform& platform,
+                                                 const std::optional<CursorContext>& context) {
   if (context && context->element) {
-    const auto pid = platform_.accessibility.processId(context->element);
+    const auto pid = platform.accessibility.processId(context->element);
     if (pid.ok() && *pid.value > 0) return *pid.value;
   }
   if (context && context->window && context->window->pid > 0) return context->window->pid;
-  if (const auto front = platform_.runningApplications.frontmostApplication()) return front->pid;
+  if (const auto front = platform.runningApplications.frontmostApplication()) return front->pid;
   return std::nullopt;
 }
 
-DropPolicy::DoubleClick DropRouter::facts(const CursorEvent& event,
-                                          const std::optional<CursorContext>& context,
-                                          std::optional<ProcessId> pid) const {
+DropPolicy::DoubleClick DropRouter::spotFacts(const Platform& platform, const CursorEvent& event,
+                                              const std::optional<CursorContext>& context,
+                                              std::optional<ProcessId> pid) {
   DropPolicy::DoubleClick click;
   const std::optional<std::string_view> role = event.uiElementRole;
   click.isFinder = event.bundleId == FinderTarget::finderBundleID;
@@ -87,26 +82,36 @@ DropPolicy::DoubleClick DropRouter::facts(const CursorEvent& event,
   if (click.isFinder && FinderDropPolicy::isDropSpot(role, {})) {
     std::vector<std::string> ancestors;
     if (context && context->element) {
-      ancestors = AXNode::make(platform_.accessibility, context->element)
+      ancestors = AXNode::make(platform.accessibility, context->element)
                       ->ancestorRoles(DropSpotInfo::kFinderAncestorLimit);
     }
     click.finderDropSpot = FinderDropPolicy::isDropSpot(role, ancestors);
   }
   click.editableUnderCursor =
       event.uiElementIsEditableText == true && event.uiElementSubrole != kSecureTextField;
-  click.targetIsOwnProcess = pid && *pid == platform_.runningApplications.currentProcessId();
-  click.silentTerminal = !event.uiElementRole && pid && isTerminal(pid);
+  click.targetIsOwnProcess = pid && *pid == platform.runningApplications.currentProcessId();
+  click.silentTerminal =
+      !event.uiElementRole && PasteTarget::isTerminalApplication(platform.runningApplications, pid);
+  click.clickCount = event.clickCount.value_or(0);
+  return click;
+}
+
+DropPolicy::DoubleClick DropRouter::facts(const CursorEvent& event,
+                                          const std::optional<CursorContext>& context,
+                                          std::optional<ProcessId> pid) const {
+  DropPolicy::DoubleClick click = spotFacts(platform_, event, context, pid);
   click.isHolding = state_.pile().isHolding();
   click.hiddenForCapture = state_.hiddenForCapture();
   click.busy = busy_;
-  click.clickCount = event.clickCount.value_or(0);
   return click;
 }
 
 PasteTarget::Surface DropRouter::immediateSurface(
     std::optional<ProcessId> pid, const std::optional<CursorContext>& context) const {
   if (!pid) return PasteTarget::Surface::field;
-  if (isTerminal(pid)) return PasteTarget::Surface::terminal;
+  if (PasteTarget::isTerminalApplication(platform_.runningApplications, pid)) {
+    return PasteTarget::Surface::terminal;
+  }
   if (isChromiumLike(pid) && context && context->element) {
     const auto chain = AXNode::make(platform_.accessibility, context->element)
                            ->chain(DropSpotInfo::kWebTerminalReach);
@@ -119,7 +124,7 @@ PasteTarget::Surface DropRouter::immediateSurface(
 void DropRouter::handleDoubleClick(const CursorEvent& event,
                                    const std::optional<CursorContext>& context) {
   const Point point{event.x.value_or(0), event.y.value_or(0)};
-  const std::optional<ProcessId> pid = pidForEvent(context);
+  const std::optional<ProcessId> pid = pidForEvent(platform_, context);
   const DropPolicy::Action action = DropPolicy::decide(facts(event, context, pid));
   log("double-click → " + std::string(DropPolicy::toString(action)) + " (pid " +
       std::to_string(pid.value_or(-1)) + " role " + event.uiElementRole.value_or("-") + ")");

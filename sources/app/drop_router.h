@@ -64,6 +64,16 @@ class DropRouter final : public std::enable_shared_from_this<DropRouter> {
   // A delivery or a look after mouse-up is under way.
   bool isBusy() const { return busy_; }
 
+  // The application a double-click aims at: the element's, else the window's, else the
+  // frontmost one.
+  static std::optional<ProcessId> pidForEvent(const Platform& platform,
+                                              const std::optional<CursorContext>& context);
+  // What the double-click met, as the drop policy takes it; what the companion holds and whether
+  // the router is busy are left for the router to add.
+  static DropPolicy::DoubleClick spotFacts(const Platform& platform, const CursorEvent& event,
+                                           const std::optional<CursorContext>& context,
+                                           std::optional<ProcessId> pid);
+
  private:
   // What the look after mouse-up decided.
   struct AfterMouseUp {
@@ -79,9 +89,7 @@ class DropRouter final : public std::enable_shared_from_this<DropRouter> {
     const char* logText = "ignore";
   };
 
-  std::optional<ProcessId> pidForEvent(const std::optional<CursorContext>& context) const;
   std::optional<RunningApplication> application(std::optional<ProcessId> pid) const;
-  bool isTerminal(std::optional<ProcessId> pid) const;
   bool isChromiumLike(std::optional<ProcessId> pid) const;
   DropPolicy::DoubleClick facts(const CursorEvent& event,
                                 const std::optional<CursorContext>& context,

@@ -84,13 +84,7 @@ DropSpotInfo DropSpotInfo::resolve(Accessibility& accessibility,
 
 PasteTarget::Surface DropSpotInfo::surface(const RunningApplications& applications) const {
   if (webTerminal) return PasteTarget::Surface::terminal;
-  if (pid) {
-    const auto application = applications.application(*pid);
-    if (application && application->bundleIdentifier &&
-        PasteTarget::isTerminalBundleID(*application->bundleIdentifier)) {
-      return PasteTarget::Surface::terminal;
-    }
-  }
+  if (PasteTarget::isTerminalApplication(applications, pid)) return PasteTarget::Surface::terminal;
   if (!editable && canvas) {
     return document ? PasteTarget::Surface::document : PasteTarget::Surface::canvas;
   }

@@ -118,12 +118,8 @@ void PasteJob::start() {
   ++pasteDelivery_->started_;
   const Platform& platform = jobs_.platform();
 
-  terminal_ = surface_ == PasteTarget::Surface::terminal;
-  if (!terminal_ && pid_) {
-    const auto application = platform.runningApplications.application(*pid_);
-    terminal_ = application && application->bundleIdentifier &&
-                PasteTarget::isTerminalBundleID(*application->bundleIdentifier);
-  }
+  terminal_ = surface_ == PasteTarget::Surface::terminal ||
+              PasteTarget::isTerminalApplication(platform.runningApplications, pid_);
 
   // Everything that can fail is settled before the pasteboard is touched.
   std::optional<PromisedPasteboardItem::Payload> payload;

@@ -14,6 +14,13 @@ bool isTerminalBundleID(std::string_view bundleID) {
          terminalBundleIDs.end();
 }
 
+bool isTerminalApplication(const RunningApplications& applications, std::optional<ProcessId> pid) {
+  if (!pid) return false;
+  const auto application = applications.application(*pid);
+  return application && application->bundleIdentifier &&
+         isTerminalBundleID(*application->bundleIdentifier);
+}
+
 std::filesystem::path pastedFolder(const Locations& locations) {
   return locations.homeFolder() / "Pictures" / "Moxel Dazuvu";
 }

@@ -15,6 +15,7 @@
 #include "kit/held_screenshot.h"
 #include "platform/locations.h"
 #include "platform/pasteboard.h"
+#include "platform/running_applications.h"
 
 namespace moxel {
 class FinderTarget;
@@ -58,6 +59,8 @@ inline constexpr std::array<std::string_view, 12> terminalBundleIDs{
 
 // Exact, case-sensitive membership.
 bool isTerminalBundleID(std::string_view bundleID);
+// Whether the running application with that process id is one of them.
+bool isTerminalApplication(const RunningApplications& applications, std::optional<ProcessId> pid);
 
 // "Moxel Dazuvu" in the user's Pictures folder: screenshots pasted into terminals are saved
 // there, since a terminal takes a path and the file has to outlive the paste.

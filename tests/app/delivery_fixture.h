@@ -14,6 +14,7 @@
 
 #include "app/app_delegate.h"
 #include "app/app_shell.h"
+#include "app/hints_shown.h"
 #include "platform/sim/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
 
@@ -60,18 +61,8 @@ class DeliveryTest : public SimDesktopTest {
     return std::string(bytes->begin(), bytes->end());
   }
 
-  // Runs the clock for `seconds` in small steps and answers every hint shown meanwhile, in
-  // order, each once for as long as it stays.
   std::vector<std::string> hintsFor(double seconds, double step = 0.01) {
-    std::vector<std::string> seen;
-    std::optional<std::string> last = state().hint();
-    for (double t = 0; t < seconds; t += step) {
-      run(step);
-      const auto& hint = state().hint();
-      if (hint != last && hint) seen.push_back(*hint);
-      last = hint;
-    }
-    return seen;
+    return hintsShown(sim().scheduler(), state(), seconds, step);
   }
 
   // The words after "double-click → " in the router's lines, in order.

@@ -17,6 +17,7 @@
 
 #include "app/app_delegate.h"
 #include "app/app_shell.h"
+#include "app/hints_shown.h"
 #include "app/pasteboard_snapshot.h"
 #include "app/status_menu.h"
 #include "platform/sim/sim_apps.h"
@@ -92,17 +93,8 @@ class MainRoadTest : public SimDesktopTest {
     run(0.3);
     return state().hint();
   }
-  // Runs the clock in small steps and answers every hint shown meanwhile, in order.
   std::vector<std::string> hintsFor(double seconds, double step = 0.01) {
-    std::vector<std::string> seen;
-    std::optional<std::string> last = state().hint();
-    for (double t = 0; t < seconds; t += step) {
-      run(step);
-      const auto& hint = state().hint();
-      if (hint != last && hint) seen.push_back(*hint);
-      last = hint;
-    }
-    return seen;
+    return hintsShown(sim().scheduler(), state(), seconds, step);
   }
 
   sim::SimDefaultDesktop desk;

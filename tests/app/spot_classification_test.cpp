@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/ax_node.h"
+#include "app/drop_router.h"
 #include "app/finder_target.h"
 #include "app/paste_target.h"
 #include "core/drop_policy.h"
@@ -135,44 +136,11 @@ class DoubleClicks {
   }
 
  private:
-  // The target process: the element's, else the window's, else the frontmost application's.
-  std::optional<ProcessId> pidFor(const std::optional<CursorContext>& context) {
-    if (context && context->element) {
-      const auto pid = platform_.accessibility.processId(context->element);
-      if (pid.ok() && *pid.value > 0) return *pid.value;
-    }
-    if (context && context->window && context->window->pid > 0) return context->window->pid;
-    if (const auto front = platform_.runningApplications.frontmostApplication()) {
-      return front->pid;
-    }
-    return std::nullopt;
-  }
-
-  bool isTerminal(std::optional<ProcessId> pid) {
-    if (!pid) return false;
-    const auto app = platform_.runningApplications.application(*pid);
-    return app && app->bundleIdentifier && PasteTarget::isTerminalBundleID(*app->bundleIdentifier);
-  }
-
+  // The router's own reading of the spot, with cards held.
   Action decide(const CursorEvent& event, const std::optional<CursorContext>& context) {
-    const auto pid = pidFor(context);
-    const std::optional<std::string_view> role = event.uiElementRole;
-    DropPolicy::DoubleClick click;
+    DropPolicy::DoubleClick click = DropRouter::spotFacts(
+        platform_, event, context, DropRouter::pidForEvent(platform_, context));
     click.isHolding = true;
-    click.clickCount = event.clickCount.value_or(0);
-    click.targetIsOwnProcess = pid == platform_.runningApplications.currentProcessId();
-    click.isFinder = event.bundleId == FinderTarget::finderBundleID;
-    if (click.isFinder && FinderDropPolicy::isDropSpot(role, {})) {
-      std::vector<std::string> ancestors;
-      if (context && context->element) {
-        ancestors = AXNode::make(platform_.accessibility, context->element)
-                        ->ancestorRoles(DropSpotInfo::kFinderAncestorLimit);
-      }
-      click.finderDropSpot = FinderDropPolicy::isDropSpot(role, ancestors);
-    }
-    click.editableUnderCursor =
-        event.uiElementIsEditableText == true && event.uiElementSubrole != "AXSecureTextField";
-    click.silentTerminal = !event.uiElementRole && isTerminal(pid);
     return DropPolicy::decide(click);
   }
 
