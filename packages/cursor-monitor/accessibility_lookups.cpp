@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "cursor-monitor/grapheme_prefix.h"
+#include "core/text/text_boundaries.h"
 
 namespace moxel {
 namespace {

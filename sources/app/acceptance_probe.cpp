@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cursor-monitor/accessibility_lookups.h"
-#include "cursor-monitor/grapheme_prefix.h"
+#include "core/text/text_boundaries.h"
 
 namespace moxel::PasteTarget {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cursor-monitor/grapheme_prefix.h"
+#include "core/text/text_boundaries.h"
 
 namespace moxel {
 namespace {
