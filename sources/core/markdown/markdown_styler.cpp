@@ -293,8 +293,8 @@ std::vector<MarkdownRun> MarkdownStyler::style(std::u16string_view text) {
   return runsOf(chars, 0, links);
 }
 
-void MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownRun>& runs,
-                             TextEdit edit) {
+TextEdit MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownRun>& runs,
+                                 TextEdit edit) {
   const auto n = static_cast<std::int32_t>(text.size());
   const std::int32_t delta = edit.newLength - edit.oldLength;
   const std::int32_t from = lineStart(text, std::clamp(edit.location, 0, n));
@@ -347,6 +347,7 @@ void MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownRun>&
   }
   runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(write),
              runs.begin() + static_cast<std::ptrdiff_t>(hi));
+  return {from, to - delta - from, to - from};
 }
 
 std::vector<std::u16string> MarkdownStyler::imageTargets(std::u16string_view text) {

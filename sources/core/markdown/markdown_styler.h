@@ -73,8 +73,9 @@ class MarkdownStyler {
   std::vector<MarkdownRun> style(std::u16string_view text);
 
   // Brings `runs`, the styling of the text before `edit`, up to date with `text`, the text
-  // after it, styling again only the lines the edit touched.
-  void restyle(std::u16string_view text, std::vector<MarkdownRun>& runs, TextEdit edit);
+  // after it, styling again only the lines the edit touched. Answers the span of `text` whose
+  // styling may have changed.
+  TextEdit restyle(std::u16string_view text, std::vector<MarkdownRun>& runs, TextEdit edit);
 
   // Targets of the note's pictures, as written, in text order.
   std::vector<std::u16string> imageTargets(std::u16string_view text);
