@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "capabilities/notes/attachment_links.h"
+#include "capabilities/notes/note_placement.h"
+
+namespace moxel {
+namespace {
+
+// A 1440 × 900 main screen with a 25-point menu bar, and a second screen to its right.
+const ScreenArea mainScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}};
+const ScreenArea rightScreen{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}};
+
+TEST(NotePlacementTest, NewNotesTakeOverFromThePillAndStayOnTheScreen) {
+  struct Case {
+    Point click;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {{700, 500}, {633, 249, 392, 312}},         // plate centred on the click
+      {{10, 870}, {-44, 607, 392, 312}},          // top-left corner: the card on the edge
+      {{1430, 5}, {1092, -44, 392, 312}},         // bottom-right corner
+      {{2000, 600}, {1933, 349, 392, 312}},       // the second screen
+      {{5000, 5000}, {1092, 607, 392, 312}},      // on no screen: the main screen
+  };
+  for (const Case& c : cases) {
+    const Rect frame = newNoteFrame(c.click, {mainScreen, rightScreen}, mainScreen);
+    EXPECT_EQ(frame, c.expected) << c.click.x << "," << c.click.y;
+  }
+  // Without any screen the frame stays where the click put it.
+  EXPECT_EQ(newNoteFrame({5000, 5000}, {}, std::nullopt), (Rect{4933, 4749, 392, 312}));
+  // A screen smaller than the window: the right and top edges win.
+  const ScreenArea tiny{{0, 0, 200, 100}, {0, 0, 200, 100}};
+  EXPECT_EQ(newNoteFrame({50, 50}, {tiny}, tiny), (Rect{-148, -168, 392, 312}));
+}
+
+TEST(NotePlacementTest, StoredFramesComeBackOnAScreen) {
+  struct Case {
+    Rect stored;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {{100, 100, 392, 312}, {100, 100, 392, 312}},      // on screen: untouched
+      {{3000, 500, 392, 312}, {3000, 500, 392, 312}},    // on the second screen
+      {{4000, 500, 392, 312}, {1092, 500, 392, 312}},    // its display is gone
+      {{-2000, -2000, 392, 312}, {-44, -44, 392, 312}},  // far below and left
+      {{3300, 900, 392, 312}, {3012, 812, 392, 312}},    // half off the second screen
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(restoredNoteFrame(c.stored, {mainScreen, rightScreen}, mainScreen), c.expected)
+        << c.stored.x;
+  }
+  EXPECT_EQ(restoredNoteFrame({3000, 500, 392, 312}, {mainScreen}, mainScreen),
+            (Rect{1092, 500, 392, 312}));
+}
+
+TEST(AttachmentLinksTest, FollowsLinksOnlyIntoTheAttachmentsFolder) {
+  const std::filesystem::path folder = "/home/u/Notes";
+  // What exists, with symbolic links already followed.
+  const std::map<std::string, std::string> real = {
+      {"/home/u/Notes/attachments", "/home/u/Notes/attachments"},
+      {"/home/u/Notes/attachments/shot-1.png", "/home/u/Notes/attachments/shot-1.png"},
+      {"/home/u/Notes/attachments/sub/a.png", "/home/u/Notes/attachments/sub/a.png"},
+      {"/home/u/Notes/attachments/link.png", "/home/u/Pictures/secret.png"},
+      {"/home/u/Notes/attachments/up", "/home/u/Notes"},
+      {"/home/u/Notes/attachments/up/x.png", "/home/u/Notes/x.png"},
+      {"/home/u/Notes/other.png", "/home/u/Notes/other.png"},
+  };
+  const RealPathLookup lookup = [&](const std::filesystem::path& p)
+      -> std::optional<std::filesystem::path> {
+    const auto it = real.find(p.lexically_normal().string());
+    if (it == real.end()) return std::nullopt;
+    return std::filesystem::path(it->second);
+  };
+  struct Case {
+    const char* link;
+    const char* expected;  // empty: refused
+  };
+  const Case cases[] = {
+      {"attachments/shot-1.png", "/home/u/Notes/attachments/shot-1.png"},
+      {"attachments/./shot-1.png", "/home/u/Notes/attachments/shot-1.png"},
+      {"attachments/sub/a.png", "/home/u/Notes/attachments/sub/a.png"},
+      {"attachments/missing.png", ""},
+      {"../../Pictures/secret.png", ""},
+      {"attachments/../../../Pictures/secret.png", ""},
+      {"attachments/../other.png", ""},
+      {"other.png", ""},
+      {"/home/u/Notes/attachments/shot-1.png", ""},
+      {"~/Notes/attachments/shot-1.png", ""},
+      {"file:///home/u/Notes/attachments/shot-1.png", ""},
+      {"https://example.com/a.png", ""},
+      {"attachments/link.png", ""},   // a symbolic link that leads out
+      {"attachments/up/x.png", ""},   // a linked folder that leads out
+      {"attachments", ""},
+      {"attachments/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const auto resolved = resolveAttachmentLink(c.link, folder, lookup);
+    EXPECT_EQ(resolved ? resolved->string() : "", c.expected) << c.link;
+  }
+}
+
+}  // namespace
+}  // namespace moxel
