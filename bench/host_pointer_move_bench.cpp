@@ -18,8 +18,8 @@
 #include <new>
 
 #include "allocation_counter.h"
-#include "app/app_delegate.h"
-#include "app/app_shell.h"
+#include "app/host/app_delegate.h"
+#include "app/shell/app_shell.h"
 #include "platform/sim/sim_platform.h"
 
 namespace moxel {

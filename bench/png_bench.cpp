@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_image_codec.h"
+#include "platform/sim/render/sim_image_codec.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_delegate.h"
+#include "app/host/app_delegate.h"
 #include "capabilities/screenshots/screenshots_capability.h"
 #include "platform/sim/sim_platform.h"
 

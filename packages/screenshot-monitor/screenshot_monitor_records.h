@@ -17,7 +17,7 @@
 #include "core/date.h"
 #include "core/geometry.h"
 #include "platform/displays.h"
-#include "platform/image.h"
+#include "core/image.h"
 
 namespace moxel {
 

@@ -9,7 +9,7 @@
 #include "kit/moxel_host.h"
 #include "kit/permission.h"
 #include "platform/menu_item.h"
-#include "platform/view.h"
+#include "ui/view.h"
 
 namespace moxel {
 

@@ -7,7 +7,7 @@
 #include "core/date.h"
 #include "core/geometry.h"
 #include "core/uuid.h"
-#include "platform/image.h"
+#include "core/image.h"
 #include "platform/image_codec.h"
 
 namespace moxel {

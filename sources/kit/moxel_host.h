@@ -11,7 +11,7 @@
 #include "core/uuid.h"
 #include "kit/drop_zone.h"
 #include "kit/held_screenshot.h"
-#include "platform/image.h"
+#include "core/image.h"
 
 namespace moxel {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "platform/image.h"
+#include "core/image.h"
 #include "platform/menu_item.h"
 #include "platform/running_applications.h"
 

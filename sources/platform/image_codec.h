@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/image.h"
+#include "core/image.h"
 
 namespace moxel {
 

@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "core/geometry.h"
-#include "platform/text_measurer.h"
-#include "platform/view.h"
+#include "ui/text_measurer.h"
+#include "ui/view.h"
 #include "platform/window_list.h"
 
 namespace moxel {

@@ -15,7 +15,7 @@
 
 #include "core/geometry.h"
 #include "platform/displays.h"
-#include "platform/image.h"
+#include "core/image.h"
 #include "platform/running_applications.h"
 #include "platform/window_list.h"
 

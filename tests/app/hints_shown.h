@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/moxel_state.h"
-#include "platform/sim/sim_scheduler.h"
+#include "app/companion/moxel_state.h"
+#include "platform/sim/desktop/sim_scheduler.h"
 
 namespace moxel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_apple_script.h"
+#include "platform/sim/desktop/sim_apple_script.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {

@@ -7,7 +7,7 @@
 
 #include "fakes.h"
 #include "kit/folders.h"
-#include "platform/sim/sim_folder_chooser.h"
+#include "platform/sim/desktop/sim_folder_chooser.h"
 
 namespace moxel {
 namespace {

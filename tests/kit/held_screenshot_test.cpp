@@ -7,7 +7,7 @@
 
 #include "fakes.h"
 #include "kit/held_screenshot.h"
-#include "platform/sim/sim_image_codec.h"
+#include "platform/sim/render/sim_image_codec.h"
 
 namespace moxel {
 namespace {

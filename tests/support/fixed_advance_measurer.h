@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/text_measurer.h"
+#include "ui/text_measurer.h"
 
 namespace moxel {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "platform/sim/sim_apps.h"
+#include "platform/sim/apps/sim_apps.h"
 #include "platform/sim/sim_platform.h"
 
 namespace moxel::cli {

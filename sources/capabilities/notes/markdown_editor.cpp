@@ -3,7 +3,7 @@
 #include "capabilities/notes/markdown_editor.h"
 
 #include "core/markdown/list_continuation.h"
-#include "kit/theme.h"
+#include "kit/ui/theme.h"
 
 namespace moxel {
 namespace {

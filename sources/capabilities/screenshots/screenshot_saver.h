@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/date.h"
-#include "platform/image.h"
+#include "core/image.h"
 #include "platform/platform.h"
 
 namespace moxel {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string_view>
 
-#include "kit/toggle_row.h"
-#include "kit/view_context.h"
+#include "kit/ui/toggle_row.h"
+#include "kit/ui/view_context.h"
 #include "platform/user_defaults.h"
-#include "platform/view.h"
+#include "ui/view.h"
 
 namespace moxel {
 

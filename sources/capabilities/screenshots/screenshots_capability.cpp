@@ -10,7 +10,7 @@
 
 #include "capabilities/screenshots/demo_shots.h"
 #include "kit/action_menu_item.h"
-#include "kit/view_context.h"
+#include "kit/ui/view_context.h"
 #include "screenshot-monitor/screen_capture.h"
 
 namespace moxel {

@@ -23,7 +23,7 @@
 #include "kit/moxel_log.h"
 #include "platform/platform.h"
 #include "platform/timer_handle.h"
-#include "platform/view_animation.h"
+#include "ui/view_animation.h"
 #include "screenshot-monitor/screenshot_monitor.h"
 
 namespace moxel {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/view_style.h"
+#include "ui/view_style.h"
 
 namespace moxel {
 

@@ -15,7 +15,7 @@
 
 #include "app/cli/default_scenario.h"
 #include "app/cli/scenario_player.h"
-#include "platform/sim/sim_image_codec.h"
+#include "platform/sim/render/sim_image_codec.h"
 
 namespace moxel::cli {
 

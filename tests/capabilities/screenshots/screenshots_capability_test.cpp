@@ -15,7 +15,7 @@
 
 #include "capabilities/screenshots/recording_host.h"
 #include "kit/folders.h"
-#include "platform/sim/sim_desktop_builder.h"
+#include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/files.h"
 #include "support/sim_desktop_test.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kit/system_screenshot_location.h"
-#include "platform/sim/sim_user_defaults.h"
+#include "platform/sim/desktop/sim_user_defaults.h"
 #include "support/files.h"
 #include "support/sim_desktop_test.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cursor-monitor/accessibility_lookups.h"
-#include "platform/sim/sim_desktop_builder.h"
+#include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cursor-monitor/cursor_monitor.h"
-#include "platform/sim/sim_desktop_builder.h"
+#include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {

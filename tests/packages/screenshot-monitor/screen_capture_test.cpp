@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_desktop_builder.h"
+#include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {

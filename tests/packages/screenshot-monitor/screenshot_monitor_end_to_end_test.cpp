@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_desktop_builder.h"
+#include "platform/sim/desktop/sim_desktop_builder.h"
 #include "platform/sim/sim_platform.h"
 #include "screenshot-monitor/screenshot_monitor.h"
 #include "support/sim_desktop_test.h"

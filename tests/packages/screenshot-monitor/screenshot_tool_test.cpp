@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_desktop_builder.h"
+#include "platform/sim/desktop/sim_desktop_builder.h"
 #include "platform/sim/sim_platform.h"
 #include "screenshot-monitor/screen_capture.h"
 #include "screenshot-monitor/screencapture_invocation.h"

@@ -1,0 +1,226 @@
+// A file delivered into a folder must never replace one that is there. Checking for a free name
+// and writing afterwards leaves a gap in which another save or another application can take the
+// name, so the file is written whole under a temporary name first and then hard-linked under
+// the chosen name, which fails instead of replacing when the name is taken. Where the volume
+// has no hard links, the name is created exclusively and filled in place.
+#include "app/delivery/finder_target.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <system_error>
+
+#include "core/uuid.h"
+#include "cursor-monitor/accessibility_lookups.h"
+#include "kit/moxel_log.h"
+
+namespace moxel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far past any folder a person keeps; a volume that keeps answering "taken" must not spin.
+constexpr long long kMaxNumber = 100000;
+
+std::error_code lastError() {
+  return {errno, std::generic_category()};
+}
+
+// Writes `bytes` into a file that must not exist yet; a partial file is removed.
+std::error_code writeNewFile(const fs::path& path, const Bytes& bytes) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (!file) return errno ? lastError() : std::make_error_code(std::errc::io_error);
+  std::error_code error;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    error = errno ? lastError() : std::make_error_code(std::errc::io_error);
+  }
+  if (std::fclose(file) != 0 && !error) {
+    error = errno ? lastError() : std::make_error_code(std::errc::io_error);
+  }
+  if (error) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
+  return error;
+}
+
+// Copies `from` into a file that must not exist yet; a partial file is removed.
+std::error_code copyIntoNewFile(const fs::path& from, const fs::path& to) {
+  errno = 0;
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return errno ? lastError() : std::make_error_code(std::errc::io_error);
+  std::FILE* out = std::fopen(to.c_str(), "wbx");
+  if (!out) {
+    const std::error_code error = errno ? lastError() : std::make_error_code(std::errc::io_error);
+    std::fclose(in);
+    return error;
+  }
+  std::error_code error;
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
+    if (got > 0 && std::fwrite(buffer, 1, got, out) != got) {
+      error = lastError();
+      break;
+    }
+    if (got < sizeof buffer) {
+      if (std::ferror(in)) error = lastError();
+      break;
+    }
+  }
+  std::fclose(in);
+  if (std::fclose(out) != 0 && !error) error = lastError();
+  if (error) {
+    std::error_code ignored;
+    fs::remove(to, ignored);
+  }
+  return error;
+}
+
+bool linksUnsupported(const std::error_code& error) {
+  return error == std::errc::operation_not_permitted || error == std::errc::not_supported ||
+         error == std::errc::function_not_supported || error == std::errc::too_many_links ||
+         error == std::errc::cross_device_link;
+}
+
+struct Placed {
+  std::optional<fs::path> file;
+  std::error_code error;
+};
+
+// Puts the finished `temporary` file in place under the first name nobody has, and removes the
+// temporary name either way.
+Placed placeUnderFreeName(const fs::path& temporary, const fs::path& folder,
+                          const std::function<std::string(long long)>& nameFor) {
+  Placed placed;
+  bool linking = true;
+  for (long long number = 1; number <= kMaxNumber; ++number) {
+    const fs::path candidate = folder / nameFor(number);
+    std::error_code error;
+    if (linking) {
+      fs::create_hard_link(temporary, candidate, error);
+      if (error && linksUnsupported(error)) linking = false;
+    }
+    if (!linking) error = copyIntoNewFile(temporary, candidate);
+    if (!error) {
+      placed.file = candidate;
+      break;
+    }
+    if (error != std::errc::file_exists) {
+      placed.error = error;
+      break;
+    }
+  }
+  if (!placed.file && !placed.error) placed.error = std::make_error_code(std::errc::file_exists);
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  return placed;
+}
+
+fs::path temporaryIn(const fs::path& folder) {
+  return folder / (".moxel-" + Uuid::random().string() + ".partial");
+}
+
+std::string describe(const std::error_code& error, const fs::path& path) {
+  return error.message() + " (" + path.string() + ")";
+}
+
+fs::path normalizedFolder(const fs::path& folder) {
+  fs::path normal = folder.lexically_normal();
+  std::string text = normal.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  if (normalizedFolder(a) == normalizedFolder(b)) return true;
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
+}  // namespace
+
+FinderTarget::FinderTarget(Finder& finder, Accessibility& accessibility, const Locations& locations,
+                           const Clock& clock, const ImageCodec& codec, SystemLog& log)
+    : finder_(finder),
+      accessibility_(accessibility),
+      locations_(locations),
+      clock_(clock),
+      codec_(codec),
+      log_(log) {}
+
+std::string FinderTarget::screenshotFileName(const CivilTime& t, long long number) {
+  const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+  char text[96];
+  std::snprintf(text, sizeof text, "Screenshot %04d-%02d-%02d at %d.%02d.%02d %s", t.year, t.month,
+                t.day, hour12, t.minute, t.second, t.hour < 12 ? "AM" : "PM");
+  std::string name = text;
+  if (number > 1) name += " (" + std::to_string(number) + ")";
+  return name + ".png";
+}
+
+std::string FinderTarget::copiedFileName(const fs::path& file, long long number) {
+  const fs::path name = file.filename();
+  if (number <= 1) return name.string();
+  const std::string suffix = " (" + std::to_string(number) + ")";
+  if (name.extension().empty()) return name.string() + suffix;
+  return name.stem().string() + suffix + name.extension().string();
+}
+
+fs::path FinderTarget::folder(const std::optional<AccessibilityElement>& element) {
+  const fs::path desktop = locations_.homeFolder() / "Desktop";
+  if (!element || element->isNull() || !axWindow(accessibility_, *element)) return desktop;
+  for (const auto source : {insertionLocationScript, frontWindowScript}) {
+    const auto answer = finder_.runAppleScript(source);
+    if (!answer) continue;
+    const fs::path path(*answer);
+    std::error_code error;
+    if (path.is_absolute() && fs::is_directory(path, error)) return path;
+  }
+  return desktop;
+}
+
+std::optional<fs::path> FinderTarget::save(const HeldScreenshot& card, const fs::path& folder) {
+  if (card.movie()) return copy(*card.movie(), folder);
+  const auto png = card.pngData(codec_);
+  if (!png) return std::nullopt;
+
+  const fs::path temporary = temporaryIn(folder);
+  if (const auto error = writeNewFile(temporary, *png)) {
+    logDiagnostic(log_, "save failed: " + describe(error, folder));
+    return std::nullopt;
+  }
+  const CivilTime capturedAt = civilTime(card.capturedAt(), clock_.utcOffset(card.capturedAt()));
+  const Placed placed = placeUnderFreeName(
+      temporary, folder, [&](long long number) { return screenshotFileName(capturedAt, number); });
+  if (!placed.file) {
+    logDiagnostic(log_, "save failed: " + describe(placed.error, folder));
+    return std::nullopt;
+  }
+  return placed.file;
+}
+
+std::optional<fs::path> FinderTarget::copy(const fs::path& file, const fs::path& folder) {
+  if (sameFolder(file.parent_path(), folder)) return file;
+
+  const fs::path temporary = temporaryIn(folder);
+  std::error_code error;
+  fs::copy_file(file, temporary, fs::copy_options::none, error);
+  if (error) {
+    std::error_code ignored;
+    if (error != std::errc::file_exists) fs::remove(temporary, ignored);
+    logDiagnostic(log_, "copy failed: " + describe(error, file));
+    return std::nullopt;
+  }
+  const Placed placed = placeUnderFreeName(
+      temporary, folder, [&](long long number) { return copiedFileName(file, number); });
+  if (!placed.file) {
+    logDiagnostic(log_, "copy failed: " + describe(placed.error, folder));
+    return std::nullopt;
+  }
+  return placed.file;
+}
+
+}  // namespace moxel

@@ -1,0 +1,135 @@
+// The host services: cards carried onto the pile and let go, claims on the screen per owner,
+// drop zones and the captures folder.
+#include "app/host/app_delegate.h"
+
+namespace moxel {
+
+namespace {
+
+constexpr double kCarryHintSeconds = 2.4;
+constexpr double kRecordingHintSeconds = 2.8;
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::make(const Platform& platform) {
+  return make(platform, CapabilityRegistry::builtIn(platform));
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::make(const Platform& platform,
+                                               CapabilityList capabilities) {
+  auto app = std::make_shared<AppDelegate>(Passkey{}, platform, std::move(capabilities));
+  // In place before anything can be activated, so no deactivation goes unwithdrawn.
+  app->capabilities_.setOnDeactivated(
+      [weak = std::weak_ptr<AppDelegate>(app)](const std::string& id) {
+        if (auto self = weak.lock()) self->withdraw(id);
+      });
+  return app;
+}
+
+AppDelegate::AppDelegate(Passkey, const Platform& platform, CapabilityList capabilities)
+    : platform_(platform),
+      log_(platform.environment, platform.systemLog),
+      permissions_(platform.permissions, platform.defaults, platform.workspace),
+      screenshotLocation_(platform.defaults, platform.locations),
+      state_(platform.clock, platform.scheduler),
+      settings_(platform.defaults, screenshotLocation_),
+      capabilities_(std::move(capabilities), platform.defaults, permissions_, log_),
+      finder_(platform.appleScript, platform.systemLog),
+      finderTarget_(finder_, platform.accessibility, platform.locations, platform.clock,
+                    platform.imageCodec, platform.systemLog),
+      pasteJobs_(platform_, finderTarget_) {}
+
+std::string AppDelegate::countedHint(const std::string& hint) const {
+  const std::size_t held = state_.pile().active().size();
+  return held > 1 ? std::to_string(held) + " held · " + hint : hint;
+}
+
+void AppDelegate::carry(Image image, double scale, Date capturedAt, bool kept) {
+  const double tilt = state_.nextTilt();
+  state_.pile().push(
+      HeldScreenshot(std::move(image), scale, capturedAt, kept, tilt, std::nullopt, std::nullopt));
+  state_.flashHint(countedHint(kept ? "saved · shake to let go" : "shake to discard"),
+                   kCarryHintSeconds);
+  shake_.captured();
+  log_.write("holding " + std::to_string(state_.pile().cards().size()));
+}
+
+void AppDelegate::carryRecording(std::filesystem::path movie, Image poster, double scale,
+                                 double durationSeconds) {
+  const double tilt = state_.nextTilt();
+  state_.pile().push(HeldScreenshot(std::move(poster), scale, platform_.clock.now(), true, tilt,
+                                    std::move(movie), durationSeconds));
+  if (state_.pile().active().size() == 1)
+    state_.flashHint("recording · double-click a text box to share", kRecordingHintSeconds);
+  else
+    state_.flashHint(countedHint("saved · shake to let go"), kCarryHintSeconds);
+  shake_.captured();
+  log_.write("holding " + std::to_string(state_.pile().cards().size()) + " (recording)");
+}
+
+void AppDelegate::keepForRestore(Image image, double scale, Date capturedAt) {
+  state_.stash(std::move(image), scale, capturedAt);
+}
+
+std::vector<HeldScreenshot> AppDelegate::carried() const {
+  return state_.pile().activeTopFirst();
+}
+
+void AppDelegate::delivered(const std::vector<Uuid>& ids, const std::string& hint) {
+  state_.deliver(ids, hint);
+}
+
+void AppDelegate::setCaptureUIVisible(bool visible, const std::string& owner) {
+  const bool wasEmpty = captureUIOwners_.empty();
+  if (visible)
+    captureUIOwners_.insert(owner);
+  else
+    captureUIOwners_.erase(owner);
+  // Only the first claim and the last release change anything: the companion hides or shows,
+  // and movement made meanwhile never counts toward a shake.
+  if (captureUIOwners_.empty() == wasEmpty) return;
+  state_.setHiddenForCapture(!captureUIOwners_.empty());
+  if (captureUIOwners_.empty())
+    shake_.screenshotUIGone();
+  else
+    shake_.screenshotUIShown();
+}
+
+void AppDelegate::setExclusive(bool exclusive, const std::string& owner) {
+  if (exclusive)
+    exclusiveOwners_.insert(owner);
+  else
+    exclusiveOwners_.erase(owner);
+}
+
+bool AppDelegate::isScreenBusy() const {
+  return !captureUIOwners_.empty() || !exclusiveOwners_.empty();
+}
+
+void AppDelegate::setDropZone(std::optional<DropZone> zone, const std::string& owner) {
+  if (zone)
+    dropZones_.insert_or_assign(owner, std::move(*zone));
+  else
+    dropZones_.erase(owner);
+}
+
+std::optional<DropZone> AppDelegate::dropZone(Point point) const {
+  // Asked on a copy: a zone's test may register or remove zones.
+  const auto zones = dropZones_;
+  for (const auto& [owner, zone] : zones) {
+    if (zone.contains && zone.contains(point)) return zone;
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path AppDelegate::capturesFolder() const {
+  return settings_.capturesFolder();
+}
+
+void AppDelegate::withdraw(const std::string& owner) {
+  setCaptureUIVisible(false, owner);
+  exclusiveOwners_.erase(owner);
+  dropZones_.erase(owner);
+}
+
+}  // namespace moxel

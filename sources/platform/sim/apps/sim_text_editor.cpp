@@ -1,0 +1,185 @@
+// The editor keeps no copy of its text: the field's accessibility value is the text, so a test
+// or another process that writes the value through the accessibility interface edits the same
+// document the keys edit.
+#include "platform/sim/apps/sim_text_editor.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/key_events.h"
+#include "platform/sim/desktop/sim_desktop.h"
+
+namespace moxel::sim {
+
+namespace {
+
+// What the platform's text system puts in the text where an attachment sits: U+FFFC.
+constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
+constexpr double kTitleBarHeight = 28;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The caret steps over a whole character, never into the middle of a surrogate pair.
+std::int64_t characterUnits(unsigned char lead) {
+  return lead >= 0xF0 ? 2 : 1;
+}
+
+std::int64_t nextCaret(const std::string& text, std::int64_t location) {
+  const std::size_t at = SimApp::utf8Offset(text, location);
+  if (at >= text.size()) return location;
+  return location + characterUnits(static_cast<unsigned char>(text[at]));
+}
+
+std::int64_t previousCaret(const std::string& text, std::int64_t location) {
+  std::size_t at = SimApp::utf8Offset(text, location);
+  if (at == 0) return 0;
+  do {
+    --at;
+  } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  return location - characterUnits(static_cast<unsigned char>(text[at]));
+}
+
+}  // namespace
+
+SimTextEditor::SimTextEditor(SimAppServices services, SimTextEditorConfig config)
+    : SimApp(services, config.bundleIdentifier, config.name, config.frontmost),
+      config_(std::move(config)) {
+  openWindow(config_.window, config_.windowTitle);
+  const Rect& w = config_.window;
+  if (config_.multiline) {
+    frame_ = config_.field.value_or(
+        Rect{w.x, w.y + kTitleBarHeight, w.width, w.height - kTitleBarHeight});
+    container_ = add(windowNode(), "AXScrollArea", frame_);
+    field_ = add(container_, "AXTextArea", frame_);
+  } else {
+    frame_ = config_.field.value_or(Rect{w.x + 20, w.y + kTitleBarHeight + 16, w.width - 40, 22});
+    container_ = add(windowNode(), "AXGroup", frame_.insetBy(-4, -4));
+    field_ = add(container_, "AXTextField", frame_);
+  }
+  ax_.setSettable(field_, "AXValue");
+  ax_.setSettable(field_, "AXSelectedTextRange");
+  set(field_, "AXFocused", true);
+  const std::int64_t length = utf16Length(config_.text);
+  store(config_.text, config_.selection.value_or(TextRange{length, 0}));
+  focus(field_);
+}
+
+std::string SimTextEditor::text() const {
+  return storedString(field_, "AXValue");
+}
+
+TextRange SimTextEditor::selection() const {
+  const auto value = stored(field_, "AXSelectedTextRange");
+  const TextRange* range = value ? value->get<TextRange>() : nullptr;
+  const std::int64_t length = utf16Length(text());
+  if (!range) return {length, 0};
+  const std::int64_t location = std::clamp<std::int64_t>(range->location, 0, length);
+  return {location, std::clamp<std::int64_t>(range->length, 0, length - location)};
+}
+
+void SimTextEditor::setText(std::string text, std::optional<TextRange> selection) {
+  const std::int64_t length = utf16Length(text);
+  store(text, selection.value_or(TextRange{length, 0}));
+}
+
+void SimTextEditor::select(TextRange range) {
+  store(text(), range);
+}
+
+void SimTextEditor::keyDown(const InputEvent& event) {
+  if (!hasFocus(field_)) return;
+  const TextRange range = selection();
+  const std::int64_t length = utf16Length(text());
+  if (isCommand(event, key_code::v)) {
+    whenReading(config_.reads, [this] { paste(); });
+  } else if (isCommand(event, key_code::a)) {
+    select({0, length});
+  } else if (isPlain(event, key_code::rightArrow)) {
+    // A selection collapses to its end; a caret moves on by one.
+    const std::int64_t caret =
+        range.length > 0 ? range.location + range.length : nextCaret(text(), range.location);
+    select({caret, 0});
+  } else if (isPlain(event, key_code::leftArrow)) {
+    const std::int64_t caret =
+        range.length > 0 ? range.location : previousCaret(text(), range.location);
+    select({caret, 0});
+  } else if (isPlain(event, key_code::returnKey) && config_.multiline) {
+    insert("\n");
+  }
+}
+
+void SimTextEditor::paste() {
+  if (!hasFocus(field_)) return;
+  const std::vector<std::string> types = pasteboardTypes();
+  const auto image = firstOffered(types, {pasteboard_type::png, pasteboard_type::tiff});
+  const bool hasText = firstOffered(types, {pasteboard_type::string}).has_value();
+  const bool hasFile = firstOffered(types, {pasteboard_type::fileURL}).has_value();
+  const SimImagePaste mode = config_.images;
+
+  if (image && mode == SimImagePaste::attaches) {
+    if (const PasteboardData data = read(*image); data.ok()) {
+      pastedImages_.push_back(*data.bytes);
+      attach("image");
+      ++pastes_;
+    }
+  } else if (hasText) {
+    const PasteboardData data = read(pasteboard_type::string);
+    if (data.ok()) {
+      insert(std::string(data.bytes->begin(), data.bytes->end()));
+      ++pastes_;
+    }
+  } else if (image && mode == SimImagePaste::readsAndIgnores) {
+    read(*image);
+  } else if (hasFile && mode != SimImagePaste::ignores) {
+    const PasteboardData data = read(pasteboard_type::fileURL);
+    if (data.ok() && mode == SimImagePaste::attaches) {
+      const std::string url(data.bytes->begin(), data.bytes->end());
+      const std::string path = pathOfFileURL(url).value_or(url);
+      attach(path.substr(path.find_last_of('/') + 1));
+      ++pastes_;
+    }
+  }
+}
+
+void SimTextEditor::insert(std::string_view utf8) {
+  std::string current = text();
+  const TextRange range = selection();
+  const std::size_t from = utf8Offset(current, range.location);
+  const std::size_t to = utf8Offset(current, range.location + range.length);
+  current.replace(from, to - from, utf8);
+  store(current, {range.location + utf16Length(utf8), 0});
+}
+
+void SimTextEditor::attach(std::string description) {
+  const SimNodeId image = add(field_, "AXImage");
+  set(image, "AXDescription", description);
+  attachments_.push_back(std::move(description));
+  insert(kObjectReplacement);
+}
+
+void SimTextEditor::store(const std::string& text, TextRange range) {
+  const std::int64_t length = utf16Length(text);
+  range.location = std::clamp<std::int64_t>(range.location, 0, length);
+  range.length = std::clamp<std::int64_t>(range.length, 0, length - range.location);
+  const std::size_t from = utf8Offset(text, range.location);
+  const std::size_t to = utf8Offset(text, range.location + range.length);
+  set(field_, "AXValue", text);
+  set(field_, "AXNumberOfCharacters", double(length));
+  set(field_, "AXSelectedTextRange", range);
+  set(field_, "AXSelectedText", text.substr(from, to - from));
+  SimWindowAppearance appearance;
+  appearance.lines = linesOf(text);
+  services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));
+}
+
+}  // namespace moxel::sim

@@ -1,0 +1,99 @@
+// The page's element tree follows what a browser exposes for such a terminal once its web
+// accessibility is on: the web area carries the page's address, and each element its class
+// names, which is all that tells a terminal page from any other.
+#include "platform/sim/apps/sim_web_terminal.h"
+
+#include <utility>
+
+#include "platform/key_events.h"
+#include "platform/sim/desktop/sim_desktop.h"
+
+namespace moxel::sim {
+
+namespace {
+
+constexpr double kBrowserChromeHeight = 76;
+constexpr double kRowHeight = 17;
+constexpr double kPadding = 8;
+
+AccessibilityValue classes(std::initializer_list<const char*> names) {
+  AccessibilityValue::List list;
+  for (const char* name : names) list.emplace_back(name);
+  return list;
+}
+
+}  // namespace
+
+SimWebTerminal::SimWebTerminal(SimAppServices services, SimWebTerminalConfig config)
+    : SimApp(services, config.bundleIdentifier, config.name, config.frontmost),
+      config_(std::move(config)) {
+  openWindow(config_.window, config_.pageTitle);
+  const Rect& w = config_.window;
+  add(windowNode(), "AXToolbar", Rect{w.x, w.y, w.width, kBrowserChromeHeight});
+  const Rect page{w.x, w.y + kBrowserChromeHeight, w.width, w.height - kBrowserChromeHeight};
+  webArea_ = add(windowNode(), "AXWebArea", page);
+  set(webArea_, "AXURL", AccessibilityURL{config_.url});
+  set(webArea_, "AXTitle", config_.pageTitle);
+  frame_ = page.insetBy(kPadding, kPadding);
+  terminal_ = add(webArea_, "AXGroup", frame_);
+  set(terminal_, "AXDOMClassList", classes({"terminal", "xterm"}));
+  // First, so that the screen drawn over it is what a point hits.
+  input_ = add(terminal_, "AXTextArea", Rect{frame_.x, frame_.y, 1, 1});
+  set(input_, "AXDOMClassList", classes({"xterm-helper-textarea"}));
+  set(input_, "AXValue", "");
+  set(input_, "AXSelectedTextRange", TextRange{0, 0});
+  ax_.setSettable(input_, "AXValue");
+  ax_.setSettable(input_, "AXSelectedTextRange");
+  const SimNodeId screen = add(terminal_, "AXGroup", frame_);
+  set(screen, "AXDOMClassList", classes({"xterm-screen"}));
+  rowsGroup_ = add(screen, "AXGroup", frame_);
+  set(rowsGroup_, "AXDOMClassList", classes({"xterm-rows"}));
+  addRow();
+  focus(input_);
+  refresh();
+}
+
+void SimWebTerminal::keyDown(const InputEvent& event) {
+  if (!hasFocus(input_)) return;
+  if (isCommand(event, key_code::v)) {
+    whenReading(config_.reads, [this] { paste(); });
+  } else if (isPlain(event, key_code::returnKey)) {
+    commands_.push_back(std::move(line_));
+    line_.clear();
+    addRow();
+    refresh();
+  }
+}
+
+void SimWebTerminal::paste() {
+  const std::vector<std::string> types = pasteboardTypes();
+  if (firstOffered(types, {pasteboard_type::string})) {
+    const PasteboardData data = read(pasteboard_type::string);
+    if (!data.ok()) return;
+    line_.append(data.bytes->begin(), data.bytes->end());
+    refresh();
+    return;
+  }
+  // The browser gives the page the image or file as well; the terminal takes only text.
+  if (const auto other = firstOffered(
+          types, {pasteboard_type::png, pasteboard_type::tiff, pasteboard_type::fileURL})) {
+    read(*other);
+  }
+}
+
+void SimWebTerminal::addRow() {
+  const double top = frame_.y + kRowHeight * double(rows_.size());
+  rows_.push_back(add(rowsGroup_, "AXStaticText", Rect{frame_.x, top, frame_.width, kRowHeight}));
+}
+
+void SimWebTerminal::refresh() {
+  SimWindowAppearance appearance;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const std::string text = config_.prompt + (i < commands_.size() ? commands_[i] : line_);
+    set(rows_[i], "AXValue", text);
+    appearance.lines.push_back(text);
+  }
+  services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));
+}
+
+}  // namespace moxel::sim

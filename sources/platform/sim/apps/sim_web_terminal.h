@@ -1,0 +1,58 @@
+// A simulated browser showing a terminal page: the page's terminal is drawn by a script library
+// whose elements carry "xterm" class names, below the browser's web area, with a hidden text
+// area of its own that holds the focus. Command-V hands the page whatever the pasteboard holds,
+// as the browser does; the terminal types text at its prompt and ignores anything else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/apps/sim_app.h"
+
+namespace moxel::sim {
+
+struct SimWebTerminalConfig {
+  std::string bundleIdentifier = "com.google.Chrome";
+  std::string name = "Google Chrome";
+  Rect window{600, 440, 560, 400};
+  std::string pageTitle = "Shell";
+  std::string url = "https://shell.example.com/";
+  std::string prompt = "$ ";
+  SimPasteReading reads{};
+  bool frontmost = false;
+};
+
+class SimWebTerminal final : public SimApp {
+ public:
+  SimWebTerminal(SimAppServices services, SimWebTerminalConfig config);
+
+  SimNodeId webArea() const { return webArea_; }
+  // The terminal's outer element, classed "terminal xterm".
+  SimNodeId terminal() const { return terminal_; }
+  // The hidden text area that takes the keys.
+  SimNodeId input() const { return input_; }
+  // The row that shows the prompt and the current line.
+  SimNodeId promptRow() const { return rows_.back(); }
+  Rect terminalFrame() const { return frame_; }
+
+  const std::string& line() const { return line_; }
+  const std::vector<std::string>& commands() const { return commands_; }
+
+ private:
+  void keyDown(const InputEvent& event) override;
+  void paste();
+  void addRow();
+  void refresh();
+
+  SimWebTerminalConfig config_;
+  Rect frame_;
+  SimNodeId webArea_ = 0;
+  SimNodeId terminal_ = 0;
+  SimNodeId input_ = 0;
+  SimNodeId rowsGroup_ = 0;
+  std::vector<SimNodeId> rows_;
+  std::string line_;
+  std::vector<std::string> commands_;
+};
+
+}  // namespace moxel::sim

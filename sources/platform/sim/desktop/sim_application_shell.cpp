@@ -1,0 +1,257 @@
+// The shell's notices go through the main queue, as the platform delivers them, so a delegate
+// never hears of its launch or of another application inside the call that caused it.
+#include "platform/sim/desktop/sim_application_shell.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace moxel::sim {
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string policyName(ActivationPolicy policy) {
+  switch (policy) {
+    case ActivationPolicy::regular:
+      return "regular";
+    case ActivationPolicy::accessory:
+      return "accessory";
+    case ActivationPolicy::prohibited:
+      return "prohibited";
+  }
+  return "unknown";
+}
+
+std::string describe(const MenuItems& items) {
+  std::string line;
+  for (const auto& item : items) {
+    if (!line.empty()) line += " | ";
+    if (item->separator) {
+      line += "---";
+    } else {
+      line += item->title;
+      if (!item->enabled) line += " (disabled)";
+      if (!item->submenu.empty()) line += " ▸";
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+class SimApplicationShell::NoticeObservation final : public Observation {
+ public:
+  NoticeObservation(std::weak_ptr<bool> alive, std::map<std::uint64_t, ApplicationNotice>& map,
+                    std::uint64_t id)
+      : alive_(std::move(alive)), map_(map), id_(id) {}
+  ~NoticeObservation() override {
+    if (alive_.lock()) map_.erase(id_);
+  }
+
+ private:
+  std::weak_ptr<bool> alive_;
+  std::map<std::uint64_t, ApplicationNotice>& map_;
+  std::uint64_t id_;
+};
+
+SimStatusItem::~SimStatusItem() {
+  if (shell_) shell_->forget(this);
+}
+
+const MenuItems& SimStatusItem::open() {
+  // The delegate gets the menu itself, as a menu delegate does, and may keep nothing of the
+  // items it found there.
+  if (update_) update_(menu_);
+  return menu_;
+}
+
+SimApplicationShell::SimApplicationShell(Scheduler& scheduler, SimDesktop& desktop,
+                                         ProcessId ownPid, std::filesystem::path resourcesFolder)
+    : scheduler_(scheduler),
+      desktop_(desktop),
+      ownPid_(ownPid),
+      resourcesFolder_(std::move(resourcesFolder)) {
+  if (const auto own = desktop_.applications().application(ownPid_))
+    policy_ = own->activationPolicy;
+}
+
+SimApplicationShell::~SimApplicationShell() {
+  for (SimStatusItem* item : statusItems_) item->shell_ = nullptr;
+}
+
+void SimApplicationShell::setActivationPolicy(ActivationPolicy policy) {
+  policy_ = policy;
+  desktop_.applications().setActivationPolicy(ownPid_, policy);
+  say("activation policy: " + policyName(policy));
+}
+
+void SimApplicationShell::run() {
+  if (launched_) return;
+  launched_ = true;
+  scheduler_.mainQueue().async([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    say("application launched");
+    if (auto delegate = delegate_.lock()) delegate->applicationDidFinishLaunching();
+  });
+}
+
+void SimApplicationShell::terminate() {
+  if (terminating_ || terminated_) return;
+  terminating_ = true;
+  scheduler_.mainQueue().async([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    say("application will terminate");
+    if (auto delegate = delegate_.lock()) delegate->applicationWillTerminate();
+    terminated_ = true;
+    say("application terminated");
+  });
+}
+
+void SimApplicationShell::activate() {
+  ++activationCount_;
+  desktop_.applications().activate(ownPid_);
+}
+
+std::unique_ptr<StatusItem> SimApplicationShell::makeStatusItem(double length) {
+  std::unique_ptr<SimStatusItem> item(new SimStatusItem(*this, length));
+  statusItems_.push_back(item.get());
+  say("status item added");
+  return item;
+}
+
+void SimApplicationShell::forget(SimStatusItem* item) {
+  std::erase(statusItems_, item);
+}
+
+SimStatusItem* SimApplicationShell::statusItem() const {
+  return statusItems_.empty() ? nullptr : statusItems_.back();
+}
+
+std::unique_ptr<Observation> SimApplicationShell::observe(
+    std::map<std::uint64_t, ApplicationNotice>& observers, ApplicationNotice notice) {
+  const std::uint64_t id = nextObserver_++;
+  observers.emplace(id, std::move(notice));
+  return std::make_unique<NoticeObservation>(alive_, observers, id);
+}
+
+std::unique_ptr<Observation> SimApplicationShell::observeApplicationLaunches(
+    ApplicationNotice notice) {
+  return observe(launchObservers_, std::move(notice));
+}
+
+std::unique_ptr<Observation> SimApplicationShell::observeApplicationTerminations(
+    ApplicationNotice notice) {
+  return observe(terminationObservers_, std::move(notice));
+}
+
+void SimApplicationShell::announce(const std::map<std::uint64_t, ApplicationNotice>& observers,
+                                   std::optional<RunningApplication> application) {
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, notice] : observers) ids.push_back(id);
+  scheduler_.mainQueue().async([&observers, ids = std::move(ids),
+                                application = std::move(application),
+                                alive = std::weak_ptr<bool>(alive_)] {
+    // Looked up one by one: an observer may stop another, or itself, when it hears the notice.
+    for (std::uint64_t id : ids) {
+      if (!alive.lock()) return;
+      const auto found = observers.find(id);
+      if (found == observers.end()) continue;
+      const ApplicationNotice notice = found->second;
+      notice(application);
+    }
+  });
+}
+
+ProcessId SimApplicationShell::launchApplication(RunningApplication application) {
+  const ProcessId pid = desktop_.launch(std::move(application));
+  postLaunchNotice(desktop_.applications().application(pid));
+  return pid;
+}
+
+bool SimApplicationShell::quitApplication(ProcessId pid) {
+  const auto application = desktop_.applications().application(pid);
+  if (!application) return false;
+  desktop_.quit(pid);
+  announce(terminationObservers_, application);
+  return true;
+}
+
+void SimApplicationShell::postLaunchNotice(std::optional<RunningApplication> application) {
+  announce(launchObservers_, std::move(application));
+}
+
+std::optional<std::vector<std::filesystem::path>> SimApplicationShell::bundledResources(
+    std::string_view subfolder, std::string_view extension) const {
+  if (resourcesFolder_.empty()) return std::nullopt;
+  std::error_code error;
+  std::optional<std::filesystem::path> folder;
+  for (std::filesystem::directory_iterator it(resourcesFolder_, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_directory(error) && sameIgnoringCase(it->path().filename().string(), subfolder)) {
+      folder = it->path();
+      break;
+    }
+  }
+  if (!folder) return std::nullopt;
+  std::vector<std::filesystem::path> found;
+  const std::string wanted = "." + std::string(extension);
+  for (std::filesystem::directory_iterator it(*folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file(error) && sameIgnoringCase(it->path().extension().string(), wanted))
+      found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+void SimApplicationShell::registerFonts(const std::vector<std::filesystem::path>& files) {
+  registeredFonts_.insert(registeredFonts_.end(), files.begin(), files.end());
+  if (fontRegistrar_) fontRegistrar_(files);
+}
+
+std::optional<MenuItems> SimApplicationShell::openMenu() {
+  SimStatusItem* item = statusItem();
+  if (!item) return std::nullopt;
+  const MenuItems& shown = item->open();
+  say("status menu: " + describe(shown));
+  return shown;
+}
+
+SimApplicationShell::Choice SimApplicationShell::choose(const std::vector<std::string>& titles) {
+  const auto menu = openMenu();
+  if (!menu) return Choice::noStatusItem;
+  const MenuItems* level = &*menu;
+  std::shared_ptr<MenuItem> found;
+  for (const std::string& title : titles) {
+    if (!level) return Choice::notFound;
+    const auto it = std::find_if(level->begin(), level->end(), [&title](const auto& item) {
+      return !item->separator && item->title == title;
+    });
+    if (it == level->end()) return Choice::notFound;
+    found = *it;
+    // Items of a disabled submenu cannot be reached.
+    if (!found->enabled) return Choice::disabled;
+    level = &found->submenu;
+  }
+  if (!found) return Choice::notFound;
+  if (!found->action || !found->submenu.empty()) return Choice::noAction;
+  say("chose \"" + found->title + "\"");
+  // The menu closes first; the action is sent afterwards, on the main queue.
+  scheduler_.mainQueue().async([found, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) found->action();
+  });
+  return Choice::chosen;
+}
+
+void SimApplicationShell::say(const std::string& line) const {
+  if (echo_) echo_(line);
+}
+
+}  // namespace moxel::sim

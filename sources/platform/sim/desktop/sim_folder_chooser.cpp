@@ -1,0 +1,13 @@
+// Answers folder panels from what the test set, keeping each request so a test can check the
+// starting folder and the prompt the user would have seen.
+#include "platform/sim/desktop/sim_folder_chooser.h"
+
+namespace moxel::sim {
+
+std::optional<std::filesystem::path> SimFolderChooser::chooseFolder(
+    const std::filesystem::path& start, const std::string& prompt) {
+  requests_.push_back({start, prompt});
+  return answer_;
+}
+
+}  // namespace moxel::sim

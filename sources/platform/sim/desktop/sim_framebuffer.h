@@ -1,0 +1,93 @@
+// The simulated screens' pixels. Each display's image is composited on demand from a desktop
+// background and the window server's windows, back to front, the way the window server would
+// show them, so that a capture holds real, checkable pixels: a window's body colour, its title
+// bar, its text lines or the picture its application drew. Windows that refuse sharing are
+// left out of every image a capture reads and shown only in what the user sees. A composite is
+// kept until what it shows changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/geometry.h"
+#include "platform/displays.h"
+#include "core/image.h"
+#include "platform/sim/desktop/sim_displays.h"
+#include "platform/sim/desktop/sim_window_server.h"
+
+namespace moxel::sim {
+
+// What a composite leaves out besides the windows that refuse sharing.
+struct SimFramebufferOmissions {
+  // Every window these processes own.
+  std::vector<ProcessId> applications{};
+  std::vector<WindowId> windows{};
+  friend bool operator==(const SimFramebufferOmissions&, const SimFramebufferOmissions&) = default;
+};
+
+class SimFramebuffer {
+ public:
+  // Both must outlive the framebuffer.
+  SimFramebuffer(const SimDisplays& displays, const SimWindowServer& windows)
+      : displays_(displays), windows_(windows) {}
+
+  using Omissions = SimFramebufferOmissions;
+
+  // The display's whole image, bounds times scale in pixels; absent for an unknown display.
+  std::optional<Image> displayImage(DisplayId display, const Omissions& omit = {}) const;
+
+  // What the user sees on the display: every on-screen window, those that refuse sharing
+  // included. No capture reads this; it is for snapshots of the screen and for checking what
+  // is shown. Absent for an unknown display.
+  std::optional<Image> screenImage(DisplayId display) const;
+
+  // The part `source` (points from the display's top-left) stretched into `width` x `height`
+  // pixels, with the pointer drawn when given. A part that maps onto whole pixels of the
+  // display's image at its scale is cut out of it unchanged; any other part is resampled.
+  // Absent for an unknown display, an empty source or a size of nothing.
+  std::optional<Image> region(DisplayId display, Rect source, int width, int height,
+                              const Omissions& omit, std::optional<Point> pointer) const;
+
+  // One window alone on a transparent background, its bounds at `scale` (pixel sizes rounded
+  // to the nearest, at least 1); absent for a window that is gone, off screen or not shared.
+  std::optional<Image> windowImage(WindowId window, double scale) const;
+
+  // The part `source` (in the image's pixels, fractions allowed) of `image` stretched into
+  // `width` x `height` pixels: cut out unchanged when it lies on whole pixels at its own size,
+  // otherwise resampled, the edge pixels standing in past the image's edge. Absent for an empty
+  // source or a size of nothing.
+  static std::optional<Image> resampled(const Image& image, Rect source, int width, int height);
+
+  // The pixel extent of `points` at `scale` as the screens use it: rounded to the nearest, and
+  // at least 1.
+  static int pixelExtent(double points, double scale);
+  // The body colour a window without its own gets (0xRRGGBB).
+  static std::uint32_t defaultFill(WindowId window);
+
+  // How many composites were drawn so far; tests read it to see the cache at work.
+  std::size_t compositeCount() const { return compositeCount_; }
+
+ private:
+  struct CacheEntry {
+    DisplayInfo display;
+    Omissions omit;
+    bool showsUnshared = false;
+    std::vector<SimWindow> drawn;  // back to front
+    Image image;
+  };
+
+  std::vector<SimWindow> drawnWindows(const DisplayInfo& display, const Omissions& omit,
+                                      bool showsUnshared = false) const;
+  std::optional<Image> composed(DisplayId display, const Omissions& omit, bool showsUnshared) const;
+
+  const SimDisplays& displays_;
+  const SimWindowServer& windows_;
+  // The latest composites, most recently used last; a handful covers a display with and
+  // without a capture's omissions.
+  mutable std::vector<CacheEntry> cache_;
+  mutable std::size_t compositeCount_ = 0;
+};
+
+}  // namespace moxel::sim

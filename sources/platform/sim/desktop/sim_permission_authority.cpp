@@ -1,0 +1,16 @@
+// Requests are recorded before they are answered, whatever the answer.
+#include "platform/sim/desktop/sim_permission_authority.h"
+
+namespace moxel::sim {
+
+bool SimPermissionAuthority::checkAccessibilityTrustPrompting() {
+  requests_.push_back(Request::accessibilityPrompt);
+  return accessibilityTrusted_;
+}
+
+bool SimPermissionAuthority::requestScreenCaptureAccess() {
+  requests_.push_back(Request::screenCaptureRequest);
+  return screenCaptureAccess_;
+}
+
+}  // namespace moxel::sim

@@ -1,0 +1,103 @@
+// The simulated window server: the one record of every window on the desktop, whoever owns it.
+// The window list reads it, accessibility trees link their window elements to it, and later
+// the screen capture draws from it, so a window moved here has moved everywhere.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/image.h"
+#include "platform/permission_authority.h"
+#include "platform/window_list.h"
+
+namespace moxel::sim {
+
+class SimRunningApplications;
+
+// What a window shows, as far as the screen's pixels need it: enough for a capture to be told
+// apart window by window.
+struct SimWindowAppearance {
+  // The body's opaque colour, 0xRRGGBB; absent: one picked from the window's id, so that
+  // neighbouring windows differ.
+  std::optional<std::uint32_t> fill{};
+  // Lines of text drawn in the body, top down.
+  std::vector<std::string> lines{};
+  // When set, the window shows this picture alone, stretched over its bounds: how our own
+  // windows (drawn by the application) reach the screen.
+  Image content{};
+};
+
+struct SimWindow {
+  WindowId id = 0;
+  ProcessId ownerPid = 0;
+  // Set for owners that are not running applications ("Window Server", "screencaptureui");
+  // otherwise the owner's localized name is reported.
+  std::optional<std::string> ownerName;
+  int layer = window_layer::normal;
+  Rect bounds;  // global display space
+  std::optional<std::string> title;
+  bool isOnScreen = true;
+  WindowSharingType sharingType = WindowSharingType::readWrite;
+  double alpha = 1;
+  // Clicks go through the window to whatever lies behind it.
+  bool ignoresMouseEvents = false;
+  SimWindowAppearance appearance;
+};
+
+class SimWindowServer final : public WindowList {
+ public:
+  SimWindowServer(const SimRunningApplications& applications,
+                  const PermissionAuthority& permissions)
+      : applications_(applications), permissions_(permissions) {}
+
+  // Titles of other processes' windows are withheld without screen capture access, as the
+  // platform does.
+  std::optional<std::vector<WindowDescription>> windows(WindowListOptions options) const override;
+  std::optional<WindowDescription> window(WindowId id) const override;
+
+  // Opens a window in front of the others of its layer; its id is chosen here (the one in
+  // `window` is ignored).
+  WindowId open(SimWindow window);
+  void close(WindowId id);
+  void closeWindowsOf(ProcessId pid);
+  void orderFront(WindowId id);
+  void orderBack(WindowId id);
+  void setBounds(WindowId id, Rect bounds);
+  void setTitle(WindowId id, std::optional<std::string> title);
+  void setOnScreen(WindowId id, bool onScreen);
+  void setLayer(WindowId id, int layer);
+  void setSharingType(WindowId id, WindowSharingType sharingType);
+  void setIgnoresMouseEvents(WindowId id, bool ignores);
+  void setAppearance(WindowId id, SimWindowAppearance appearance);
+  // The picture an application drew for its window (an empty image takes it away again).
+  void setContent(WindowId id, Image content);
+
+  const SimWindow* find(WindowId id) const;
+  // Every window front to back, on screen or not, nothing withheld.
+  std::vector<SimWindow> stack() const;
+  // The front-most on-screen window at a point that takes the pointer, at any layer.
+  std::optional<WindowId> windowTakingPointerAt(Point globalPoint) const;
+
+  // While unavailable, the window list cannot be read at all.
+  void setListUnavailable(bool unavailable) { listUnavailable_ = unavailable; }
+
+ private:
+  struct Entry {
+    SimWindow window;
+    std::uint64_t order = 0;  // larger lies in front within the layer
+  };
+  Entry* entry(WindowId id);
+  std::vector<const Entry*> sorted() const;
+  WindowDescription describe(const SimWindow& window) const;
+
+  const SimRunningApplications& applications_;
+  const PermissionAuthority& permissions_;
+  std::vector<Entry> entries_;
+  WindowId nextId_ = 100;
+  std::uint64_t nextOrder_ = 1;
+  bool listUnavailable_ = false;
+};
+
+}  // namespace moxel::sim

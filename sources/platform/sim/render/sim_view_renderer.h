@@ -1,0 +1,39 @@
+// Draws a laid-out view tree with cairo and pango: how the simulated desktop turns our
+// windows' views into pixels for its screens, captures and snapshots. Drawing is pure in the
+// tree and the time: the same tree drawn at the same virtual time gives the same pixels. From
+// one frame to the next it keeps what the last frame drew (text layouts, pictures shrunk to the
+// size they show at), so an animation does not lay out text or resample captures every frame.
+#pragma once
+
+#include <memory>
+
+#include "core/geometry.h"
+#include "core/image.h"
+#include "platform/sim/render/sim_fonts.h"
+#include "ui/view_layout.h"
+
+typedef struct _cairo cairo_t;
+
+namespace moxel::sim {
+
+class SimViewRenderer {
+ public:
+  // `fonts` must outlive the renderer.
+  explicit SimViewRenderer(const SimFonts& fonts);
+  ~SimViewRenderer();
+  SimViewRenderer(const SimViewRenderer&) = delete;
+  SimViewRenderer& operator=(const SimViewRenderer&) = delete;
+
+  // The tree as it shows at `nowSeconds` (monotonic), on a transparent picture of the window's
+  // size times `scale` pixels (2 on a Retina screen), rounded up.
+  Image render(const LaidOutView& tree, Size windowSize, double scale, double nowSeconds);
+  // Draws the tree into `cr`, whose user space is the window's points; for compositing a
+  // window straight into a screen's framebuffer.
+  void draw(cairo_t* cr, const LaidOutView& tree, double nowSeconds);
+
+ private:
+  struct Caches;
+  std::unique_ptr<Caches> caches_;
+};
+
+}  // namespace moxel::sim

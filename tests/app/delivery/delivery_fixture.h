@@ -1,0 +1,90 @@
+// The fixture of the delivery tests: the application launched on the simulated desktop with no
+// capabilities, so that only the host reacts to the pointer, with cards to carry, the user's
+// own clipboard, and a look at the hints the companion shows and the router's log lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/host/app_delegate.h"
+#include "app/shell/app_shell.h"
+#include "app/hints_shown.h"
+#include "platform/sim/desktop/sim_desktop_builder.h"
+#include "support/sim_desktop_test.h"
+
+namespace moxel::delivery_test {
+
+// Another application that copied something: the user's clipboard.
+inline constexpr ProcessId kCopier = 777;
+inline constexpr const char* kUserText = "the user's own words";
+
+inline Image cardImage(std::uint32_t colour = 0xFF336699u) {
+  return Image(8, 6, std::vector<std::uint32_t>(48, colour));
+}
+
+class DeliveryTest : public SimDesktopTest {
+ protected:
+  DeliveryTest() : SimDesktopTest(sim::SimConfig{.environment = {{"MOXEL_DEBUG", "1"}}}) {}
+
+  // The process entry and the launch, with Accessibility granted: watching starts at once.
+  void launch() {
+    app = AppDelegate::make(platform(), {});
+    shell = AppShell::launch(platform(), app);
+    run(0);
+  }
+
+  MoxelState& state() { return app->state(); }
+  sim::SimInput& input() { return sim().desktop().input(); }
+  sim::SimPasteboard& board() { return sim().pasteboard(); }
+  void run(double seconds) { sim().scheduler().advance(seconds); }
+
+  // Screenshots carried the way a capability carries them, the last one on top.
+  void carry(int count = 1) {
+    for (int i = 0; i < count; ++i)
+      app->carry(cardImage(0xFF000000u + std::uint32_t(i)), 2, sim().clock().now(), true);
+  }
+  std::size_t held() const { return app->state().pile().active().size(); }
+
+  void copyUserText(const std::string& text = kUserText) {
+    board().writeAs(kCopier, {sim::SimPasteboard::textItem(text)});
+  }
+  // The text of the pasteboard's first item as it stands, without reading it as anybody.
+  std::optional<std::string> clipboardText() {
+    const auto bytes = board().storedData(pasteboard_type::string);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+  }
+
+  std::vector<std::string> hintsFor(double seconds, double step = 0.01) {
+    return hintsShown(sim().scheduler(), state(), seconds, step);
+  }
+
+  // The words after "double-click → " in the router's lines, in order.
+  std::vector<std::string> routerActions() {
+    std::vector<std::string> actions;
+    const std::string marker = "double-click → ";
+    for (const auto& line : logLines()) {
+      if (line.rfind(marker, 0) != 0) continue;
+      const std::string rest = line.substr(marker.size());
+      actions.push_back(rest.substr(0, rest.find(' ')));
+    }
+    return actions;
+  }
+  std::vector<std::string> linesStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& line : logLines())
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+  }
+
+  std::shared_ptr<AppDelegate> app;
+  std::shared_ptr<AppShell> shell;
+};
+
+}  // namespace moxel::delivery_test

@@ -1,0 +1,228 @@
+// The road of one screenshot, end to end, through the real application on the simulated
+// desktop: the user presses ⌘⇧4 and drags over a part of the screen, the system tool runs, the
+// screenshot monitor follows it and grabs the region itself, the screenshots capability hands
+// the picture to the host, and a double-click of the scripted mouse pastes it into the text
+// editor. What arrives there must be the very pixels that were on the screen; the user's
+// clipboard and the system tool's own settings must be theirs again afterwards.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/host/app_delegate.h"
+#include "app/shell/app_shell.h"
+#include "app/hints_shown.h"
+#include "app/delivery/pasteboard_snapshot.h"
+#include "app/host/status_menu.h"
+#include "platform/sim/apps/sim_apps.h"
+#include "platform/sim/apps/sim_text_editor.h"
+#include "support/files.h"
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using Tool = sim::SimScreenshotTool;
+
+constexpr ProcessId kCopier = 777;
+constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
+constexpr std::string_view kScreenCapture = UserDefaults::kScreenCapture;
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) files.push_back(entry.path());
+  return files;
+}
+
+class MainRoadTest : public SimDesktopTest {
+ protected:
+  MainRoadTest() : SimDesktopTest(sim::SimConfig{.environment = {{"MOXEL_DEBUG", "1"}}}) {}
+
+  void SetUp() override {
+    const fs::path documents = home() / "Documents";
+    fs::create_directories(documents);
+    desk = sim().apps().addDefaultDesktop(documents);
+  }
+
+  // The process entry and the launch, as the run command does it; permissions are granted.
+  void launch() {
+    app = AppDelegate::make(platform());
+    shell = AppShell::launch(platform(), app);
+    run(0);
+  }
+  void run(double seconds) { sim().scheduler().advance(seconds); }
+  fs::path home() { return sim().locations().homeFolder(); }
+  sim::SimInput& input() { return sim().desktop().input(); }
+  MoxelState& state() { return app->state(); }
+  std::size_t held() const { return app->state().pile().active().size(); }
+
+  DisplayInfo mainDisplay() {
+    const auto display = platform().displays.primaryDisplay();
+    EXPECT_TRUE(display);
+    return display.value_or(DisplayInfo{});
+  }
+  // What a capture of the region would hold now: the shared windows' pixels at the display's
+  // scale.
+  std::optional<Image> screenPixels(Rect region) {
+    const DisplayInfo display = mainDisplay();
+    const auto whole = sim().desktop().framebuffer().displayImage(display.id);
+    if (!whole) return std::nullopt;
+    const double scale = display.scale;
+    return whole->cropped({int(region.x * scale), int(region.y * scale), int(region.width * scale),
+                           int(region.height * scale)});
+  }
+
+  void pressCommandShift(std::int64_t key) {
+    input().keyDown(key, kCommandShift);
+    input().keyUp(key, kCommandShift);
+  }
+  // Rests over the place, as a hand does, and answers the hint the companion shows there.
+  std::optional<std::string> restOver(Point point) {
+    input().moveTo({point.x - 40, point.y - 30});
+    run(0.05);
+    input().moveTo(point);
+    run(0.3);
+    return state().hint();
+  }
+  std::vector<std::string> hintsFor(double seconds, double step = 0.01) {
+    return hintsShown(sim().scheduler(), state(), seconds, step);
+  }
+
+  sim::SimDefaultDesktop desk;
+  std::shared_ptr<AppDelegate> app;
+  std::shared_ptr<AppShell> shell;
+};
+
+TEST_F(MainRoadTest, AScreenshotIsCarriedPastedIntoTheEditorKeptAndTheSystemToolIsLeftAsFound) {
+  // Before the application ever ran: the user's own screenshot folder and thumbnail choice,
+  // every screenshot to be kept, and something the user copied.
+  const fs::path ownShots = home() / "Pictures" / "Screens";
+  fs::create_directories(ownShots);
+  sim().defaults().set("location", std::string("~/Pictures/Screens"), kScreenCapture);
+  sim().defaults().set("show-thumbnail", true, kScreenCapture);
+  sim().defaults().set("screenshots.keep", true);
+  sim().pasteboard().writeAs(kCopier, {sim::SimPasteboard::textItem("the user's own words")});
+  const PasteboardSnapshot userClipboard(platform().pasteboard);
+
+  launch();
+  run(0.5);
+  // The system tool now writes into the private folder, without its thumbnail.
+  const auto takenOver = sim().defaults().text("location", kScreenCapture);
+  ASSERT_TRUE(takenOver);
+  const fs::path privateFolder = *takenOver;
+  EXPECT_TRUE(privateFolder.string().ends_with("Moxel Dazuvu/Captures")) << *takenOver;
+  EXPECT_EQ(sim().defaults().boolean("show-thumbnail", kScreenCapture), false);
+
+  // Over the terminal and the Finder's window, on whole points.
+  const Rect region{600, 100, 480, 220};
+  const auto onScreen = screenPixels(region);
+  ASSERT_TRUE(onScreen);
+
+  pressCommandShift(Tool::kKey4);
+  run(0.2);
+  ASSERT_TRUE(sim().screenshotTool().activeRun());
+  EXPECT_FALSE(sim().screenshotTool().overlayWindows().empty());
+  EXPECT_TRUE(state().hiddenForCapture());
+  input().drag(region.origin(), {region.maxX(), region.maxY()}, 8);
+  EXPECT_TRUE(state().hiddenForCapture());
+  run(1);
+
+  // The session is over: the companion shows again, carrying the region.
+  ASSERT_FALSE(sim().screenshotTool().runs().empty());
+  EXPECT_EQ(sim().screenshotTool().runs().back().outcome, sim::SimScreenshotRun::Outcome::saved);
+  EXPECT_TRUE(sim().screenshotTool().overlayWindows().empty());
+  EXPECT_FALSE(state().hiddenForCapture());
+  const std::vector<HeldScreenshot> cards = app->carried();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_TRUE(cards.front().kept());
+  EXPECT_EQ(cards.front().scale(), mainDisplay().scale);
+  EXPECT_TRUE(samePixels(cards.front().image(), *onScreen));
+  EXPECT_EQ(state().hint(), "saved · shake to let go");
+
+  // Into the editor's field with a double-click.
+  run(3);
+  sim::SimTextEditor& editor = *desk.editor;
+  const Point field{editor.fieldFrame().midX(), editor.fieldFrame().midY()};
+  EXPECT_EQ(restOver(field), "double-click to paste");
+  input().doubleClick(field);
+  EXPECT_THAT(hintsFor(10), Contains("pasted"));
+  EXPECT_EQ(held(), 0u);
+  ASSERT_EQ(editor.pastedImages().size(), 1u);
+  const auto pasted = sim().imageCodec().decode(editor.pastedImages().front());
+  ASSERT_TRUE(pasted);
+  EXPECT_TRUE(samePixels(pasted->image, *onScreen));
+  EXPECT_EQ(PasteboardSnapshot(platform().pasteboard), userClipboard);
+
+  // Kept in the user's own screenshot folder, the one the tool saved to before.
+  const std::vector<fs::path> kept = filesIn(ownShots);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept.front().filename().string().starts_with("Screenshot 2026-01-05 at "))
+      << kept.front();
+  EXPECT_EQ(kept.front().extension(), ".png");
+  const auto file = sim().imageCodec().decode(readBytes(kept.front()));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(samePixels(file->image, *onScreen));
+  EXPECT_EQ(file->pointWidth, region.width);
+  EXPECT_EQ(file->pointHeight, region.height);
+  // The tool's own file went to the private folder and was swept from there.
+  EXPECT_TRUE(filesIn(privateFolder).empty());
+
+  // Quitting puts the system tool's settings back as the user had them.
+  EXPECT_EQ(sim().applicationShell().choose({StatusMenu::kQuit}),
+            sim::SimApplicationShell::Choice::chosen);
+  run(0);
+  EXPECT_TRUE(sim().applicationShell().hasTerminated());
+  EXPECT_EQ(sim().defaults().text("location", kScreenCapture), "~/Pictures/Screens");
+  EXPECT_EQ(sim().defaults().boolean("show-thumbnail", kScreenCapture), true);
+  EXPECT_FALSE(sim().defaults().value("takeover.saved"));
+}
+
+// The companion with a card on it leaves the screen while the tool's interface is up and comes
+// back when the session is over, cancelled or not.
+TEST_F(MainRoadTest, TheCompanionLeavesTheScreenWhileTheToolIsUp) {
+  launch();
+  pressCommandShift(Tool::kKey4);
+  run(0.2);
+  input().drag({100, 100}, {300, 200}, 8);
+  run(1);
+  ASSERT_EQ(held(), 1u);
+  input().moveTo({700, 600});
+  run(1);
+
+  const DisplayInfo display = mainDisplay();
+  const auto& framebuffer = sim().desktop().framebuffer();
+  // The panel refuses sharing: the difference between what the user sees and what a capture
+  // reads is the companion itself.
+  const auto companionShows = [&] {
+    const auto seen = framebuffer.screenImage(display.id);
+    const auto shared = framebuffer.displayImage(display.id);
+    return seen && shared && !samePixels(*seen, *shared);
+  };
+  EXPECT_TRUE(companionShows());
+
+  pressCommandShift(Tool::kKey4);
+  run(0.5);
+  EXPECT_TRUE(state().hiddenForCapture());
+  EXPECT_FALSE(companionShows());
+
+  input().keyDown(Tool::kKeyEscape);
+  input().keyUp(Tool::kKeyEscape);
+  run(1);
+  EXPECT_EQ(sim().screenshotTool().runs().back().outcome,
+            sim::SimScreenshotRun::Outcome::cancelled);
+  EXPECT_FALSE(state().hiddenForCapture());
+  EXPECT_TRUE(companionShows());
+  EXPECT_EQ(held(), 1u);
+}
+
+}  // namespace
+}  // namespace moxel

@@ -1,0 +1,179 @@
+// The simulated application shell: notices arrive on the main queue and only for as long as
+// they are observed, the delegate is held weakly and told of launch and termination once, the
+// menu is rebuilt as it opens, and the bundle's resources are found as a Mac would find them.
+#include "platform/sim/desktop/sim_application_shell.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class RecordingDelegate final : public ApplicationDelegate {
+ public:
+  void applicationDidFinishLaunching() override { calls.push_back("launched"); }
+  void applicationWillTerminate() override { calls.push_back("terminating"); }
+  std::vector<std::string> calls;
+};
+
+class SimApplicationShellTest : public SimDesktopTest {
+ protected:
+  sim::SimApplicationShell& shell() { return sim().applicationShell(); }
+  void run() { sim().scheduler().advance(0); }
+  RunningApplication named(std::string bundleIdentifier) {
+    RunningApplication application;
+    application.bundleIdentifier = std::move(bundleIdentifier);
+    return application;
+  }
+};
+
+TEST_F(SimApplicationShellTest, LaunchAndTerminationReachTheDelegateOnceOnTheMainQueue) {
+  auto delegate = std::make_shared<RecordingDelegate>();
+  shell().setDelegate(delegate);
+  shell().run();
+  shell().run();
+  EXPECT_THAT(delegate->calls, IsEmpty());
+  run();
+  EXPECT_THAT(delegate->calls, ElementsAre("launched"));
+
+  shell().terminate();
+  shell().terminate();
+  EXPECT_FALSE(shell().hasTerminated());
+  run();
+  EXPECT_THAT(delegate->calls, ElementsAre("launched", "terminating"));
+  EXPECT_TRUE(shell().hasTerminated());
+}
+
+TEST_F(SimApplicationShellTest, TheDelegateIsHeldWeakly) {
+  auto delegate = std::make_shared<RecordingDelegate>();
+  std::weak_ptr<RecordingDelegate> weak = delegate;
+  shell().setDelegate(delegate);
+  shell().run();
+  delegate.reset();
+  EXPECT_TRUE(weak.expired());
+  run();  // nobody to tell; nothing breaks
+  EXPECT_TRUE(shell().hasLaunched());
+}
+
+TEST_F(SimApplicationShellTest, LaunchNoticesArriveLaterAndStopWithTheirObservation) {
+  std::vector<std::string> heard;
+  auto first = shell().observeApplicationLaunches(
+      [&heard](const std::optional<RunningApplication>& application) {
+        heard.push_back(application ? *application->bundleIdentifier : "(none)");
+      });
+  std::unique_ptr<Observation> second;
+  // The second observer stops itself at its first notice.
+  second = shell().observeApplicationLaunches(
+      [&heard, &second](const std::optional<RunningApplication>&) {
+        heard.push_back("second");
+        second.reset();
+      });
+  auto terminations = shell().observeApplicationTerminations(
+      [&heard](const std::optional<RunningApplication>& application) {
+        heard.push_back("quit " + *application->bundleIdentifier);
+      });
+
+  const ProcessId pid = shell().launchApplication(named("com.example.one"));
+  EXPECT_THAT(heard, IsEmpty());
+  EXPECT_TRUE(sim().desktop().applications().application(pid).has_value());
+  run();
+  EXPECT_THAT(heard, ElementsAre("com.example.one", "second"));
+
+  shell().postLaunchNotice(std::nullopt);
+  EXPECT_TRUE(shell().quitApplication(pid));
+  EXPECT_FALSE(shell().quitApplication(pid));
+  first.reset();
+  shell().launchApplication(named("com.example.two"));
+  run();
+  EXPECT_THAT(heard, ElementsAre("com.example.one", "second", "quit com.example.one"));
+}
+
+TEST_F(SimApplicationShellTest, TheMenuIsRebuiltAsItOpensAndChosenByTitles) {
+  EXPECT_EQ(shell().openMenu(), std::nullopt);
+  EXPECT_EQ(shell().choose({"Anything"}), sim::SimApplicationShell::Choice::noStatusItem);
+
+  auto item = shell().makeStatusItem(20);
+  int openings = 0;
+  int chosen = 0;
+  item->setMenuNeedsUpdate([&](MenuItems& menu) {
+    ++openings;
+    menu.clear();
+    auto entry = std::make_shared<MenuItem>();
+    entry->title = "Opened " + std::to_string(openings);
+    entry->action = [&chosen] { ++chosen; };
+    menu.push_back(entry);
+  });
+  const auto shown = shell().openMenu();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->front()->title, "Opened 1");
+  EXPECT_EQ(shell().choose({"Opened 2"}), sim::SimApplicationShell::Choice::chosen);
+  EXPECT_EQ(shell().choose({"Opened 2"}), sim::SimApplicationShell::Choice::notFound);
+  run();
+  EXPECT_EQ(chosen, 1);
+
+  item.reset();
+  EXPECT_EQ(shell().statusItem(), nullptr);
+}
+
+TEST_F(SimApplicationShellTest, ActivationPolicyIsTheProcesssOwn) {
+  shell().setActivationPolicy(ActivationPolicy::regular);
+  EXPECT_EQ(sim().desktop().applications().application(4242)->activationPolicy,
+            ActivationPolicy::regular);
+  shell().setActivationPolicy(ActivationPolicy::accessory);
+  EXPECT_EQ(shell().activationPolicy(), ActivationPolicy::accessory);
+}
+
+// A folder of the test's own, so runs from other build folders never share it. It is a base
+// so that it exists before the platform that is given it.
+struct FreshResourcesFolder {
+  FreshResourcesFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "moxel-bundle-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~FreshResourcesFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+class SimBundleResourcesTest : private FreshResourcesFolder, public SimDesktopTest {
+ protected:
+  SimBundleResourcesTest() : SimDesktopTest({.resourcesFolder = FreshResourcesFolder::path}) {}
+  const std::filesystem::path& folder() const { return FreshResourcesFolder::path; }
+  static void touch(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+  }
+};
+
+TEST_F(SimBundleResourcesTest, SubfoldersAreFoundWhateverTheirCase) {
+  touch(folder() / "fonts" / "B.ttf");
+  touch(folder() / "fonts" / "A.TTF");
+  touch(folder() / "fonts" / "notes.txt");
+  std::filesystem::create_directories(folder() / "fonts" / "nested.ttf");
+  auto& shell = sim().applicationShell();
+  EXPECT_EQ(shell.bundledResources("Fonts", "ttf"),
+            (std::vector<std::filesystem::path>{folder() / "fonts" / "A.TTF",
+                                                folder() / "fonts" / "B.ttf"}));
+  EXPECT_EQ(shell.bundledResources("Images", "png"), std::nullopt);
+}
+
+TEST_F(SimApplicationShellTest, ABundleWithoutResourcesHasNone) {
+  EXPECT_EQ(shell().bundledResources("Fonts", "ttf"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace moxel

@@ -1,0 +1,275 @@
+// The simulated preferences must survive a relaunch with every value's type intact, keep the
+// domains apart, and never lose or trip over a damaged file.
+#include "platform/sim/desktop/sim_user_defaults.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace moxel::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct RecordingLog : SystemLog {
+  void write(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+std::string contentsOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& file, std::string_view text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SimUserDefaultsTest : public ::testing::Test {
+ protected:
+  SimUserDefaultsTest() {
+    std::string pattern = (fs::temp_directory_path() / "moxel-defaults-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    file_ = folder_ / "defaults.json";
+  }
+  ~SimUserDefaultsTest() override {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
+
+  fs::path folder_;
+  fs::path file_;
+  RecordingLog log_;
+};
+
+TEST_F(SimUserDefaultsTest, EveryTypeComesBackFromTheFileAsItWasSet) {
+  const std::vector<std::pair<std::string, DefaultsValue>> rows = {
+      {"yes", true},
+      {"no", false},
+      {"zero", 0.0},
+      {"one", 1.0},  // must stay a number, not turn into true
+      {"fraction", -2.125},
+      {"tiny", 5e-324},
+      {"huge", std::numeric_limits<double>::max()},
+      {"infinite", -std::numeric_limits<double>::infinity()},
+      {"empty text", std::string()},
+      {"text", std::string("Screenshot 2026-03-01 at 00.05.09")},
+      {"unicode", std::string("Gr\xC3\xBC\xC3\x9F \xE2\x86\x92 \xF0\x9F\x93\xB7")},
+      {"not utf-8", std::string("caf\xE9 \xFF\xFE")},
+      {"quotes", std::string("a \"quoted\" \\ back\nslash\t")},
+      {"empty list", std::vector<std::string>{}},
+      {"list", std::vector<std::string>{"/Users/anna/Desktop", "", "\xC0\x80"}},
+      {"no data", DefaultsData{}},
+      {"one byte", DefaultsData{0xFF}},
+      {"two bytes", DefaultsData{0x00, 0x01}},
+      {"three bytes", DefaultsData{0xFB, 0xEF, 0xBE}},
+      {"epoch", Date{}},
+      {"date", Date{1'772'323'509'123'456us}},
+      {"before 1970", Date{-86'400'000'001us}},
+  };
+  {
+    SimUserDefaults writer(file_, log_);
+    for (const auto& [key, value] : rows) writer.set(key, value);
+  }
+  SimUserDefaults reader(file_, log_);
+  for (const auto& [key, value] : rows) {
+    EXPECT_EQ(reader.value(key), value) << key;
+  }
+  EXPECT_EQ(reader.boolean("yes"), true);
+  EXPECT_EQ(reader.number("yes"), std::nullopt);
+  EXPECT_EQ(reader.boolean("one"), std::nullopt);
+  EXPECT_EQ(reader.text("one byte"), std::nullopt);
+  EXPECT_TRUE(log_.lines.empty());
+}
+
+TEST_F(SimUserDefaultsTest, NotANumberSurvivesTheFile) {
+  SimUserDefaults(file_, log_).set("odd", std::numeric_limits<double>::quiet_NaN());
+  const auto number = SimUserDefaults(file_, log_).number("odd");
+  ASSERT_TRUE(number.has_value());
+  EXPECT_TRUE(std::isnan(*number));
+}
+
+TEST_F(SimUserDefaultsTest, DomainsAreKeptApart) {
+  {
+    SimUserDefaults defaults(file_, log_);
+    defaults.set("location", std::string("/Users/anna/Desktop"), UserDefaults::kScreenCapture);
+    defaults.set("location", std::string("/Users/anna/Pictures"));
+    defaults.set("type", std::string("png"), UserDefaults::kScreenCapture);
+    defaults.set("other", true, "com.example.elsewhere");
+    defaults.remove("type");  // not in this domain: nothing happens
+    defaults.remove("location", UserDefaults::kScreenCapture);
+  }
+  SimUserDefaults defaults(file_, log_);
+  EXPECT_EQ(defaults.text("location"), "/Users/anna/Pictures");
+  EXPECT_EQ(defaults.text("location", UserDefaults::kScreenCapture), std::nullopt);
+  EXPECT_EQ(defaults.text("type", UserDefaults::kScreenCapture), "png");
+  EXPECT_EQ(defaults.boolean("other", "com.example.elsewhere"), true);
+  EXPECT_EQ(defaults.boolean("other"), std::nullopt);
+}
+
+TEST_F(SimUserDefaultsTest, RemovedValuesStayRemovedAfterARelaunch) {
+  {
+    SimUserDefaults defaults(file_, log_);
+    defaults.set("kept", 3.0);
+    defaults.set("gone", 4.0);
+    defaults.set("gone", 5.0);
+    defaults.remove("gone");
+    defaults.remove("never set");
+  }
+  SimUserDefaults defaults(file_, log_);
+  EXPECT_EQ(defaults.number("kept"), 3.0);
+  EXPECT_EQ(defaults.value("gone"), std::nullopt);
+}
+
+TEST_F(SimUserDefaultsTest, AMissingFileIsAFirstLaunchAndWrittenOnlyOnAChange) {
+  SimUserDefaults defaults(file_, log_);
+  EXPECT_EQ(defaults.value("anything"), std::nullopt);
+  defaults.remove("anything");
+  EXPECT_FALSE(fs::exists(file_));
+  EXPECT_TRUE(log_.lines.empty());
+
+  // The folder itself may not exist yet on a fresh home.
+  SimUserDefaults nested(folder_ / "Library" / "Preferences" / "defaults.json", log_);
+  nested.set("flag", true);
+  EXPECT_EQ(SimUserDefaults(nested.file(), log_).boolean("flag"), true);
+  EXPECT_TRUE(log_.lines.empty());
+}
+
+TEST_F(SimUserDefaultsTest, ADamagedFileIsMovedAsideOnceAndNeverOverwritten) {
+  const std::vector<std::string> damaged = {
+      "{\"com.moxel.dazuvu\": {\"a\": ",  // cut off mid-write
+      "",
+      "[1, 2, 3]",
+      "null",
+      "\"just text\"",
+      std::string("\x89PNG\r\n\x1A\n\0\0", 10),
+  };
+  for (std::size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE(i);
+    log_.lines.clear();
+    writeFile(file_, damaged[i]);
+
+    SimUserDefaults defaults(file_, log_);
+    EXPECT_EQ(defaults.value("a"), std::nullopt);
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_EQ(log_.lines[0].rfind("[MoxelCursor] ", 0), 0u) << log_.lines[0];
+
+    // Each damaged copy keeps its own name: the earlier ones are not replaced.
+    const auto aside = folder_ / ("defaults.json.corrupt-" + std::to_string(i + 1));
+    EXPECT_NE(log_.lines[0].find(aside.string()), std::string::npos) << log_.lines[0];
+    EXPECT_EQ(contentsOf(aside), damaged[i]);
+
+    defaults.set("a", true);
+    EXPECT_EQ(SimUserDefaults(file_, log_).boolean("a"), true);
+    EXPECT_EQ(contentsOf(aside), damaged[i]);
+    EXPECT_EQ(log_.lines.size(), 1u);
+  }
+  EXPECT_EQ(namesIn(folder_).size(), damaged.size() + 1);
+}
+
+TEST_F(SimUserDefaultsTest, AFileThatCannotBeReadIsSetAsideToo) {
+  fs::create_directories(file_ / "inside");
+  SimUserDefaults defaults(file_, log_);
+  EXPECT_EQ(log_.lines.size(), 1u);
+  EXPECT_TRUE(fs::is_directory(folder_ / "defaults.json.corrupt-1" / "inside"));
+  defaults.set("a", 1.0);
+  EXPECT_EQ(SimUserDefaults(file_, log_).number("a"), 1.0);
+}
+
+TEST_F(SimUserDefaultsTest, ValuesOfAnUnexpectedShapeAreSkippedAndTheRestIsRead) {
+  writeFile(file_, R"({
+    "com.moxel.dazuvu": {
+      "good flag": {"type": "boolean", "value": true},
+      "good date": {"type": "date", "value": 1772323509000000},
+      "good data": {"type": "data", "value": "AAH/"},
+      "good list": {"type": "texts", "value": ["a", {"base64": "/w=="}]},
+      "flag as number": {"type": "boolean", "value": 1},
+      "number as text": {"type": "number", "value": "12"},
+      "bad base64": {"type": "data", "value": "AAH"},
+      "loose base64 bits": {"type": "data", "value": "AB=="},
+      "fractional date": {"type": "date", "value": 1.5},
+      "date out of range": {"type": "date", "value": 18446744073709551615},
+      "list with a number": {"type": "texts", "value": ["a", 2]},
+      "unknown type": {"type": "colour", "value": "red"},
+      "no type": {"value": true},
+      "bare": true
+    },
+    "com.apple.screencapture": "not a domain",
+    "com.example.other": {"name": {"type": "text", "value": "kept"}}
+  })");
+  SimUserDefaults defaults(file_, log_);
+  EXPECT_EQ(defaults.boolean("good flag"), true);
+  EXPECT_EQ(defaults.date("good date"), Date{1'772'323'509'000'000us});
+  EXPECT_EQ(defaults.data("good data"), (DefaultsData{0x00, 0x01, 0xFF}));
+  EXPECT_EQ(defaults.texts("good list"), (std::vector<std::string>{"a", "\xFF"}));
+  EXPECT_EQ(defaults.text("name", "com.example.other"), "kept");
+  for (const char* key :
+       {"flag as number", "number as text", "bad base64", "loose base64 bits", "fractional date",
+        "date out of range", "list with a number", "unknown type", "no type", "bare"}) {
+    EXPECT_EQ(defaults.value(key), std::nullopt) << key;
+  }
+  // A readable file is not set aside for the values it could not give.
+  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"defaults.json"});
+  EXPECT_EQ(log_.lines.size(), 1u);
+}
+
+TEST_F(SimUserDefaultsTest, WritesLeaveNoTemporaryFileBehind) {
+  SimUserDefaults defaults(file_, log_);
+  for (int i = 0; i < 5; ++i) defaults.set("count", double(i));
+  defaults.remove("count");
+  defaults.set("last", true);
+  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"defaults.json"});
+}
+
+TEST_F(SimUserDefaultsTest, AFailedWriteKeepsTheValueInMemoryAndCleansUp) {
+  SimUserDefaults defaults(file_, log_);
+  // Something else took the file's name: the rename over it fails.
+  fs::create_directories(file_ / "occupied");
+  defaults.set("a", true);
+  defaults.set("b", true);
+  EXPECT_EQ(defaults.boolean("a"), true);
+  EXPECT_EQ(log_.lines.size(), 1u) << "one line for a run of failures";
+  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"defaults.json"});
+
+  // Setting the same value again is not skipped while it has not reached the disk.
+  fs::remove_all(file_);
+  defaults.set("a", true);
+  SimUserDefaults reread(file_, log_);
+  EXPECT_EQ(reread.boolean("a"), true);
+  EXPECT_EQ(reread.boolean("b"), true);
+}
+
+TEST_F(SimUserDefaultsTest, ReloadSeesWhatAnotherProgramWrote) {
+  SimUserDefaults ours(file_, log_);
+  ours.set("mine", true);
+  SimUserDefaults screenshotTool(file_, log_);
+  screenshotTool.set("location", std::string("/Users/anna/Shots"), UserDefaults::kScreenCapture);
+
+  EXPECT_EQ(ours.text("location", UserDefaults::kScreenCapture), std::nullopt);
+  ours.reload();
+  EXPECT_EQ(ours.text("location", UserDefaults::kScreenCapture), "/Users/anna/Shots");
+  EXPECT_EQ(ours.boolean("mine"), true);
+}
+
+}  // namespace
+}  // namespace moxel::sim
