@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/companion/moxel_panel.h"
-#include "app/companion/moxel_view.h"
 #include "app/companion/follower.h"
+#include "app/companion/moxel_panel.h"
 #include "app/companion/moxel_state.h"
+#include "app/companion/moxel_view.h"
 #include "platform/sim/sim_platform.h"
 
 namespace moxel {

@@ -16,8 +16,8 @@
 
 #include "core/date.h"
 #include "core/geometry.h"
-#include "platform/displays.h"
 #include "core/image.h"
+#include "platform/displays.h"
 
 namespace moxel {
 

@@ -11,8 +11,7 @@ std::vector<FlowRow> arrangeFlowRows(double availableWidth, const std::vector<Si
   std::vector<FlowRow> rows(1);
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Size child = children[i];
-    if (!rows.back().indices.empty() &&
-        rows.back().width + spacing + child.width > availableWidth)
+    if (!rows.back().indices.empty() && rows.back().width + spacing + child.width > availableWidth)
       rows.emplace_back();
     FlowRow& row = rows.back();
     row.width += child.width + (row.indices.empty() ? 0 : spacing);
@@ -25,8 +24,8 @@ std::vector<FlowRow> arrangeFlowRows(double availableWidth, const std::vector<Si
 
 Size flowLayoutSize(std::optional<double> proposedWidth, const std::vector<Size>& children,
                     double spacing) {
-  const auto rows = arrangeFlowRows(
-      proposedWidth.value_or(std::numeric_limits<double>::infinity()), children, spacing);
+  const auto rows = arrangeFlowRows(proposedWidth.value_or(std::numeric_limits<double>::infinity()),
+                                    children, spacing);
   double widest = 0, height = 0;
   for (const FlowRow& row : rows) {
     widest = std::max(widest, row.width);

@@ -14,8 +14,7 @@ inline constexpr Size resizeGripMinimum{278, 208};
 inline Rect resizedByGrip(Rect startFrame, Point startPointer, Point pointer,
                           Size minimum = resizeGripMinimum) {
   const double width = std::max(startFrame.width + (pointer.x - startPointer.x), minimum.width);
-  const double height =
-      std::max(startFrame.height - (pointer.y - startPointer.y), minimum.height);
+  const double height = std::max(startFrame.height - (pointer.y - startPointer.y), minimum.height);
   return {startFrame.x, startFrame.maxY() - height, width, height};
 }
 

@@ -6,8 +6,8 @@
 
 #include "core/date.h"
 #include "core/geometry.h"
-#include "core/uuid.h"
 #include "core/image.h"
+#include "core/uuid.h"
 #include "platform/image_codec.h"
 
 namespace moxel {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/date.h"
+#include "core/image.h"
 #include "core/uuid.h"
 #include "kit/drop_zone.h"
 #include "kit/held_screenshot.h"
-#include "core/image.h"
 
 namespace moxel {
 

@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "core/geometry.h"
+#include "platform/window_list.h"
 #include "ui/text_measurer.h"
 #include "ui/view.h"
-#include "platform/window_list.h"
 
 namespace moxel {
 

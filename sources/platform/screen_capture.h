@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "platform/displays.h"
 #include "core/image.h"
+#include "platform/displays.h"
 #include "platform/running_applications.h"
 #include "platform/window_list.h"
 

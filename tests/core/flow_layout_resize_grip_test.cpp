@@ -13,9 +13,9 @@ TEST(ResizeGripTest, FollowsThePointerWithTheTopLeftCornerHeld) {
   };
   const Rect start{100, 200, 392, 312};  // top edge at 512
   const Case cases[] = {
-      {{600, 450}, {100, 150, 492, 362}},    // 100 right, 50 down
-      {{500, 500}, start},                   // not moved
-      {{0, 2000}, {100, 304, 278, 208}},     // far up and left: the minimum
+      {{600, 450}, {100, 150, 492, 362}},         // 100 right, 50 down
+      {{500, 500}, start},                        // not moved
+      {{0, 2000}, {100, 304, 278, 208}},          // far up and left: the minimum
       {{5000, -5000}, {100, -5300, 4892, 5812}},  // no maximum
       {{390, 500}, {100, 200, 282, 312}},
   };

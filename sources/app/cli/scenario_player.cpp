@@ -12,13 +12,13 @@
 #include <system_error>
 #include <vector>
 
-#include "app/host/app_delegate.h"
-#include "app/shell/app_shell.h"
 #include "app/cli/default_desktop.h"
 #include "app/cli/transcript.h"
-#include "platform/sim/sim_platform.h"
+#include "app/host/app_delegate.h"
+#include "app/shell/app_shell.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
+#include "platform/sim/sim_platform.h"
 
 namespace moxel::cli {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/moxel_view.h"
 #include "app/companion/moxel_state.h"
+#include "app/companion/moxel_view.h"
 #include "core/uuid.h"
 #include "platform/panel.h"
 #include "platform/platform.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "cursor-monitor/accessibility_lookups.h"
 #include "core/text/text_boundaries.h"
+#include "cursor-monitor/accessibility_lookups.h"
 
 namespace moxel::PasteTarget {
 

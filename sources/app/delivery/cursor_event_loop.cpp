@@ -10,8 +10,9 @@
 
 namespace moxel {
 
-std::shared_ptr<CursorEventLoop> CursorEventLoop::make(const Platform& platform, CursorEventHost& app,
-                                                       DropRouter& router, WebAccessibility& web,
+std::shared_ptr<CursorEventLoop> CursorEventLoop::make(const Platform& platform,
+                                                       CursorEventHost& app, DropRouter& router,
+                                                       WebAccessibility& web,
                                                        PasteJobs& pasteJobs) {
   return std::make_shared<CursorEventLoop>(Passkey{}, platform, app, router, web, pasteJobs);
 }

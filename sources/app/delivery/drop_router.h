@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/companion/moxel_state.h"
 #include "app/delivery/drop_spot_info.h"
 #include "app/delivery/finder_target.h"
-#include "app/companion/moxel_state.h"
 #include "app/delivery/paste_job.h"
 #include "app/delivery/paste_target.h"
 #include "core/drop_policy.h"

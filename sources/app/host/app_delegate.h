@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/companion/moxel_state.h"
 #include "app/delivery/cursor_event_host.h"
+#include "app/delivery/finder_target.h"
+#include "app/delivery/paste_job.h"
 #include "app/host/app_settings.h"
 #include "app/host/capability_registry.h"
-#include "app/delivery/finder_target.h"
-#include "app/companion/moxel_state.h"
-#include "app/delivery/paste_job.h"
 #include "core/geometry.h"
 #include "core/shake_gate.h"
 #include "kit/finder.h"

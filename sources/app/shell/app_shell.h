@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "app/host/app_delegate.h"
+#include "app/companion/follower.h"
 #include "app/companion/moxel_panel.h"
 #include "app/delivery/cursor_event_loop.h"
 #include "app/delivery/drop_router.h"
-#include "app/companion/follower.h"
+#include "app/host/app_delegate.h"
 #include "app/host/guide_window_controller.h"
-#include "app/shell/relocation.h"
 #include "app/host/settings_window_controller.h"
+#include "app/shell/relocation.h"
 #include "cursor-monitor/cursor_context.h"
 #include "cursor-monitor/cursor_event.h"
 #include "cursor-monitor/cursor_monitor.h"

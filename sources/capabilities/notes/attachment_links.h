@@ -11,7 +11,8 @@
 namespace moxel {
 
 // The real path of an existing file (symbolic links followed), absent when there is none.
-using RealPathLookup = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
+using RealPathLookup =
+    std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
 
 // The file `target` (as written in the note, UTF-8) names inside `notesFolder`'s attachments
 // folder, or absent when it names nothing there.

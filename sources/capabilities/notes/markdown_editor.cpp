@@ -10,20 +10,28 @@ namespace {
 
 FontWeight fontWeight(MarkdownWeight weight) {
   switch (weight) {
-    case MarkdownWeight::medium: return FontWeight::medium;
-    case MarkdownWeight::semibold: return FontWeight::semibold;
-    case MarkdownWeight::regular: break;
+    case MarkdownWeight::medium:
+      return FontWeight::medium;
+    case MarkdownWeight::semibold:
+      return FontWeight::semibold;
+    case MarkdownWeight::regular:
+      break;
   }
   return FontWeight::regular;
 }
 
 Color color(MarkdownColor c) {
   switch (c) {
-    case MarkdownColor::muted: return Theme::muted;
-    case MarkdownColor::mark: return Theme::muted.opacity(0.5);
-    case MarkdownColor::accent: return Theme::accent;
-    case MarkdownColor::faintMark: return Theme::muted.opacity(0.3);
-    case MarkdownColor::text: break;
+    case MarkdownColor::muted:
+      return Theme::muted;
+    case MarkdownColor::mark:
+      return Theme::muted.opacity(0.5);
+    case MarkdownColor::accent:
+      return Theme::accent;
+    case MarkdownColor::faintMark:
+      return Theme::muted.opacity(0.3);
+    case MarkdownColor::text:
+      break;
   }
   return Theme::text;
 }
@@ -82,8 +90,9 @@ bool MarkdownEditor::handle(TextCommand command) {
   const std::u16string& s = view_.string();
   std::int32_t lineStart = selection.location;
   while (lineStart > 0 && s[static_cast<std::size_t>(lineStart - 1)] != u'\n') --lineStart;
-  const ListContinuation next = continueList(std::u16string_view(s).substr(
-      static_cast<std::size_t>(lineStart), static_cast<std::size_t>(selection.location - lineStart)));
+  const ListContinuation next = continueList(
+      std::u16string_view(s).substr(static_cast<std::size_t>(lineStart),
+                                    static_cast<std::size_t>(selection.location - lineStart)));
   switch (next.kind) {
     case ListContinuation::Kind::newline:
       return false;
@@ -98,8 +107,8 @@ bool MarkdownEditor::handle(TextCommand command) {
 }
 
 void MarkdownEditor::changed(TextChange change) {
-  const TextEdit restyled = styler_.restyle(view_.string(), runs_,
-                                            {change.location, change.oldLength, change.newLength});
+  const TextEdit restyled =
+      styler_.restyle(view_.string(), runs_, {change.location, change.oldLength, change.newLength});
   std::vector<TextRun> runs;
   const std::int32_t from = restyled.location, to = restyled.location + restyled.newLength;
   for (const MarkdownRun& r : runs_) {

@@ -23,8 +23,8 @@
 #include "kit/moxel_log.h"
 #include "platform/platform.h"
 #include "platform/timer_handle.h"
-#include "ui/view_animation.h"
 #include "screenshot-monitor/screenshot_monitor.h"
+#include "ui/view_animation.h"
 
 namespace moxel {
 

@@ -9,9 +9,10 @@ namespace moxel {
 
 struct ListContinuation {
   enum class Kind {
-    newline,   // not a list item: an ordinary line break
-    endList,   // an empty item: the line's start up to the caret is removed, nothing inserted
-    continueList,  // `insertion` (a line break, the indent and the next marker) goes in at the caret
+    newline,       // not a list item: an ordinary line break
+    endList,       // an empty item: the line's start up to the caret is removed, nothing inserted
+    continueList,  // `insertion` (a line break, the indent and the next marker) goes in at the
+                   // caret
   };
   Kind kind = Kind::newline;
   std::u16string insertion{};

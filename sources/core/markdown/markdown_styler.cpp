@@ -91,8 +91,8 @@ struct MarkdownStyler::Patterns {
 
   static std::unique_ptr<icu::RegexMatcher> compile(const char16_t* pattern) {
     UErrorCode status = U_ZERO_ERROR;
-    auto matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString(pattern),
-                                                       UREGEX_MULTILINE, status);
+    auto matcher =
+        std::make_unique<icu::RegexMatcher>(icu::UnicodeString(pattern), UREGEX_MULTILINE, status);
     if (U_FAILURE(status)) throw std::logic_error("markdown pattern does not compile");
     // Lookbehinds and anchors at the edge of a line see the text around it, so a line styled
     // alone matches exactly as it does inside the whole text.
@@ -104,8 +104,7 @@ struct MarkdownStyler::Patterns {
   // Points every matcher at `source` without copying it.
   void attach(std::u16string_view source) {
     UErrorCode status = U_ZERO_ERROR;
-    text = utext_openUChars(text, source.data(), static_cast<std::int64_t>(source.size()),
-                            &status);
+    text = utext_openUChars(text, source.data(), static_cast<std::int64_t>(source.size()), &status);
     for (auto& m : matchers) m->reset(text);
     plainImage->reset(text);
   }
@@ -154,9 +153,8 @@ void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
   eachMatch(*matchers[task], from, to, [&](icu::RegexMatcher& m) {
     const Span marker = group(m, 1);
     const bool ticked = text[static_cast<std::size_t>(group(m, 2).start)] != u' ';
-    t.each(marker, [&](CharStyle& c) {
-      c.color = ticked ? MarkdownColor::accent : MarkdownColor::muted;
-    });
+    t.each(marker,
+           [&](CharStyle& c) { c.color = ticked ? MarkdownColor::accent : MarkdownColor::muted; });
     t.setFont(marker, 14, MarkdownWeight::medium);
     if (ticked) {
       t.each(group(m, 3), [](CharStyle& c) {
@@ -165,8 +163,7 @@ void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
       });
     }
   });
-  eachMatch(*matchers[rule], from, to,
-            [&](icu::RegexMatcher& m) { t.dim(group(m, 0)); });
+  eachMatch(*matchers[rule], from, to, [&](icu::RegexMatcher& m) { t.dim(group(m, 0)); });
   eachMatch(*matchers[bold], from, to, [&](icu::RegexMatcher& m) {
     // Emboldening keeps each run's size, so bold inside a heading stays heading-sized.
     t.each(group(m, 2), [](CharStyle& c) {
@@ -327,9 +324,9 @@ TextEdit MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownR
     if (r.start + r.length > oldTo)
       middle.push_back({oldTo + delta, r.start + r.length - oldTo, r.attributes});
   }
-  runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(firstIndex), runs.begin() + static_cast<std::ptrdiff_t>(lastIndex));
-  runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(firstIndex), middle.begin(),
-              middle.end());
+  runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(firstIndex),
+             runs.begin() + static_cast<std::ptrdiff_t>(lastIndex));
+  runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(firstIndex), middle.begin(), middle.end());
   for (std::size_t i = firstIndex + middle.size(); i < runs.size(); ++i) runs[i].start += delta;
 
   // Neighbours at both seams may have become equal.

@@ -8,7 +8,9 @@
 
 namespace moxel {
 
-bool isWhitespace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
+bool isWhitespace(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
 
 std::optional<double> numericValue(char32_t c) {
   const double value = u_getNumericValue(static_cast<UChar32>(c));
@@ -49,7 +51,9 @@ std::string_view trimWhitespace(std::string_view utf8) {
   while (end > start) {
     // Step back to the lead byte of the last code point; a bad byte stands for itself.
     std::size_t back = end - 1;
-    while (back > start && (static_cast<unsigned char>(utf8[back]) & 0xC0) == 0x80 && end - back < 4) --back;
+    while (back > start && (static_cast<unsigned char>(utf8[back]) & 0xC0) == 0x80 &&
+           end - back < 4)
+      --back;
     std::size_t probe = back;
     const char32_t c = decodeUtf8(utf8, probe);
     // Bytes that do not end in one whole code point end in a bad byte, which is not space.

@@ -71,7 +71,8 @@ std::u16string_view RegexMatch::group(std::u16string_view text, std::size_t inde
   return text.substr(groups[index]->location, groups[index]->length);
 }
 
-std::optional<Regex> Regex::compile(std::string_view pattern, RegexOptions options, std::string* error) {
+std::optional<Regex> Regex::compile(std::string_view pattern, RegexOptions options,
+                                    std::string* error) {
   uint32_t flags = 0;
   if (options.anchorsMatchLines) flags |= UREGEX_MULTILINE;
   if (options.caseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
@@ -80,7 +81,8 @@ std::optional<Regex> Regex::compile(std::string_view pattern, RegexOptions optio
   const icu::UnicodeString source(utf16.data(), static_cast<int32_t>(utf16.size()));
   UParseError where{};
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, flags, where, status));
+  std::unique_ptr<icu::RegexPattern> compiled(
+      icu::RegexPattern::compile(source, flags, where, status));
   if (U_FAILURE(status) || !compiled) {
     if (error) {
       *error = std::string(u_errorName(status)) + " at offset " + std::to_string(where.offset);

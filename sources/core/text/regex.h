@@ -27,7 +27,9 @@ struct RegexMatch {
   std::vector<std::optional<Utf16Range>> groups;
 
   Utf16Range range() const { return *groups[0]; }
-  bool matched(std::size_t group) const { return group < groups.size() && groups[group].has_value(); }
+  bool matched(std::size_t group) const {
+    return group < groups.size() && groups[group].has_value();
+  }
   // The text of `group` in `text`, empty when the group did not match.
   std::u16string_view group(std::u16string_view text, std::size_t group) const;
 };

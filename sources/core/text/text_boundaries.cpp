@@ -26,8 +26,9 @@ class Breaks {
   Breaks(Unit unit, std::u16string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale& locale = icu::Locale::getRoot();
-    iterator_.reset(unit == Unit::kCharacter ? icu::BreakIterator::createCharacterInstance(locale, status)
-                                             : icu::BreakIterator::createWordInstance(locale, status));
+    iterator_.reset(unit == Unit::kCharacter
+                        ? icu::BreakIterator::createCharacterInstance(locale, status)
+                        : icu::BreakIterator::createWordInstance(locale, status));
     if (U_FAILURE(status)) {
       iterator_.reset();
       return;
@@ -63,7 +64,9 @@ std::int32_t clampIndex(std::u16string_view text, std::size_t index) {
 
 // True when the segment that ends at the iterator's current position is a word (letters,
 // numbers, kana or ideographs) rather than spaces or punctuation.
-bool segmentIsWord(icu::BreakIterator& breaks) { return breaks.getRuleStatus() >= UBRK_WORD_NUMBER; }
+bool segmentIsWord(icu::BreakIterator& breaks) {
+  return breaks.getRuleStatus() >= UBRK_WORD_NUMBER;
+}
 
 }  // namespace
 
@@ -102,9 +105,13 @@ std::size_t graphemeStartAtOrBefore(std::u16string_view text, std::size_t index)
   return breaks->isBoundary(at) ? index : toIndex(breaks->preceding(at), 0);
 }
 
-std::size_t graphemeCount(std::u16string_view text) { return graphemeBoundaries(text).size() - 1; }
+std::size_t graphemeCount(std::u16string_view text) {
+  return graphemeBoundaries(text).size() - 1;
+}
 
-std::size_t graphemeCount(std::string_view utf8) { return graphemeCount(toUtf16(utf8)); }
+std::size_t graphemeCount(std::string_view utf8) {
+  return graphemeCount(toUtf16(utf8));
+}
 
 std::string graphemePrefix(std::string_view utf8, std::size_t maxClusters) {
   const std::u16string text = toUtf16(utf8);

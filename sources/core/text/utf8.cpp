@@ -5,7 +5,9 @@
 namespace moxel {
 namespace {
 
-bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool isSurrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
 
 void appendUtf16(char32_t c, std::u16string& out) {
   if (c >= 0x10000) {
@@ -17,7 +19,9 @@ void appendUtf16(char32_t c, std::u16string& out) {
   }
 }
 
-std::size_t utf16Units(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+std::size_t utf16Units(char32_t c) {
+  return c >= 0x10000 ? 2 : 1;
+}
 
 }  // namespace
 

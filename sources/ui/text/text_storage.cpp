@@ -36,8 +36,8 @@ void TextStorage::splice(TextRange range, std::int32_t newLength,
   std::size_t last = first;
   while (last < runs_.size() && runs_[last].start < range.end()) ++last;
   if (last > first && runs_[first].start < range.location)
-    middle.push_back({runs_[first].start, range.location - runs_[first].start,
-                      runs_[first].attributes});
+    middle.push_back(
+        {runs_[first].start, range.location - runs_[first].start, runs_[first].attributes});
   middle.insert(middle.end(), fresh.begin(), fresh.end());
   if (last > first && runs_[last - 1].start + runs_[last - 1].length > range.end()) {
     const TextRun& r = runs_[last - 1];
@@ -80,9 +80,8 @@ void TextStorage::setRuns(TextRange range, const std::vector<TextRun>& runs) {
 std::optional<TextAttributes> TextStorage::attributesAt(std::int32_t index) const {
   if (runs_.empty()) return std::nullopt;
   index = std::clamp(index, 0, length() - 1);
-  const auto it = std::partition_point(runs_.begin(), runs_.end(), [&](const TextRun& r) {
-    return r.start + r.length <= index;
-  });
+  const auto it = std::partition_point(
+      runs_.begin(), runs_.end(), [&](const TextRun& r) { return r.start + r.length <= index; });
   return it == runs_.end() ? runs_.back().attributes : it->attributes;
 }
 

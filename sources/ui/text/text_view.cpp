@@ -8,8 +8,12 @@
 namespace moxel {
 namespace {
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -63,13 +67,12 @@ void TextView::doCommand(TextCommand command) {
       }
       break;
     case TextCommand::moveLeft:
-      setSelection({selection_.length > 0 ? selection_.location
-                                          : previousBoundary(selection_.location),
-                    0});
+      setSelection(
+          {selection_.length > 0 ? selection_.location : previousBoundary(selection_.location), 0});
       break;
     case TextCommand::moveRight:
-      setSelection({selection_.length > 0 ? selection_.end() : nextBoundary(selection_.location),
-                    0});
+      setSelection(
+          {selection_.length > 0 ? selection_.end() : nextBoundary(selection_.location), 0});
       break;
     case TextCommand::moveLeftAndModifySelection: {
       const std::int32_t from = previousBoundary(selection_.location);
@@ -94,7 +97,9 @@ void TextView::doCommand(TextCommand command) {
   }
 }
 
-void TextView::selectAll() { setSelection({0, storage_.length()}); }
+void TextView::selectAll() {
+  setSelection({0, storage_.length()});
+}
 
 void TextView::copy() {
   if (selection_.length == 0) return;
@@ -141,12 +146,23 @@ bool TextView::performKeyEquivalent(KeyModifiers modifiers, std::u16string_view 
   const KeyModifiers shiftCommand{.shift = true, .command = true};
   if (modifiers == command) {
     switch (c) {
-      case u'c': copy(); return true;
-      case u'x': cut(); return true;
-      case u'v': pasteAsPlainText(); return true;
-      case u'a': selectAll(); return true;
-      case u'z': undo(); return true;
-      default: return false;
+      case u'c':
+        copy();
+        return true;
+      case u'x':
+        cut();
+        return true;
+      case u'v':
+        pasteAsPlainText();
+        return true;
+      case u'a':
+        selectAll();
+        return true;
+      case u'z':
+        undo();
+        return true;
+      default:
+        return false;
     }
   }
   if (modifiers == shiftCommand && c == u'z') {
@@ -176,10 +192,10 @@ void TextView::replace(TextRange range, std::u16string_view text, Coalesce coale
   // A typed character right after the last typed one, or a deletion right before the last
   // deleted one, joins the step before it.
   Edit* last = undoStack_.empty() ? nullptr : &undoStack_.back();
-  const bool joinsTyping = coalesce == Coalesce::typing && lastCoalesce_ == Coalesce::typing &&
-                           last && range.length == 0 &&
-                           last->location + static_cast<std::int32_t>(last->inserted.size()) ==
-                               range.location;
+  const bool joinsTyping =
+      coalesce == Coalesce::typing && lastCoalesce_ == Coalesce::typing && last &&
+      range.length == 0 &&
+      last->location + static_cast<std::int32_t>(last->inserted.size()) == range.location;
   const bool joinsDeleting = coalesce == Coalesce::deletingBackward &&
                              lastCoalesce_ == Coalesce::deletingBackward && last &&
                              last->inserted.empty() && range.end() == last->location;
@@ -188,8 +204,8 @@ void TextView::replace(TextRange range, std::u16string_view text, Coalesce coale
   redoStack_.clear();
   if (joinsTyping) {
     last->inserted += edit.inserted;
-    last->insertedRuns = storage_.runsIn(
-        {last->location, static_cast<std::int32_t>(last->inserted.size())});
+    last->insertedRuns =
+        storage_.runsIn({last->location, static_cast<std::int32_t>(last->inserted.size())});
     last->selectionAfter = edit.selectionAfter;
   } else if (joinsDeleting) {
     last->removed = edit.removed + last->removed;

@@ -98,8 +98,7 @@ class TextView {
 
   // The editing shortcuts ⌘C, ⌘X, ⌘V, ⌘A, ⌘Z and ⇧⌘Z; `key` is the key's characters ignoring
   // modifiers. False for anything else, and unless the view is its window's first responder.
-  bool performKeyEquivalent(KeyModifiers modifiers, std::u16string_view key,
-                            bool isFirstResponder);
+  bool performKeyEquivalent(KeyModifiers modifiers, std::u16string_view key, bool isFirstResponder);
 
  private:
   struct Edit {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kit/ui/theme.h"
-#include "ui/view_layout.h"
 #include "support/fixed_advance_measurer.h"
 #include "support/sim_desktop_test.h"
+#include "ui/view_layout.h"
 
 namespace moxel {
 namespace {

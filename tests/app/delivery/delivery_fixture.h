@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/hints_shown.h"
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
-#include "app/hints_shown.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
 

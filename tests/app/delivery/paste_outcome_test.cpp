@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/delivery/paste_job.h"
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
-#include "app/delivery/paste_job.h"
 #include "paste_job_fixture.h"
 
 namespace moxel::paste_job_test {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/host/app_delegate.h"
-#include "app/shell/app_shell.h"
-#include "app/hints_shown.h"
 #include "app/delivery/pasteboard_snapshot.h"
+#include "app/hints_shown.h"
+#include "app/host/app_delegate.h"
 #include "app/host/status_menu.h"
+#include "app/shell/app_shell.h"
 #include "platform/sim/apps/sim_apps.h"
 #include "platform/sim/apps/sim_text_editor.h"
 #include "support/files.h"

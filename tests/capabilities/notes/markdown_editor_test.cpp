@@ -63,7 +63,7 @@ TEST_F(MarkdownEditorTest, ReturnContinuesOrEndsTheList) {
       {u"007. a", 6, u"007. a\n8. ", 10},
       {u"- ", 2, u"", 0},
       {u"x\n- [ ] ", 8, u"x\n", 2},
-      {u"- after", 2, u"after", 0},        // caret right after the marker
+      {u"- after", 2, u"after", 0},  // caret right after the marker
       {u"- split here", 7, u"- split\n-  here", 10},
       {u"-word", 5, u"-word\n", 6},
       {u"- [ ]", 5, u"- [ ]\n- ", 8},
@@ -89,11 +89,8 @@ TEST_F(MarkdownEditorTest, DoubleClickPutsTheOwnersTextOnALineOfItsOwn) {
     const char16_t* after;
   };
   const Case cases[] = {
-      {0, u"IMG\nab\ncd"},
-      {1, u"a\nIMG\nb\ncd"},
-      {2, u"ab\nIMG\ncd"},
-      {3, u"ab\nIMG\ncd"},
-      {5, u"ab\ncd\nIMG"},
+      {0, u"IMG\nab\ncd"}, {1, u"a\nIMG\nb\ncd"}, {2, u"ab\nIMG\ncd"},
+      {3, u"ab\nIMG\ncd"}, {5, u"ab\ncd\nIMG"},
   };
   int asked = 0;
   editor.onDoubleClick = [&]() -> std::optional<std::u16string> {

@@ -18,11 +18,11 @@ TEST(NotePlacementTest, NewNotesTakeOverFromThePillAndStayOnTheScreen) {
     Rect expected;
   };
   const Case cases[] = {
-      {{700, 500}, {633, 249, 392, 312}},         // plate centred on the click
-      {{10, 870}, {-44, 607, 392, 312}},          // top-left corner: the card on the edge
-      {{1430, 5}, {1092, -44, 392, 312}},         // bottom-right corner
-      {{2000, 600}, {1933, 349, 392, 312}},       // the second screen
-      {{5000, 5000}, {1092, 607, 392, 312}},      // on no screen: the main screen
+      {{700, 500}, {633, 249, 392, 312}},     // plate centred on the click
+      {{10, 870}, {-44, 607, 392, 312}},      // top-left corner: the card on the edge
+      {{1430, 5}, {1092, -44, 392, 312}},     // bottom-right corner
+      {{2000, 600}, {1933, 349, 392, 312}},   // the second screen
+      {{5000, 5000}, {1092, 607, 392, 312}},  // on no screen: the main screen
   };
   for (const Case& c : cases) {
     const Rect frame = newNoteFrame(c.click, {mainScreen, rightScreen}, mainScreen);
@@ -67,8 +67,8 @@ TEST(AttachmentLinksTest, FollowsLinksOnlyIntoTheAttachmentsFolder) {
       {"/home/u/Notes/attachments/up/x.png", "/home/u/Notes/x.png"},
       {"/home/u/Notes/other.png", "/home/u/Notes/other.png"},
   };
-  const RealPathLookup lookup = [&](const std::filesystem::path& p)
-      -> std::optional<std::filesystem::path> {
+  const RealPathLookup lookup =
+      [&](const std::filesystem::path& p) -> std::optional<std::filesystem::path> {
     const auto it = real.find(p.lexically_normal().string());
     if (it == real.end()) return std::nullopt;
     return std::filesystem::path(it->second);
@@ -90,8 +90,8 @@ TEST(AttachmentLinksTest, FollowsLinksOnlyIntoTheAttachmentsFolder) {
       {"~/Notes/attachments/shot-1.png", ""},
       {"file:///home/u/Notes/attachments/shot-1.png", ""},
       {"https://example.com/a.png", ""},
-      {"attachments/link.png", ""},   // a symbolic link that leads out
-      {"attachments/up/x.png", ""},   // a linked folder that leads out
+      {"attachments/link.png", ""},  // a symbolic link that leads out
+      {"attachments/up/x.png", ""},  // a linked folder that leads out
       {"attachments", ""},
       {"attachments/", ""},
       {"", ""},

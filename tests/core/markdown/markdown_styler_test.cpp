@@ -14,10 +14,14 @@ std::u16string u16(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     char32_t cp;
     int n;
-    if (c < 0x80) cp = c, n = 1;
-    else if (c < 0xE0) cp = c & 0x1F, n = 2;
-    else if (c < 0xF0) cp = c & 0x0F, n = 3;
-    else cp = c & 0x07, n = 4;
+    if (c < 0x80)
+      cp = c, n = 1;
+    else if (c < 0xE0)
+      cp = c & 0x1F, n = 2;
+    else if (c < 0xF0)
+      cp = c & 0x0F, n = 3;
+    else
+      cp = c & 0x07, n = 4;
     for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += static_cast<std::size_t>(n);
     if (cp >= 0x10000) {
@@ -137,10 +141,14 @@ TEST(MarkdownStylerTest, FindsPictureTargetsInTextOrder) {
 
 TEST(MarkdownStylerTest, LinkableAddresses) {
   const std::pair<const char16_t*, bool> cases[] = {
-      {u"https://example.com/a?b=c#d", true}, {u"attachments/x.png", true},
-      {u"a%20b", true},                       {u"a%2", false},
-      {u"a%zz", false},                       {u"", false},
-      {u"a\"b", false},                       {u"https://bü.de", false},
+      {u"https://example.com/a?b=c#d", true},
+      {u"attachments/x.png", true},
+      {u"a%20b", true},
+      {u"a%2", false},
+      {u"a%zz", false},
+      {u"", false},
+      {u"a\"b", false},
+      {u"https://bü.de", false},
       {u"a{b}", false},
   };
   for (const auto& [target, linkable] : cases)
@@ -151,9 +159,38 @@ TEST(MarkdownStylerTest, LinkableAddresses) {
 // edit: insertions and deletions across markers, line feeds and surrogate pairs alike.
 TEST(MarkdownStylerTest, RestylingAfterAnEditEqualsStylingFromScratch) {
   const std::u16string pieces[] = {
-      u"# ", u"## ", u"- ", u"- [ ] ", u"* [x] ", u"1. ", u"> ", u"---", u"**", u"__", u"*",
-      u"_", u"~~", u"`", u"[", u"](", u")", u"![", u"https://a.b/c", u"word", u" ", u"\t",
-      u"\n", u"\n", u"\r\n", u"\u2028", u"x", u"é", u"\U0001F44B", u"<", u"(", u"\\",
+      u"# ",
+      u"## ",
+      u"- ",
+      u"- [ ] ",
+      u"* [x] ",
+      u"1. ",
+      u"> ",
+      u"---",
+      u"**",
+      u"__",
+      u"*",
+      u"_",
+      u"~~",
+      u"`",
+      u"[",
+      u"](",
+      u")",
+      u"![",
+      u"https://a.b/c",
+      u"word",
+      u" ",
+      u"\t",
+      u"\n",
+      u"\n",
+      u"\r\n",
+      u"\u2028",
+      u"x",
+      u"é",
+      u"\U0001F44B",
+      u"<",
+      u"(",
+      u"\\",
   };
   std::mt19937 random(7);
   auto pick = [&](std::size_t n) {
@@ -167,13 +204,13 @@ TEST(MarkdownStylerTest, RestylingAfterAnEditEqualsStylingFromScratch) {
     for (int step = 0; step < 60; ++step) {
       const auto location = static_cast<std::int32_t>(pick(text.size() + 1));
       const auto room = static_cast<std::int32_t>(text.size()) - location;
-      const std::int32_t removed = room > 0 ? static_cast<std::int32_t>(pick(
-                                                  static_cast<std::size_t>(std::min(room, 6)) + 1))
-                                            : 0;
+      const std::int32_t removed =
+          room > 0
+              ? static_cast<std::int32_t>(pick(static_cast<std::size_t>(std::min(room, 6)) + 1))
+              : 0;
       const std::u16string added = pick(3) == 0 ? u"" : pieces[pick(std::size(pieces))];
       text.replace(static_cast<std::size_t>(location), static_cast<std::size_t>(removed), added);
-      styler.restyle(text, runs,
-                     {location, removed, static_cast<std::int32_t>(added.size())});
+      styler.restyle(text, runs, {location, removed, static_cast<std::int32_t>(added.size())});
       ASSERT_EQ(runs, styler.style(text)) << "round " << round << " step " << step;
     }
   }

@@ -16,11 +16,13 @@ TEST(CharacterProperties, WhitespaceAndNumericValues) {
     std::optional<double> value;
   };
   const Row rows[] = {
-      {U' ', true, std::nullopt},       {U'\t', true, std::nullopt},     {U'\n', true, std::nullopt},
-      {0x00A0, true, std::nullopt},     {0x3000, true, std::nullopt},    {0x2028, true, std::nullopt},
-      {0x200B, false, std::nullopt},    {0x200D, false, std::nullopt},   {U'a', false, std::nullopt},
-      {U'7', false, 7.0},               {0x0663, false, 3.0},            {0x00BD, false, 0.5},
-      {0x216B, false, 12.0},            {0xFF19, false, 9.0},
+      {U' ', true, std::nullopt},    {U'\t', true, std::nullopt},
+      {U'\n', true, std::nullopt},   {0x00A0, true, std::nullopt},
+      {0x3000, true, std::nullopt},  {0x2028, true, std::nullopt},
+      {0x200B, false, std::nullopt}, {0x200D, false, std::nullopt},
+      {U'a', false, std::nullopt},   {U'7', false, 7.0},
+      {0x0663, false, 3.0},          {0x00BD, false, 0.5},
+      {0x216B, false, 12.0},         {0xFF19, false, 9.0},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(isWhitespace(row.c), row.whitespace) << std::hex << static_cast<unsigned>(row.c);

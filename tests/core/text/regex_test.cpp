@@ -9,7 +9,8 @@
 namespace moxel {
 namespace {
 
-const char* const kListItem = R"(^([ \t]*)(?:([-*+])[ \t]+\[[ xX]\]|([-*+])|(\d+)([.)]))[ \t]+(.*)$)";
+const char* const kListItem =
+    R"(^([ \t]*)(?:([-*+])[ \t]+\[[ xX]\]|([-*+])|(\d+)([.)]))[ \t]+(.*)$)";
 
 TEST(Regex, GroupsReportUtf16RangesAndAbsentGroups) {
   const auto listItem = Regex::compile(kListItem);

@@ -33,7 +33,8 @@ TEST(TextBoundaries, ClusterBoundariesInUtf16Units) {
 }
 
 TEST(TextBoundaries, StepsOverWholeClusters) {
-  const std::u16string text = u"a\U0001F44B\U0001F3FDe\u0301";  // a, waving hand + skin tone, e + accent
+  const std::u16string text =
+      u"a\U0001F44B\U0001F3FDe\u0301";  // a, waving hand + skin tone, e + accent
   EXPECT_EQ(nextGraphemeBoundary(text, 0), 1u);
   EXPECT_EQ(nextGraphemeBoundary(text, 1), 5u);
   EXPECT_EQ(nextGraphemeBoundary(text, 2), 5u) << "from inside a cluster to its end";

@@ -26,7 +26,8 @@ TEST(Utf8, ReplacesEachBadByteAndKeepsTheRest) {
       {"stray continuation", "a\x80z", "a" + kReplacement + "z"},
       {"overlong slash", "\xC0\xAF", kReplacement + kReplacement},
       {"encoded surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},
+      {"past U+10FFFF", "\xF4\x90\x80\x80",
+       kReplacement + kReplacement + kReplacement + kReplacement},
       {"nul kept", std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const Row& row : rows) {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "kit/ui/settings_ink.h"
-#include "ui/view_layout.h"
 #include "support/fixed_advance_measurer.h"
 #include "support/sim_desktop_test.h"
+#include "ui/view_layout.h"
 
 namespace moxel {
 namespace {

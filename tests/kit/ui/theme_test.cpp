@@ -7,8 +7,8 @@
 #include "kit/ui/card_shadow.h"
 #include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/render/sim_view_renderer.h"
-#include "ui/view_layout.h"
 #include "support/fixed_advance_measurer.h"
+#include "ui/view_layout.h"
 
 namespace moxel {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/ui/settings_ink.h"
-#include "ui/view_layout.h"
 #include "support/fixed_advance_measurer.h"
+#include "ui/view_layout.h"
 
 namespace moxel {
 namespace {

@@ -17,10 +17,10 @@
 #include "platform/sim/apps/sim_app.h"
 #include "platform/sim/apps/sim_canvas.h"
 #include "platform/sim/apps/sim_finder.h"
-#include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
 #include "platform/sim/apps/sim_web_terminal.h"
+#include "platform/sim/desktop/sim_pasteboard.h"
 
 namespace moxel::sim {
 

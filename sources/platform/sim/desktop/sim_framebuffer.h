@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "platform/displays.h"
 #include "core/image.h"
+#include "platform/displays.h"
 #include "platform/sim/desktop/sim_displays.h"
 #include "platform/sim/desktop/sim_window_server.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/desktop/sim_system_log.h"
+#include "platform/sim/render/sim_fonts.h"
 #include "support/repository_resources.h"
 
 namespace moxel::sim {

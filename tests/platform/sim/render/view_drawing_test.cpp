@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "platform/sim/desktop/sim_clock.h"
-#include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/desktop/sim_scheduler.h"
 #include "platform/sim/desktop/sim_system_log.h"
+#include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/render/sim_view_renderer.h"
+#include "support/repository_resources.h"
 #include "ui/view.h"
 #include "ui/view_layout.h"
-#include "support/repository_resources.h"
 
 namespace moxel::sim {
 namespace {
