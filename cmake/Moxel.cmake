@@ -18,6 +18,20 @@ function(moxel_library target)
   endif()
 endfunction()
 
+# The layer a test folder belongs to, for `ctest -L <layer>`: the first folder under tests/,
+# with the simulation and the run command apart from the platform and the application.
+function(moxel_test_layer out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "^platform/sim(/|$)")
+    set(layer sim)
+  elseif(folder MATCHES "^app/cli(/|$)")
+    set(layer cli)
+  else()
+    string(REGEX REPLACE "/.*" "" layer "${folder}")
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest program per test directory, made of every *_test.cpp in it.
 function(moxel_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -27,8 +41,11 @@ function(moxel_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  moxel_test_layer(layer)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+    PROPERTIES
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
+      LABELS ${layer})
 endfunction()
 
 function(moxel_benchmark target)
