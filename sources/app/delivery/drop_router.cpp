@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/delivery/ax_node.h"
+#include "app/delivery/terminal_applications.h"
 #include "core/editable_resolver.h"
 #include "core/finder_drop_policy.h"
 #include "core/paste_policy.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/delivery/finder_target.h"
+#include "app/delivery/terminal_applications.h"
 #include "core/canvas_policy.h"
 #include "core/editable_resolver.h"
 #include "core/finder_drop_policy.h"

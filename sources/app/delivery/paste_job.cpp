@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "app/delivery/ax_node.h"
+#include "app/delivery/pasted_folder.h"
+#include "app/delivery/terminal_applications.h"
 #include "kit/moxel_log.h"
 
 namespace moxel {

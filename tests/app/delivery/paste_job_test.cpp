@@ -2,6 +2,7 @@
 // terminal, whom it brings forward and where its keys go, which keys it presses before ⌘V,
 // what it offers, and that nothing is written when the card cannot be offered.
 #include "app/delivery/paste_job.h"
+#include "app/delivery/pasted_folder.h"
 
 #include <gtest/gtest.h>
 

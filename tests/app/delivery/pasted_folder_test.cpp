@@ -1,6 +1,5 @@
-// The paste vocabulary: which applications are terminals, and the folder in Pictures where
-// screenshots pasted into terminals are kept under dated names.
-#include "app/delivery/paste_target.h"
+// The folder in Pictures where screenshots pasted into terminals are kept under dated names.
+#include "app/delivery/pasted_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +13,6 @@ namespace moxel {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(PasteTargetTest, TerminalsAreKnownByTheirExactIdentifier) {
-  struct Row {
-    std::string bundleID;
-    bool terminal;
-  };
-  const std::vector<Row> rows{
-      {"com.apple.Terminal", true},
-      {"com.googlecode.iterm2", true},
-      {"dev.warp.Warp-Stable", true},
-      {"app.tabby", true},
-      {"com.apple.terminal", false},
-      {"COM.APPLE.TERMINAL", false},
-      {"com.apple.Terminal.helper", false},
-      {"org.example.com.apple.Terminal", false},
-      {"io.alacrittyx", false},
-      {"", false},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(PasteTarget::isTerminalBundleID(row.bundleID), row.terminal) << row.bundleID;
-  }
-  for (const auto id : PasteTarget::terminalBundleIDs) {
-    EXPECT_TRUE(PasteTarget::isTerminalBundleID(id)) << id;
-  }
-}
 
 class PastedFolderTest : public SimDesktopTest {};
 
