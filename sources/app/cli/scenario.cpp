@@ -14,6 +14,9 @@ namespace moxel::cli {
 namespace {
 
 constexpr std::size_t kMaxSnapshotName = 100;
+// Far longer than any scenario needs; a time past it is a typing slip (1e29 for 1.29) that
+// would otherwise keep the run going for ever.
+constexpr double kLongestRunSeconds = 24 * 60 * 60;
 
 struct KeyName {
   std::string_view name;
@@ -251,6 +254,11 @@ std::string seconds(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
+LineError beyondTheLongestRun(const std::string& what) {
+  return LineError{what + " ends past " + seconds(kLongestRunSeconds) +
+                   " seconds (a day), the longest a scenario may run"};
+}
+
 }  // namespace
 
 Point ShakeAction::sample(Point around, int index) {
@@ -304,6 +312,7 @@ ScenarioReading readScenario(std::string_view text) {
         expectCount(reader, "wait", 1);
         const double delay = reader.takeNumber();
         if (delay < 0) throw LineError{"a wait cannot be negative"};
+        if (now + delay > kLongestRunSeconds) throw beyondTheLongestRun("wait " + seconds(delay));
         now += delay;
         continue;
       }
@@ -313,6 +322,7 @@ ScenarioReading readScenario(std::string_view text) {
         if (reader.remaining() < 2) usage("at");
         at = reader.takeNumber();
         if (at < 0) throw LineError{"a time cannot be negative"};
+        if (at > kLongestRunSeconds) throw beyondTheLongestRun("at " + seconds(at));
         if (at < now)
           throw LineError{"at " + seconds(at) + " lies before " + seconds(now) +
                           ", which the lines above already reach"};
@@ -324,8 +334,9 @@ ScenarioReading readScenario(std::string_view text) {
           throw LineError{"snapshot " + quoted(snapshot->name) + " is already taken on line " +
                           std::to_string(taken->second)};
       }
-      now = at;
-      if (std::holds_alternative<ShakeAction>(action)) now += ShakeAction::kSeconds;
+      const double after = at + (std::holds_alternative<ShakeAction>(action) ? ShakeAction::kSeconds : 0);
+      if (after > kLongestRunSeconds) throw beyondTheLongestRun("the shake");
+      now = after;
       scenario.steps.push_back({lineNumber, at, std::move(action)});
     } catch (const LineError& error) {
       reading.errors.push_back({lineNumber, error.message});

@@ -96,13 +96,7 @@ class Player {
   Player(const PlayOptions& options, std::ostream& out) : options_(options), transcript_(out) {}
 
   int play(const Scenario& scenario) {
-    std::error_code error;
-    std::filesystem::create_directories(options_.outputFolder / "home", error);
-    if (error) {
-      transcript_ << "cannot create " << options_.outputFolder.string() << ": " << error.message()
-                  << '\n';
-      return 1;
-    }
+    if (!prepareHome()) return 1;
     sim::SimConfig config;
     config.home = options_.outputFolder / "home";
     config.environment = {{"MOXEL_DEBUG", "1"}};
@@ -127,7 +121,7 @@ class Player {
     watch();
 
     for (const ScenarioStep& step : scenario.steps) {
-      advanceTo(start + step.atSeconds);
+      if (!advanceTo(start + step.atSeconds)) break;
       if (sim_->applicationShell().hasTerminated()) {
         transcript_ << "the application has quit; line " << step.line
                     << " and later are not played\n";
@@ -138,7 +132,7 @@ class Player {
       sim_->scheduler().advance(0);
       watch();
     }
-    advanceTo(start + scenario.endSeconds + options_.settleSeconds);
+    if (!stalled_) advanceTo(start + scenario.endSeconds + options_.settleSeconds);
     if (!sim_->applicationShell().hasTerminated()) {
       transcript_ << "> quit at the end of the scenario\n";
       sim_->applicationShell().terminate();
@@ -153,14 +147,57 @@ class Player {
   }
 
  private:
+  // The run's home: a copy of the one given, or a new empty one. The copy never replaces a
+  // home already in the output folder, which may hold an earlier run's files.
+  bool prepareHome() {
+    const std::filesystem::path home = options_.outputFolder / "home";
+    std::error_code error;
+    if (options_.homeFolder.empty()) {
+      std::filesystem::create_directories(home, error);
+      if (error) return cannot("create " + home.string(), error.message());
+      return true;
+    }
+    if (!std::filesystem::is_directory(options_.homeFolder, error))
+      return cannot("start on the home " + options_.homeFolder.string(),
+                    error ? error.message() : "it is not a folder");
+    if (std::filesystem::symlink_status(home, error).type() !=
+        std::filesystem::file_type::not_found)
+      return cannot("copy the home into " + home.string(), "it is already there");
+    std::filesystem::create_directories(options_.outputFolder, error);
+    if (!error)
+      std::filesystem::copy(options_.homeFolder, home,
+                            std::filesystem::copy_options::recursive |
+                                std::filesystem::copy_options::copy_symlinks,
+                            error);
+    if (error) return cannot("copy the home " + options_.homeFolder.string() + " into " + home.string(),
+                             error.message());
+    transcript_ << "home: a copy of " << options_.homeFolder.string() << '\n';
+    return true;
+  }
+
+  bool cannot(const std::string& what, const std::string& reason) {
+    transcript_ << "cannot " << what << ": " << reason << '\n';
+    transcript_.flush();
+    return false;
+  }
+
   // Runs the desktop on in small steps, so that what the user would notice (a hint, a card
   // that comes or goes, what an application received) is told close to when it happens.
-  void advanceTo(double monotonicSeconds) {
+  // Answers false when the virtual clock does not move, which would otherwise spin forever.
+  bool advanceTo(double monotonicSeconds) {
     while (true) {
       const double now = sim_->clock().monotonicSeconds();
-      if (monotonicSeconds <= now) return;
-      sim_->scheduler().advance(std::min(kWatchSeconds, monotonicSeconds - now));
+      if (monotonicSeconds <= now) return true;
+      sim_->scheduler().advanceTo(std::min(now + kWatchSeconds, monotonicSeconds));
       watch();
+      if (sim_->clock().monotonicSeconds() <= now) {
+        // Closer than the clock can count is there already.
+        if (monotonicSeconds - now < kClockResolutionSeconds) return true;
+        transcript_ << "the virtual clock cannot advance past " << now << " s; the run stops\n";
+        ++failures_;
+        stalled_ = true;
+        return false;
+      }
     }
   }
 
@@ -251,7 +288,7 @@ class Player {
           } else if constexpr (std::is_same_v<Action, ShakeAction>) {
             for (int i = 0; i < ShakeAction::kSamples; ++i) {
               input.moveTo(ShakeAction::sample(action.around, i));
-              advanceTo(sim_->clock().monotonicSeconds() + ShakeAction::kSampleSeconds);
+              if (!advanceTo(sim_->clock().monotonicSeconds() + ShakeAction::kSampleSeconds)) break;
             }
           }
         },
@@ -286,6 +323,8 @@ class Player {
 
   // How often the desktop is looked at while it runs.
   static constexpr double kWatchSeconds = 0.01;
+  // The simulated clock counts whole nanoseconds.
+  static constexpr double kClockResolutionSeconds = 1e-9;
 
   const PlayOptions& options_;
   Transcript transcript_;
@@ -293,6 +332,8 @@ class Player {
   sim::SimDefaultDesktop apps_;
   std::shared_ptr<AppShell> shell_;
   int failures_ = 0;
+  // Set when the clock would not move: nothing after that point can be played.
+  bool stalled_ = false;
   // What the transcript last told.
   bool shownHidden_ = false;
   std::size_t shownHeld_ = 0;

@@ -18,6 +18,9 @@ struct PlayOptions {
   // Where the run's files go: the simulated home folder and the snapshots. Created when
   // missing.
   std::filesystem::path outputFolder;
+  // A home folder to start from, as a user who has run the application before: copied into
+  // the output folder before the run, so the original is never changed. Empty: a fresh home.
+  std::filesystem::path homeFolder{};
   // The application bundle's resources (its fonts); empty: none.
   std::filesystem::path resourcesFolder;
   // How long the desktop runs on after the last step before the application is quit.

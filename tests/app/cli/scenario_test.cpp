@@ -106,6 +106,15 @@ TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
        {{2, "at 2.5 lies before 3, which the lines above already reach"}}},
       {"at 1 wait 2", {{1, "expected \"wait SECONDS\""}}},
       {"shake 1", {{1, "expected \"shake X Y\""}}},
+      // A run ends within a day of virtual time, so a slip of the finger cannot run for ever.
+      {"at 1e29 click 1 2",
+       {{1, "at 1e+29 ends past 86400 seconds (a day), the longest a scenario may run"}}},
+      {"wait 1e308",
+       {{1, "wait 1e+308 ends past 86400 seconds (a day), the longest a scenario may run"}}},
+      {"wait 86000\nwait 401",
+       {{2, "wait 401 ends past 86400 seconds (a day), the longest a scenario may run"}}},
+      {"at 86400 shake 1 2",
+       {{1, "the shake ends past 86400 seconds (a day), the longest a scenario may run"}}},
       // Every line is read, so all mistakes show at once.
       {"move 1 2\nfly\n\n# fine\nclick a b\nkey cmd+4",
        {{2, "unknown action \"fly\""}, {5, "\"a\" is not a number"}}},
