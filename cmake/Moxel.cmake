@@ -53,3 +53,22 @@ function(moxel_benchmark target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# A libFuzzer target NAME_fuzz made of its harness and the sources it reads with, all paths
+# from the repository's root; its seed corpus is the folder NAME_corpus beside the harness.
+#   moxel_fuzz(NAME HARNESS SOURCE... [LIBS library...])
+function(moxel_fuzz name harness)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(sources ${PROJECT_SOURCE_DIR}/${harness})
+  foreach(source IN LISTS ARG_UNPARSED_ARGUMENTS)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
+  endforeach()
+  add_executable(${name}_fuzz ${sources})
+  target_include_directories(${name}_fuzz PRIVATE ${MOXEL_INCLUDE_ROOTS})
+  target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name}_fuzz PRIVATE ${ARG_LIBS})
+  get_filename_component(folder ${harness} DIRECTORY)
+  set_property(GLOBAL APPEND PROPERTY MOXEL_FUZZ_TARGETS "${name} ${folder}/${name}_corpus")
+endfunction()

@@ -1,7 +1,8 @@
 // The simulated preferences store: every domain in one JSON file under the simulated home, so
 // a test can start a second instance on the same file and see what the first one kept, the way
 // settings survive a relaunch. A damaged file never stops the application: it is set aside
-// for inspection and the defaults start empty.
+// for inspection and the defaults start empty. A file it may not read is left alone, and the
+// application runs from memory.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sim/desktop/sim_defaults_file.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
@@ -34,16 +36,17 @@ class SimUserDefaults final : public UserDefaults {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  using Domain = std::map<std::string, DefaultsValue, std::less<>>;
-
   void load();
   void save();
   void setAside(std::string_view reason);
+  void runFromMemory(std::string_view reason);
+  void removeStaleTemporaries();
 
   std::filesystem::path file_;
   SystemLog& log_;
-  std::map<std::string, Domain, std::less<>> domains_;
-  // Set when a damaged file could not be moved aside: writing would destroy it.
+  DefaultsFileContents contents_;
+  // Set when a damaged file could not be moved aside, or may not be read: writing would
+  // destroy it.
   bool keepOffFile_ = false;
   // Consecutive write failures are reported once, not on every change.
   bool lastWriteFailed_ = false;

@@ -2,7 +2,9 @@
 // domains apart, and never lose or trip over a damaged file.
 #include "platform/sim/desktop/sim_user_defaults.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +14,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "support/without_file_privileges.h"
 
 namespace moxel::sim {
 namespace {
@@ -29,6 +34,10 @@ struct RecordingLog : SystemLog {
 std::string contentsOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+nlohmann::json jsonOf(const std::string& text) {
+  return nlohmann::json::parse(text);
 }
 
 void writeFile(const fs::path& file, std::string_view text) {
@@ -231,6 +240,83 @@ TEST_F(SimUserDefaultsTest, ValuesOfAnUnexpectedShapeAreSkippedAndTheRestIsRead)
   // A readable file is not set aside for the values it could not give.
   EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"defaults.json"});
   EXPECT_EQ(log_.lines.size(), 1u);
+}
+
+// The file is shared with other programs: what this system cannot read it writes back as it
+// was, and the log says which entries those are.
+TEST_F(SimUserDefaultsTest, EntriesItCannotReadAreWrittenBackUnchanged) {
+  const std::string kept = R"({
+    "com.apple.screencapture": {
+      "location": {"type": "text", "value": "/Users/anna/Shots"},
+      "show-thumbnail": {"type": "boolean", "value": 1},
+      "style": {"type": "colour", "value": {"r": 1, "g": [0.5, null]}}
+    },
+    "com.example.other": ["not", "a", "domain"]
+  })";
+  writeFile(file_, kept);
+  ::chmod(file_.c_str(), 0644);
+  {
+    SimUserDefaults defaults(file_, log_);
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_THAT(log_.lines[0],
+                ::testing::HasSubstr("skipped 3 unreadable value(s) in " + file_.string() +
+                                     " (com.apple.screencapture: show-thumbnail, "
+                                     "com.apple.screencapture: style, com.example.other)"));
+    EXPECT_EQ(defaults.value("show-thumbnail", UserDefaults::kScreenCapture), std::nullopt);
+    defaults.set("mine", true);
+    defaults.set("location", std::string("/Users/anna/Elsewhere"), UserDefaults::kScreenCapture);
+  }
+  const auto written = jsonOf(contentsOf(file_));
+  const auto original = jsonOf(kept);
+  EXPECT_EQ(written["com.apple.screencapture"]["show-thumbnail"],
+            original["com.apple.screencapture"]["show-thumbnail"]);
+  EXPECT_EQ(written["com.apple.screencapture"]["style"],
+            original["com.apple.screencapture"]["style"]);
+  EXPECT_EQ(written["com.example.other"], original["com.example.other"]);
+  SimUserDefaults reread(file_, log_);
+  EXPECT_EQ(reread.text("location", UserDefaults::kScreenCapture), "/Users/anna/Elsewhere");
+  EXPECT_EQ(reread.boolean("mine"), true);
+
+  // Its owner's permissions survive the rewrite.
+  struct stat info {};
+  ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  // A value of ours set under a kept name replaces it; removing one removes it.
+  reread.set("show-thumbnail", false, UserDefaults::kScreenCapture);
+  reread.remove("style", UserDefaults::kScreenCapture);
+  const auto after = jsonOf(contentsOf(file_));
+  EXPECT_EQ(after["com.apple.screencapture"]["show-thumbnail"]["value"], false);
+  EXPECT_FALSE(after["com.apple.screencapture"].contains("style"));
+}
+
+// A file that is fine but not ours to read stays where it is, and nothing is written over it.
+TEST_F(SimUserDefaultsTest, AFileItMayNotReadIsLeftInPlaceAndTheAppRunsFromMemory) {
+  const std::string text = R"({"com.moxel.dazuvu": {"a": {"type": "boolean", "value": true}}})";
+  writeFile(file_, text);
+  ::chmod(folder_.c_str(), 0755);
+  ::chmod(file_.c_str(), 0);
+  {
+    WithoutFilePrivileges asAUser;
+    SimUserDefaults defaults(file_, log_);
+    defaults.set("b", true);
+    EXPECT_EQ(defaults.boolean("b"), true);
+  }
+  ASSERT_EQ(log_.lines.size(), 1u);
+  EXPECT_EQ(log_.lines[0], "[MoxelCursor] user defaults: cannot read " + file_.string() +
+                               " (Permission denied); running from memory, changes are not saved");
+  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"defaults.json"});
+  EXPECT_EQ(contentsOf(file_), text);
+}
+
+// A writer stopped before its rename leaves a temporary file; the next start clears it away.
+TEST_F(SimUserDefaultsTest, StaleTemporaryFilesAreRemovedAtLoad) {
+  writeFile(folder_ / "defaults.json.tmp-a1B2c3", "{\"half\": ");
+  writeFile(folder_ / "defaults.json.tmp-notours", "keep");
+  writeFile(folder_ / "other.json.tmp-a1B2c3", "keep");
+  SimUserDefaults defaults(file_, log_);
+  EXPECT_EQ(namesIn(folder_),
+            (std::vector<std::string>{"defaults.json.tmp-notours", "other.json.tmp-a1B2c3"}));
 }
 
 TEST_F(SimUserDefaultsTest, WritesLeaveNoTemporaryFileBehind) {
