@@ -53,6 +53,7 @@ class TimingHost final : public MoxelHost {
     app_->carry(std::move(image), scale, capturedAt, kept);
     carriedAt = BenchClock::now();
   }
+  void keptCopyFailed(Date capturedAt) override { app_->keptCopyFailed(capturedAt); }
   void carryRecording(std::filesystem::path movie, Image poster, double scale,
                       double durationSeconds) override {
     app_->carryRecording(std::move(movie), std::move(poster), scale, durationSeconds);

@@ -1,8 +1,10 @@
 // The lookups walk other applications' accessibility trees, which may be deep, slow or hung.
 // Each lookup keeps the nodes it has already asked about, so a walk never asks the same
-// question twice, and gives up as soon as one query times out: an application that did not
-// answer once will not answer the next question either, and every further try would stall the
-// caller (the cursor monitor runs on the main queue) for another whole time-out.
+// question twice. One attribute that times out reads as absent and the lookup goes on, since
+// an application may be slow to compute one value (a long document's text) while it answers
+// the rest at once; but an application whose first answer times out is hung and is asked
+// nothing more, and a lookup spends at most kMaxTimeoutsPerLookup time-outs in all, so a hung
+// application cannot hold the caller (the cursor monitor runs on the main queue) for long.
 #include "cursor-monitor/accessibility_lookups.h"
 
 #include <algorithm>
@@ -23,6 +25,8 @@ constexpr int kMaxAncestorSteps = 12;
 constexpr std::size_t kMaxSiblings = 64;
 constexpr int kSiblingLevels = 2;
 constexpr int kMaxWindowSearchSteps = 30;
+// Time-outs one lookup may wait through before it stops asking.
+constexpr int kMaxTimeoutsPerLookup = 2;
 
 bool isEditableRole(const std::optional<std::string>& role) {
   return role &&
@@ -47,8 +51,8 @@ std::optional<std::string> cappedText(const AccessibilityResult<std::string>& re
   return graphemePrefix(*result.value, std::max<std::size_t>(1, maxLength));
 }
 
-// The queries of one lookup. After the first time-out every further query answers as failed
-// without asking.
+// The queries of one lookup. A query that times out answers as failed; once the lookup has
+// spent its time-outs, every further query answers as failed without asking.
 class AXSession {
  public:
   explicit AXSession(Accessibility& ax) : ax_(ax) {}
@@ -58,7 +62,12 @@ class AXSession {
 
   template <class T>
   AccessibilityResult<T> checked(AccessibilityResult<T> result) {
-    if (result.status == AccessibilityStatus::cannotComplete) gaveUp_ = true;
+    if (result.status != AccessibilityStatus::cannotComplete) {
+      answered_ = true;
+    } else if (++timeouts_ >= kMaxTimeoutsPerLookup || !answered_) {
+      // An application that has answered nothing yet is hung, not slow on one value.
+      gaveUp_ = true;
+    }
     return result;
   }
 
@@ -95,6 +104,8 @@ class AXSession {
 
  private:
   Accessibility& ax_;
+  int timeouts_ = 0;
+  bool answered_ = false;
   bool gaveUp_ = false;
 };
 
@@ -214,6 +225,9 @@ AXElementInfo describe(AXSession& session, AccessibilityElement element, bool re
   info.subrole = chain.subrole(0);
   const bool secureField = chain.isSecure(0);
   const bool insideSecureField = !secureField && sitsInSecureField(chain);
+  // Editability decides where a card may go; the texts are only shown. So editability is
+  // asked first, and a text that is slow to come costs that text alone.
+  info.isEditableText = isEditableNode(session, chain, point);
   if (!insideSecureField) {
     info.label = session.text(info.element, "AXTitle", kAXTextMaxLength);
     info.description = session.text(info.element, "AXDescription", kAXTextMaxLength);
@@ -221,7 +235,6 @@ AXElementInfo describe(AXSession& session, AccessibilityElement element, bool re
   if (readValue && !secureField && !insideSecureField) {
     info.value = session.text(info.element, "AXValue", kAXValueMaxLength);
   }
-  info.isEditableText = isEditableNode(session, chain, point);
   return info;
 }
 

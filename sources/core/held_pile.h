@@ -125,6 +125,14 @@ class HeldPile {
   }
 
   // The lowest card with that id, leaving or not.
+  // Changes the held cards `change` answers true for, in place; answers how many it changed.
+  template <class Change>
+  std::size_t changeWhere(Change&& change) {
+    std::size_t changed = 0;
+    for (Card& card : cards_) changed += change(card) ? 1 : 0;
+    return changed;
+  }
+
   std::optional<Card> card(const Uuid& id) const {
     const auto it = std::find_if(cards_.begin(), cards_.end(),
                                  [&](const Card& card) { return card.id() == id; });

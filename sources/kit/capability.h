@@ -20,6 +20,9 @@ struct CapabilityManifest {
   std::string version;
   std::set<Permission> permissions;
   std::vector<std::string> shortcuts;  // shown as key chips, e.g. "⌘⇧3"
+  // False while the capability is not built yet: it is never activated, and says so rather
+  // than being reported on while it does nothing.
+  bool available = true;
 };
 
 // Capabilities are constructed inactive: no taps, no windows, no change to the system. The same

@@ -3,6 +3,8 @@
 // the file that holds it.
 #include "kit/folders.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -53,21 +55,25 @@ std::string Folders::captureFileName(std::string_view base, std::string_view ext
   return name;
 }
 
-std::optional<fs::path> Folders::reserveCaptureFile(std::string_view base, std::string_view ext,
-                                                    Date capturedAt, const fs::path& folder) const {
+std::optional<fs::path> Folders::placeCaptureFile(std::string_view base, std::string_view ext,
+                                                  Date capturedAt, const fs::path& folder,
+                                                  const fs::path& written,
+                                                  std::error_code& error) const {
   const CivilTime civil = civilTime(capturedAt, clock_.utcOffset(capturedAt));
   for (long long number = 1; number < std::numeric_limits<long long>::max(); ++number) {
     const fs::path candidate = folder / captureFileName(base, ext, civil, number);
-    // "x": the file is created only when nothing is there yet, in one step, so a name that
+    // A link is made only when nothing is at the name yet, in one step, so a name that
     // somebody takes between our look and our write can never be overwritten.
-    errno = 0;
-    if (std::FILE* file = std::fopen(candidate.c_str(), "wx")) {
-      std::fclose(file);
+    if (::link(written.c_str(), candidate.c_str()) == 0) {
+      ::unlink(written.c_str());
+      error.clear();
       return candidate;
     }
-    if (errno == EEXIST || somethingAt(candidate)) continue;
+    if (errno == EEXIST) continue;
+    error = std::error_code(errno, std::generic_category());
     return std::nullopt;
   }
+  error = std::make_error_code(std::errc::file_exists);
   return std::nullopt;
 }
 

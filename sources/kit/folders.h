@@ -28,19 +28,21 @@ class Folders {
   static std::string captureFileName(std::string_view base, std::string_view ext,
                                      const CivilTime& capturedAt, long long number);
 
-  // Creates, in `folder`, an empty file under the first free capture name for `capturedAt` read
-  // in the user's time zone, and returns its path. The file is created exclusively, so two
-  // captures in the same second, even on different queues, each get a file of their own and
-  // the caller writes into one nobody else has; any item at a candidate path, a folder
-  // included, counts as taken. Absent when the folder cannot take a new file (missing, not
-  // writable); nothing is created then.
-  std::optional<std::filesystem::path> reserveCaptureFile(
-      std::string_view base, std::string_view ext, Date capturedAt,
-      const std::filesystem::path& folder) const;
+  // Gives the finished file `written` (in `folder`) the first free capture name for
+  // `capturedAt` read in the user's time zone, and returns that path; `written` is gone
+  // afterwards. Each name is claimed by linking, which never replaces anything at it, so two
+  // captures in the same second, even on different queues, each get a name of their own, and
+  // any item at a candidate path, a folder or a dangling link included, counts as taken.
+  // Absent, with `error` set and `written` left as it was, when no name could be claimed.
+  std::optional<std::filesystem::path> placeCaptureFile(std::string_view base, std::string_view ext,
+                                                        Date capturedAt,
+                                                        const std::filesystem::path& folder,
+                                                        const std::filesystem::path& written,
+                                                        std::error_code& error) const;
 
   // The first capture name under which nothing exists in `folder` right now; nothing is
   // created. Only for a caller that needs a name to show or to hand on: a caller about to
-  // write the file uses `reserveCaptureFile`, since the name may be taken before it writes.
+  // write the file uses `placeCaptureFile`, since the name may be taken before it writes.
   std::filesystem::path captureURL(std::string_view base, std::string_view ext, Date capturedAt,
                                    const std::filesystem::path& folder) const;
 

@@ -25,6 +25,8 @@ class HeldScreenshot {
   double scale() const { return scale_; }
   Date capturedAt() const { return capturedAt_; }
   bool kept() const { return kept_; }
+  // The kept file could not be written after all.
+  void markNotKept() { kept_ = false; }
   // Rotation in the pile view, degrees.
   double tilt() const { return tilt_; }
   const std::optional<std::filesystem::path>& movie() const { return movie_; }

@@ -21,6 +21,9 @@ class MoxelHost {
 
   // A new card with this capture goes on top of the pile; `kept` says it was also saved.
   virtual void carry(Image image, double scale, Date capturedAt, bool kept) = 0;
+  // The file of the kept capture taken at `capturedAt` could not be written: its card is no
+  // longer marked kept, and the user is told.
+  virtual void keptCopyFailed(Date capturedAt) = 0;
   // A new card for a finished movie, shown by its poster.
   virtual void carryRecording(std::filesystem::path movie, Image poster, double scale,
                               double durationSeconds) = 0;

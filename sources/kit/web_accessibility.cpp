@@ -32,10 +32,17 @@ bool WebAccessibility::isChromiumLike(const RunningApplication& application) {
   return false;
 }
 
+WebAccessibility::ProcessKey WebAccessibility::keyOf(ProcessId pid) const {
+  const auto application = applications_.application(pid);
+  if (!application || !application->launchDate) return {pid, std::nullopt};
+  return {pid, application->launchDate->time_since_epoch().count()};
+}
+
 void WebAccessibility::enableWebAccessibilityIfNeeded(ProcessId pid) {
+  const ProcessKey key = keyOf(pid);
   {
     std::lock_guard lock(axEnabledLock_);
-    if (!axEnabledPIDs_.insert(pid).second) return;
+    if (!axEnabledProcesses_.insert(key).second) return;
   }
   const AccessibilityElement application = accessibility_.applicationElement(pid);
   accessibility_.setMessagingTimeout(application, messagingTimeoutSeconds);
@@ -52,8 +59,9 @@ void WebAccessibility::prepareRunningApps() {
 }
 
 bool WebAccessibility::wasAttempted(ProcessId pid) const {
+  const ProcessKey key = keyOf(pid);
   std::lock_guard lock(axEnabledLock_);
-  return axEnabledPIDs_.contains(pid);
+  return axEnabledProcesses_.contains(key);
 }
 
 }  // namespace moxel

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 
 #include "platform/accessibility.h"
 #include "platform/running_applications.h"
@@ -34,22 +37,28 @@ class WebAccessibility {
   // framework. Looks afresh every time; an unreadable bundle is not Chromium-based.
   static bool isChromiumLike(const RunningApplication& application);
 
-  // Writes the switches on the application with that pid, the first time only: the pid stays
-  // remembered whether the writes succeeded or not, and also after the process ended, so each
-  // pid is tried once per run. Any queue may call it; the writes happen outside the lock, and
-  // two callers never both write for one pid.
+  // Writes the switches on the application with that pid, the first time only: the process
+  // (its pid with its launch date) stays remembered whether the writes succeeded or not, so
+  // each process is tried once per run, and a new process given the pid of one that quit is
+  // tried too. Any queue may call it; the writes happen outside the lock, and two callers never
+  // both write for one process.
   void enableWebAccessibilityIfNeeded(ProcessId pid);
   // Switches it on in every running regular application that is Chromium-based, in the
   // workspace's order; accessory and background applications are passed over.
   void prepareRunningApps();
 
+  // Whether the process running under that pid now was tried.
   bool wasAttempted(ProcessId pid) const;
 
  private:
+  // A process: its pid, and its launch date in microseconds when the system gives one.
+  using ProcessKey = std::pair<ProcessId, std::optional<std::int64_t>>;
+  ProcessKey keyOf(ProcessId pid) const;
+
   const RunningApplications& applications_;
   Accessibility& accessibility_;
   mutable std::mutex axEnabledLock_;
-  std::unordered_set<ProcessId> axEnabledPIDs_;
+  std::set<ProcessKey> axEnabledProcesses_;
 };
 
 }  // namespace moxel

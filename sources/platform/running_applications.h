@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
+
 namespace moxel {
 
 using ProcessId = std::int32_t;
@@ -29,6 +31,9 @@ struct RunningApplication {
   ActivationPolicy activationPolicy = ActivationPolicy::regular;
   // The application whose menu bar is shown and which receives key events.
   bool isFrontmost = false;
+  // When the process started: with the pid, it tells a new process that was given the id of
+  // one that quit from that one. Absent when the system does not say.
+  std::optional<Date> launchDate;
   friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 

@@ -94,22 +94,32 @@ TEST_F(FoldersTest, NamesTheCaptureInTheUsersTimeZone) {
   }
 }
 
-TEST_F(FoldersTest, CapturesInTheSameSecondEachReserveTheirOwnFile) {
-  std::vector<fs::path> reserved;
+// A finished file written under a hidden name in the folder, as a writer leaves it before
+// giving it its name.
+fs::path finished(const fs::path& folder, const std::string& text) {
+  static int count = 0;
+  const fs::path path = folder / (".written-" + std::to_string(++count));
+  writeFile(path, text);
+  return path;
+}
+
+TEST_F(FoldersTest, CapturesInTheSameSecondEachGetANameOfTheirOwn) {
+  std::vector<fs::path> placed;
   for (int i = 0; i < 3; ++i) {
-    auto file = folders.reserveCaptureFile("Screenshot", "png", fifthOfJanuary(), captures());
-    ASSERT_TRUE(file);
-    reserved.push_back(*file);
+    const fs::path written = finished(captures(), "shot " + std::to_string(i));
+    std::error_code error;
+    auto file =
+        folders.placeCaptureFile("Screenshot", "png", fifthOfJanuary(), captures(), written, error);
+    ASSERT_TRUE(file) << error.message();
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_EQ(contents(*file), "shot " + std::to_string(i));
+    placed.push_back(*file);
   }
-  EXPECT_EQ(reserved, (std::vector<fs::path>{
-                          captures() / "Screenshot 2026-01-05 at 14.03.07.png",
-                          captures() / "Screenshot 2026-01-05 at 14.03.07 2.png",
-                          captures() / "Screenshot 2026-01-05 at 14.03.07 3.png",
-                      }));
-  for (const auto& file : reserved) {
-    EXPECT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(fs::file_size(file), 0u);
-  }
+  EXPECT_EQ(placed, (std::vector<fs::path>{
+                        captures() / "Screenshot 2026-01-05 at 14.03.07.png",
+                        captures() / "Screenshot 2026-01-05 at 14.03.07 2.png",
+                        captures() / "Screenshot 2026-01-05 at 14.03.07 3.png",
+                    }));
 }
 
 TEST_F(FoldersTest, AnyItemAtTheCandidateCountsAsTaken) {
@@ -121,37 +131,39 @@ TEST_F(FoldersTest, AnyItemAtTheCandidateCountsAsTaken) {
   fs::create_symlink(home.path() / "elsewhere.png", second);
 
   EXPECT_EQ(folders.captureURL("Screenshot", "png", fifthOfJanuary(), captures()), third);
-  EXPECT_EQ(folders.reserveCaptureFile("Screenshot", "png", fifthOfJanuary(), captures()), third);
+  std::error_code error;
+  EXPECT_EQ(folders.placeCaptureFile("Screenshot", "png", fifthOfJanuary(), captures(),
+                                     finished(captures(), "x"), error),
+            third);
   EXPECT_TRUE(fs::is_directory(plain));
   EXPECT_FALSE(fs::exists(home.path() / "elsewhere.png"));
 }
 
-TEST_F(FoldersTest, ReservingNeverOverwritesAFileThatAppearedAfterTheNameWasChosen) {
+TEST_F(FoldersTest, PlacingNeverReplacesAFileThatAppearedAfterTheNameWasChosen) {
   // Another writer takes the name between the look-up and the write: the race a plain
   // "find a free name, write later" loses.
   const fs::path looked = folders.captureURL("Screenshot", "png", fifthOfJanuary(), captures());
   EXPECT_FALSE(fs::exists(looked));
   writeFile(looked, "the other capture");
 
-  const auto reserved =
-      folders.reserveCaptureFile("Screenshot", "png", fifthOfJanuary(), captures());
-
-  ASSERT_TRUE(reserved);
-  EXPECT_NE(*reserved, looked);
+  std::error_code error;
+  const auto placed = folders.placeCaptureFile("Screenshot", "png", fifthOfJanuary(), captures(),
+                                               finished(captures(), "ours"), error);
+  ASSERT_TRUE(placed);
+  EXPECT_NE(*placed, looked);
   EXPECT_EQ(contents(looked), "the other capture");
-  EXPECT_EQ(fs::file_size(*reserved), 0u);
+  EXPECT_EQ(contents(*placed), "ours");
 }
 
-TEST_F(FoldersTest, ReservingFailsWithoutCreatingAnythingWhenTheFolderCannotTakeFiles) {
+TEST_F(FoldersTest, PlacingFailsWithTheReasonAndLeavesTheWrittenFile) {
+  const fs::path written = finished(captures(), "x");
   const fs::path missing = home.path() / "gone";
-  EXPECT_FALSE(folders.reserveCaptureFile("Screenshot", "png", fifthOfJanuary(), missing));
+  std::error_code error;
+  EXPECT_FALSE(
+      folders.placeCaptureFile("Screenshot", "png", fifthOfJanuary(), missing, written, error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
   EXPECT_FALSE(fs::exists(missing));
-
-  // A file where the folder should be.
-  const fs::path notAFolder = home.path() / "plain-file";
-  writeFile(notAFolder, "x");
-  EXPECT_FALSE(folders.reserveCaptureFile("Screenshot", "png", fifthOfJanuary(), notAFolder));
-  EXPECT_EQ(contents(notAFolder), "x");
+  EXPECT_EQ(contents(written), "x");
 }
 
 TEST_F(FoldersTest, LookingUpANameCreatesNothing) {

@@ -136,13 +136,23 @@ TEST_F(WebAccessibilityTest, EachProcessIsSwitchedOnOnceWithAShortTimeOut) {
   EXPECT_TRUE(web.wasAttempted(slow)) << "tried once, not again";
 }
 
-TEST_F(WebAccessibilityTest, APidGivenToANewProcessIsNotSwitchedOnAgain) {
+// Process ids are reused: a browser that quit and one launched later under its pid are two
+// processes, and the new one needs its own switches.
+TEST_F(WebAccessibilityTest, ANewProcessGivenAReusedPidIsSwitchedOnToo) {
   const ProcessId first = launchSwitchable(app("com.google.Chrome"));
   web.enableWebAccessibilityIfNeeded(first);
   sim().desktop().quit(first);
+  sim().scheduler().advance(1);
   RunningApplication next = app("com.brave.Browser");
   next.pid = first;
-  launchSwitchable(std::move(next));
+  ASSERT_EQ(launchSwitchable(std::move(next)), first);
+  EXPECT_FALSE(web.wasAttempted(first));
+  web.enableWebAccessibilityIfNeeded(first);
+  EXPECT_TRUE(web.wasAttempted(first));
+  EXPECT_THAT(writtenAttributes(first),
+              ElementsAre("AXManualAccessibility", "AXEnhancedUserInterface",
+                          "AXManualAccessibility", "AXEnhancedUserInterface"));
+  // The new process, too, is switched on once.
   const auto queries = simAx().queryCount(first);
   web.enableWebAccessibilityIfNeeded(first);
   EXPECT_EQ(simAx().queryCount(first), queries);

@@ -334,7 +334,8 @@ ScenarioReading readScenario(std::string_view text) {
           throw LineError{"snapshot " + quoted(snapshot->name) + " is already taken on line " +
                           std::to_string(taken->second)};
       }
-      const double after = at + (std::holds_alternative<ShakeAction>(action) ? ShakeAction::kSeconds : 0);
+      const double after =
+          at + (std::holds_alternative<ShakeAction>(action) ? ShakeAction::kSeconds : 0);
       if (after > kLongestRunSeconds) throw beyondTheLongestRun("the shake");
       now = after;
       scenario.steps.push_back({lineNumber, at, std::move(action)});

@@ -165,12 +165,13 @@ class Player {
       return cannot("copy the home into " + home.string(), "it is already there");
     std::filesystem::create_directories(options_.outputFolder, error);
     if (!error)
-      std::filesystem::copy(options_.homeFolder, home,
-                            std::filesystem::copy_options::recursive |
-                                std::filesystem::copy_options::copy_symlinks,
-                            error);
-    if (error) return cannot("copy the home " + options_.homeFolder.string() + " into " + home.string(),
-                             error.message());
+      std::filesystem::copy(
+          options_.homeFolder, home,
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+          error);
+    if (error)
+      return cannot("copy the home " + options_.homeFolder.string() + " into " + home.string(),
+                    error.message());
     transcript_ << "home: a copy of " << options_.homeFolder.string() << '\n';
     return true;
   }

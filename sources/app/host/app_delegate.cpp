@@ -54,6 +54,16 @@ void AppDelegate::carry(Image image, double scale, Date capturedAt, bool kept) {
   log_.write("holding " + std::to_string(state_.pile().cards().size()));
 }
 
+void AppDelegate::keptCopyFailed(Date capturedAt) {
+  const std::size_t changed = state_.pile().changeWhere([capturedAt](HeldScreenshot& card) {
+    if (!card.kept() || card.isMovie() || card.capturedAt() != capturedAt) return false;
+    card.markNotKept();
+    return true;
+  });
+  if (changed > 0)
+    state_.flashHint(countedHint("couldn't save · double-click to paste"), kCarryHintSeconds);
+}
+
 void AppDelegate::carryRecording(std::filesystem::path movie, Image poster, double scale,
                                  double durationSeconds) {
   const double tilt = state_.nextTilt();

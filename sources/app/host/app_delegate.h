@@ -46,6 +46,7 @@ class AppDelegate final : public MoxelHost, public CursorEventHost {
   AppDelegate& operator=(const AppDelegate&) = delete;
 
   // MoxelHost, main queue only.
+  void keptCopyFailed(Date capturedAt) override;
   void carry(Image image, double scale, Date capturedAt, bool kept) override;
   void carryRecording(std::filesystem::path movie, Image poster, double scale,
                       double durationSeconds) override;

@@ -86,6 +86,10 @@ void CapabilityRegistry::activate(Capability& capability) {
   auto host = host_.lock();
   if (!host) return;
   if (active_.contains(id)) return;
+  if (!capability.manifest().available) {
+    log_.write("capability not available: " + id);
+    return;
+  }
   active_.insert(id);
   capability.activate(host);
   log_.write("capability on: " + id);

@@ -95,8 +95,9 @@ void AppShell::setupStatusItem() {
 
 void AppShell::menuNeedsUpdate(MenuItems& menu) {
   StatusMenu::Actions actions{
-      .showGuide = whileAlive([](AppShell& self) { self.guideWindow().show(); }),
-      .showSettings = whileAlive([](AppShell& self) { self.settingsWindow().show(); }),
+      // Neither window exists yet: the items say so rather than claim to show one.
+      .showGuide = whileAlive([](AppShell& self) { self.notAvailable("Welcome Guide…"); }),
+      .showSettings = whileAlive([](AppShell& self) { self.notAvailable("Settings…"); }),
       .quit = [&application = platform_.applicationShell] { application.terminate(); },
   };
   menu = StatusMenu::items(app_, actions);
@@ -210,6 +211,12 @@ GuideWindowController& AppShell::guideWindow() {
     guideWindow_->onShown = whileAlive([](AppShell& self) { self.say("welcome guide shown"); });
   }
   return *guideWindow_;
+}
+
+void AppShell::notAvailable(const std::string& item) const {
+  const std::string line = "\"" + item + "\" is not available yet";
+  app_->log().write(line);
+  say(line);
 }
 
 void AppShell::say(const std::string& line) const {

@@ -13,6 +13,8 @@ const CapabilityManifest& NotesCapability::staticManifest() {
       .version = "1.0",
       .permissions = {Permission::accessibility},
       .shortcuts = {"hold ⌥"},
+      // Not built yet: it is listed but never switched on.
+      .available = false,
   };
   return manifest;
 }

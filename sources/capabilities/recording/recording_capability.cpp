@@ -20,6 +20,8 @@ const CapabilityManifest& RecordingCapability::staticManifest() {
         .version = "1.0",
         .permissions = {Permission::screenRecording, Permission::accessibility},
         .shortcuts = {record, pen, highlighter},
+        // Not built yet: it is listed but never switched on.
+        .available = false,
     };
   }();
   return manifest;

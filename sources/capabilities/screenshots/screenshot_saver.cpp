@@ -1,6 +1,6 @@
 // The file appears whole or not at all: the bytes go into a hidden file beside it, which then
-// takes the reserved name in one rename, so a file browser or an upload watching the captures
-// folder never picks up half a PNG.
+// claims the first free dated name in one link, so a file browser or an upload watching the
+// captures folder never picks up half a PNG, and nothing already there is replaced.
 #include "capabilities/screenshots/screenshot_saver.h"
 
 #include <fcntl.h>
@@ -50,41 +50,36 @@ int writeNewFile(const fs::path& path, const Bytes& bytes) {
   return error;
 }
 
-void write(const Platform& platform, const Image& image, double scale, Date takenAt,
+// True when the file is in place; a failure is logged with the path and the reason.
+bool write(const Platform& platform, const Image& image, double scale, Date takenAt,
            const fs::path& folder) {
-  std::error_code ignored;
-  fs::create_directories(folder, ignored);
-
   const std::optional<Bytes> bytes = platform.imageCodec.encodePNG(image, scale);
-  if (!bytes || bytes->empty()) return;
+  if (!bytes || bytes->empty()) return false;
+
+  const auto fail = [&platform](const std::string& why) {
+    logDiagnostic(platform.systemLog, std::string(ScreenshotSaver::kFailurePrefix) + why);
+    return false;
+  };
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("cannot create \"" + folder.string() + "\": " + error.message());
+
+  // Hidden until whole: only a finished file ever gets a visible name, so a crash part way
+  // leaves no empty or half PNG under a screenshot's name.
+  const fs::path temporary = folder / ("." + std::string(ScreenshotSaver::kBaseName) + "-" +
+                                       Uuid::random().string().substr(0, 8) + ".tmp");
+  if (const int failure = writeNewFile(temporary, *bytes); failure != 0)
+    return fail("cannot write \"" + temporary.string() + "\": " + reason(failure));
 
   const Folders folders(platform.clock, platform.workspace, platform.folderChooser,
                         platform.locations);
-  errno = 0;
-  const std::optional<fs::path> target = folders.reserveCaptureFile(
-      ScreenshotSaver::kBaseName, ScreenshotSaver::kExtension, takenAt, folder);
-  const auto fail = [&platform](const std::string& why) {
-    logDiagnostic(platform.systemLog, std::string(ScreenshotSaver::kFailurePrefix) + why);
-  };
-  if (!target) {
-    fail("cannot create a file in \"" + folder.string() + "\": " + reason(errno ? errno : EIO));
-    return;
-  }
-
-  const fs::path temporary =
-      target->parent_path() /
-      ("." + target->filename().string() + "." + Uuid::random().string().substr(0, 8) + ".tmp");
-  if (const int error = writeNewFile(temporary, *bytes); error != 0) {
-    ::unlink(target->c_str());
-    fail("cannot write \"" + target->string() + "\": " + reason(error));
-    return;
-  }
-  if (::rename(temporary.c_str(), target->c_str()) != 0) {
-    const int error = errno;
+  const auto placed = folders.placeCaptureFile(
+      ScreenshotSaver::kBaseName, ScreenshotSaver::kExtension, takenAt, folder, temporary, error);
+  if (!placed) {
     ::unlink(temporary.c_str());
-    ::unlink(target->c_str());
-    fail("cannot write \"" + target->string() + "\": " + reason(error));
+    return fail("cannot name a file in \"" + folder.string() + "\": " + error.message());
   }
+  return true;
 }
 
 }  // namespace
@@ -92,11 +87,16 @@ void write(const Platform& platform, const Image& image, double scale, Date take
 ScreenshotSaver::ScreenshotSaver(const Platform& platform)
     : platform_(platform), queue_(platform.scheduler.makeSerialQueue(std::string(kQueueLabel))) {}
 
-void ScreenshotSaver::save(Image image, double scale, Date takenAt, fs::path folder) {
+void ScreenshotSaver::save(Image image, double scale, Date takenAt, fs::path folder,
+                           std::function<void(bool)> done) {
   // The work holds the platform's services and its own copies, never the saver, which may be
   // gone by the time the queue gets to it.
   queue_->async([platform = platform_, image = std::move(image), scale, takenAt,
-                 folder = std::move(folder)] { write(platform, image, scale, takenAt, folder); });
+                 folder = std::move(folder), done = std::move(done)]() mutable {
+    const bool saved = write(platform, image, scale, takenAt, folder);
+    if (done)
+      platform.scheduler.mainQueue().async([done = std::move(done), saved] { done(saved); });
+  });
 }
 
 }  // namespace moxel

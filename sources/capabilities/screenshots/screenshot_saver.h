@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -26,11 +27,14 @@ class ScreenshotSaver {
   explicit ScreenshotSaver(const Platform& platform);
 
   // Returns at once. Later, on the saver's queue: creates the folder when missing, encodes the
-  // image as PNG recording its point size (pixels ÷ scale), and writes it atomically under the
-  // first free dated name for `takenAt`. A name is taken by creating the file exclusively, so
-  // two screenshots of the same second get "… 2.png" and no existing file is ever overwritten.
-  // An image that cannot be encoded leaves nothing and says nothing; a failed write is logged.
-  void save(Image image, double scale, Date takenAt, std::filesystem::path folder);
+  // image as PNG recording its point size (pixels ÷ scale), writes it to a hidden file in the
+  // folder and gives it the first free dated name for `takenAt`, claimed so that two
+  // screenshots of the same second get "… 2.png" and no existing file is ever replaced.
+  // An image that cannot be encoded leaves nothing and says nothing; a failed write is logged
+  // with the path and the reason. Then `done` runs on the main queue, told whether the file
+  // is in place.
+  void save(Image image, double scale, Date takenAt, std::filesystem::path folder,
+            std::function<void(bool saved)> done = {});
 
   Queue& queue() { return *queue_; }
 

@@ -179,8 +179,15 @@ void ScreenshotsCapability::captured(const ScreenshotMonitor::Capture& capture) 
     return;
   }
   const bool keep = settings_->keep();
-  if (keep)
-    saver_.save(capture.image(), capture.scale(), capture.timestamp(), host->capturesFolder());
+  if (keep) {
+    // The card is marked kept at once; a write that fails takes the mark back, so nothing
+    // reads "saved" for a file that is not there.
+    saver_.save(capture.image(), capture.scale(), capture.timestamp(), host->capturesFolder(),
+                [weakHost = host_, takenAt = capture.timestamp()](bool saved) {
+                  if (saved) return;
+                  if (const auto host = weakHost.lock()) host->keptCopyFailed(takenAt);
+                });
+  }
   host->carry(capture.image(), capture.scale(), capture.timestamp(), keep);
 }
 

@@ -38,9 +38,7 @@ class RunCommandTest : public ::testing::Test {
     return path;
   }
 
-  int run(std::vector<std::string> arguments) {
-    return runCommand(arguments, "", out, err);
-  }
+  int run(std::vector<std::string> arguments) { return runCommand(arguments, "", out, err); }
 
   std::filesystem::path folder_;
   std::ostringstream out;
@@ -125,9 +123,9 @@ TEST_F(RunCommandTest, AHomeIsNeverCopiedOverOneAlreadyInTheOutputFolder) {
 TEST_F(RunCommandTest, AHomeThatIsNoFolderIsRefused) {
   const auto notAFolder = write("home.txt", "");
   const auto scenario = write("one.txt", "click 1 1\n");
-  EXPECT_EQ(run({scenario.string(), "--home", notAFolder.string(), "--out",
-                 (folder_ / "run").string()}),
-            1);
+  EXPECT_EQ(
+      run({scenario.string(), "--home", notAFolder.string(), "--out", (folder_ / "run").string()}),
+      1);
   EXPECT_THAT(out.str(), HasSubstr("cannot start on the home " + notAFolder.string() +
                                    ": it is not a folder"));
 }

@@ -28,6 +28,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 TEST(ScenarioReading, StepsTakeTheirTimeFromAtAndWait) {
   const auto reading = readScenario(
@@ -206,8 +207,10 @@ TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesIt
   EXPECT_THAT(text, HasSubstr("[    0.000] [MoxelCursor] ready — accessibility=false"));
   EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] accessibility allowed"));
   EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.screenshots"));
-  EXPECT_THAT(text, HasSubstr("[    1.500] settings shown"));
-  EXPECT_THAT(text, HasSubstr("capability off: moxel.screen-recording"));
+  EXPECT_THAT(text, HasSubstr("[    1.500] \"Settings…\" is not available yet"));
+  EXPECT_THAT(text, Not(HasSubstr("settings shown")));
+  EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability not available: moxel.notes"));
+  EXPECT_THAT(text, Not(HasSubstr("capability on: moxel.screen-recording")));
   EXPECT_EQ(lines().back(), "[    2.500] output folder: " + (folder_ / "run").string());
 
   const auto png = folder_ / "run" / "screen.png";
@@ -246,7 +249,8 @@ TEST_F(ScenarioPlayerTest, EveryActionIsPlayedAtItsTime) {
         "[    1.750] > scroll by (0, -40) holding alt  (line 9)",
         "[    2.000] > key cmd+a  (line 10)",
         "[    2.000] > choose \"Welcome Guide…\" in the status menu  (line 11)",
-        "[    2.000] welcome guide shown", "[    2.000] > snapshot after  (line 12)",
+        "[    2.000] \"Welcome Guide…\" is not available yet",
+        "[    2.000] > snapshot after  (line 12)",
         "[    3.000] > quit at the end of the scenario"}) {
     EXPECT_THAT(text, HasSubstr(step));
   }
@@ -268,7 +272,7 @@ TEST_F(ScenarioPlayerTest, StepsAfterQuittingAreNotPlayed) {
   EXPECT_THAT(transcript.str(), HasSubstr("application terminated"));
   EXPECT_THAT(transcript.str(),
               HasSubstr("the application has quit; line 2 and later are not played"));
-  EXPECT_THAT(transcript.str(), ::testing::Not(HasSubstr("settings shown")));
+  EXPECT_THAT(transcript.str(), Not(HasSubstr("Settings…\" is not available")));
 }
 
 // The built-in scenario is the main road: each screenshot is carried and delivered where the

@@ -75,6 +75,30 @@ TEST_F(AppDelegateTest, CarriedCardsLeanAlternatelyAndFlashTheirCountedHint) {
   EXPECT_EQ(hint(), Hint());
 }
 
+// A kept card whose file could not be written must not read as saved, and a shake then keeps
+// it for "Restore Last Screenshot" like any card that exists nowhere else.
+TEST_F(AppDelegateTest, AKeptCardWhoseFileFailedIsNoLongerKeptAndSaysSo) {
+  const Date first = sim().clock().now();
+  carry(true);
+  advance(1);
+  carry(true);
+  app->keptCopyFailed(first);
+  const auto cards = app->state().pile().cards();
+  EXPECT_FALSE(cards[0].kept());
+  EXPECT_TRUE(cards[1].kept());
+  EXPECT_EQ(hint(), Hint("2 held · couldn't save · double-click to paste"));
+
+  advance(3);
+  app->keptCopyFailed(first);  // nothing kept from then any more: nothing to say
+  EXPECT_EQ(hint(), Hint());
+
+  app->state().discardAll();
+  advance(1);
+  ASSERT_TRUE(app->state().pile().canRestore());
+  app->state().restoreLast();
+  EXPECT_EQ(app->carried().size(), 2u);
+}
+
 TEST_F(AppDelegateTest, ALeavingCardCountsForTheLeanButNotForTheHint) {
   carry(true);
   app->state().dissolve();  // still on the pile for its dissolve
@@ -367,15 +391,18 @@ TEST_F(AppDelegateTest, TheBuiltInCapabilitiesStartStopAndStartAgainAgainstTheHo
   const auto isActive = [&](const auto& capability) {
     return registry.isActive(capability->manifest().id);
   };
+  // Those not built yet are never switched on.
+  const auto expected = [](const auto& capability) { return capability->manifest().available; };
   registry.start(host);
-  for (const auto& capability : registry.all()) EXPECT_TRUE(isActive(capability));
+  for (const auto& capability : registry.all())
+    EXPECT_EQ(isActive(capability), expected(capability));
   EXPECT_EQ(host.use_count(), 1) << "capabilities hold their host weakly";
 
   for (const auto& capability : registry.all()) {
     registry.setEnabled(capability->manifest().id, false);
     EXPECT_FALSE(isActive(capability));
     registry.setEnabled(capability->manifest().id, true);
-    EXPECT_TRUE(isActive(capability));
+    EXPECT_EQ(isActive(capability), expected(capability));
   }
   registry.stopAll();
   for (const auto& capability : registry.all()) EXPECT_FALSE(isActive(capability));

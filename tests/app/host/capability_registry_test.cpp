@@ -88,6 +88,19 @@ TEST_F(CapabilityRegistryTest, EnabledKeepsRegistryOrderAndSkipsStoredIds) {
   EXPECT_EQ(capabilities[1]->host(), nullptr);
 }
 
+// A capability that is not built yet does nothing, so it is never reported on.
+TEST_F(CapabilityRegistryTest, ACapabilityNotAvailableIsNeverActivatedAndSaysSo) {
+  CapabilityManifest unbuilt = testManifest("b");
+  unbuilt.available = false;
+  auto registry = makeRegistry({testManifest("a"), unbuilt});
+  registry->start(host);
+  registry->setEnabled("b", false);
+  registry->setEnabled("b", true);
+  EXPECT_EQ(*journal, (Ids{"activate a"}));
+  EXPECT_EQ(capabilityLines(), (Ids{"capability on: a", "capability not available: b",
+                                    "capability not available: b"}));
+}
+
 TEST_F(CapabilityRegistryTest, BuiltInOrderIsScreenshotsNotesRecording) {
   EXPECT_EQ(ids(CapabilityRegistry::builtIn(platform())),
             (Ids{"moxel.screenshots", "moxel.notes", "moxel.screen-recording"}));

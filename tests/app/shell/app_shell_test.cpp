@@ -293,22 +293,27 @@ TEST_F(AppShellTest, AChosenItemRunsOnceAfterTheMenuClosesAndADisabledOneNever) 
   EXPECT_EQ(app->state().pile().active().size(), 1u);
 }
 
-TEST_F(AppShellTest, TheWindowsOfTheMenuAreMadeOnFirstUseAndActivateTheApplication) {
+// Until the settings window and the guide exist, their items say so and claim no window.
+TEST_F(AppShellTest, TheItemsOfWindowsNotBuiltSayTheyAreNotAvailable) {
   launch();
   auto& shellSim = sim().applicationShell();
   const int activations = shellSim.activationCount();
-  EXPECT_EQ(shellSim.choose({"Settings…"}), Choice::chosen);
-  advance(0);
-  EXPECT_TRUE(shell->settingsWindow().hasWindow());
-  EXPECT_EQ(shell->settingsWindow().shownCount(), 1);
-  EXPECT_EQ(shellSim.activationCount(), activations + 1);
-
   const int guideShown = shell->guideWindow().shownCount();
-  shell->guideWindow().model().setPage(3);
+  std::vector<std::string> said;
+  shell->echo = [&said](const std::string& line) { said.push_back(line); };
+  EXPECT_EQ(shellSim.choose({"Settings…"}), Choice::chosen);
   EXPECT_EQ(shellSim.choose({"Welcome Guide…"}), Choice::chosen);
   advance(0);
-  EXPECT_EQ(shell->guideWindow().shownCount(), guideShown + 1);
-  EXPECT_EQ(shell->guideWindow().model().page(), 0);
+  EXPECT_EQ(said, (std::vector<std::string>{"\"Settings…\" is not available yet",
+                                            "\"Welcome Guide…\" is not available yet"}));
+  EXPECT_FALSE(shell->settingsWindow().hasWindow());
+  EXPECT_EQ(shell->settingsWindow().shownCount(), 0);
+  EXPECT_EQ(shell->guideWindow().shownCount(), guideShown);
+  EXPECT_EQ(shellSim.activationCount(), activations);
+  const auto& lines = sim().systemLog().lines();
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "[MoxelCursor] \"Settings…\" is not available yet"),
+      lines.end());
 }
 
 TEST_F(AppShellTest, PermissionItemsAskForTheirPermission) {

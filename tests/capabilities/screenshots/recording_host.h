@@ -31,6 +31,7 @@ class RecordingHost final : public MoxelHost {
     carried_.push_back({std::move(image), scale, capturedAt, kept, clock_.monotonicSeconds()});
     calls.push_back(kept ? "carry kept" : "carry");
   }
+  void keptCopyFailed(Date) override { calls.push_back("kept copy failed"); }
   void carryRecording(std::filesystem::path, Image, double, double) override {
     calls.push_back("carry recording");
   }

@@ -2,6 +2,7 @@
 // ever overwriting anything, recording the point size, and a failed write said out loud.
 #include "capabilities/screenshots/screenshot_saver.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,16 +82,32 @@ TEST_F(ScreenshotSaverTest, AMissingFolderIsCreated) {
   EXPECT_EQ(namesIn(folder() / "deeper" / "still").size(), 1u);
 }
 
-TEST_F(ScreenshotSaverTest, AFailedWriteIsLoggedEvenWithoutTheDebugSwitch) {
+// A failed write says so where the user looks: the log names the path and the reason, even
+// without the debug switch, the caller hears it on the main queue, and no file is left.
+TEST_F(ScreenshotSaverTest, AFailedWriteIsLoggedWithItsPathAndReasonAndReported) {
   // A plain file where a folder should be: the folder cannot be made, nor a file in it.
-  std::ofstream(sim().locations().homeFolder() / "not a folder") << "x";
-  const fs::path impossible = sim().locations().homeFolder() / "not a folder" / "Shots";
-  saver.save(gradient(4, 4), 2.0, now(), impossible);
+  const fs::path home = sim().locations().homeFolder();
+  std::ofstream(home / "not a folder") << "x";
+  const fs::path impossible = home / "not a folder" / "Shots";
+  std::vector<bool> reported;
+  saver.save(gradient(4, 4), 2.0, now(), impossible,
+             [&reported](bool saved) { reported.push_back(saved); });
   sim().scheduler().runUntilIdle();
 
+  EXPECT_EQ(reported, std::vector<bool>{false});
   const auto& lines = sim().systemLog().lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines.front().starts_with("[MoxelCursor] screenshot save failed: ")) << lines.front();
+  EXPECT_EQ(lines.front(), "[MoxelCursor] screenshot save failed: cannot create \"" +
+                               impossible.string() + "\": Not a directory");
+}
+
+TEST_F(ScreenshotSaverTest, ASavedFileIsReportedAndNoHiddenFileStays) {
+  std::vector<bool> reported;
+  saver.save(gradient(4, 4), 2.0, now(), folder(),
+             [&reported](bool saved) { reported.push_back(saved); });
+  sim().scheduler().runUntilIdle();
+  EXPECT_EQ(reported, std::vector<bool>{true});
+  EXPECT_EQ(namesIn(folder()), std::set<std::string>{"Screenshot 2026-01-05 at 14.00.00.png"});
 }
 
 TEST_F(ScreenshotSaverTest, AnImageThatCannotBeEncodedLeavesNothingAndSaysNothing) {

@@ -205,6 +205,23 @@ TEST_F(ScreenshotsCapabilityTest, KeepingEveryScreenshotWritesTheCarriedPictureA
   EXPECT_TRUE(samePixels(decoded->image, host->shots().front().image));
 }
 
+TEST_F(ScreenshotsCapabilityTest, AKeptScreenshotWhoseFileCannotBeWrittenIsReportedToTheHost) {
+  capability->settings().setKeep(true);
+  // Something else took the folder's name: no file can go there.
+  fs::create_directories(keptFolder().parent_path());
+  std::ofstream(keptFolder()) << "in the way";
+  activate();
+  takeSelection({200, 150, 300, 200});
+  EXPECT_EQ(host->calls, (Calls{kClaim, "carry kept", kRelease, "kept copy failed"}));
+  const auto& lines = sim().systemLog().lines();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [this](const std::string& line) {
+                           return line.find("screenshot save failed: cannot create \"" +
+                                            keptFolder().string() + "\"") != std::string::npos;
+                         }),
+            lines.end());
+}
+
 TEST_F(ScreenshotsCapabilityTest, AWholeScreenShotIsNotWatched) {
   activate();
   press(Tool::kKey3);

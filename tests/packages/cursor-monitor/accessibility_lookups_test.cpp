@@ -360,6 +360,42 @@ TEST_F(AccessibilityLookupsTest, HungApplicationsCostOneTimeOutPerLookup) {
   EXPECT_EQ(now(), before);
 }
 
+// An application slow on one value answers the rest: the field is still a field to drop on.
+// Each slow attribute costs its own time-out, and the lookup as a whole stops after two.
+TEST_F(AccessibilityLookupsTest, AnAttributeThatHangsCostsItselfAndTheLookupStaysBounded) {
+  auto& a = sim().desktop().accessibility();
+  struct Row {
+    std::vector<std::string> hung;
+    std::optional<std::string> label;
+    std::optional<std::string> value;
+    int timeouts;
+  };
+  const Row rows[] = {
+      {{"AXValue"}, "Search", std::nullopt, 1},
+      {{"AXTitle"}, std::nullopt, "query", 1},
+      // Two time-outs spend the lookup's allowance: the value is not asked for any more.
+      {{"AXTitle", "AXDescription"}, std::nullopt, std::nullopt, 2},
+      {{"AXTitle", "AXDescription", "AXValue"}, std::nullopt, std::nullopt, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.hung));
+    auto app = desk.app("com.example.Stuck", "Stuck");
+    auto field =
+        app.window({0, 100, 400, 400}).add("AXTextField", {0, 100, 400, 40}).title("Search");
+    field.value("query").description("search the page");
+    for (const auto& attribute : row.hung) a.setAttributeHung(field.node(), attribute);
+
+    const double before = now();
+    const AXElementInfo info = axElementAtPoint(ax(), {15, 115});
+    EXPECT_EQ(info.role, "AXTextField");
+    EXPECT_TRUE(info.isEditableText);
+    EXPECT_EQ(info.label, row.label);
+    EXPECT_EQ(info.value, row.value);
+    EXPECT_DOUBLE_EQ(now() - before, row.timeouts * kAXMessagingTimeoutSeconds);
+    sim().desktop().quit(app.pid());
+  }
+}
+
 TEST_F(AccessibilityLookupsTest, SlowApplicationsAnswerInFullAtTheirOwnPace) {
   auto& a = sim().desktop().accessibility();
   for (const double delay : {0.05, 0.3}) {

@@ -73,6 +73,9 @@ struct ScriptedSystem {
       return it->second;
     };
     environment.displayContaining = [](Point p) { return displayAt(p); };
+    environment.onAnyDisplay = [](Rect r) {
+      return Rect{0, 0, 1440, 900}.intersects(r) || Rect{1440, 0, 1920, 1080}.intersects(r);
+    };
     environment.backingScale = [](DisplayId d) { return d == 1 ? 2.0 : 1.0; };
     environment.mouseLocation = [this] { return pointer; };
     environment.hasScreenRecordingPermission = [this] { return permission; };

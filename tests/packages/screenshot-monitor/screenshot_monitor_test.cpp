@@ -231,6 +231,19 @@ TEST_F(ScreenshotMonitorTest, SelectionReleasesThatCancelOrGrab) {
   }
 }
 
+// A rectangle that lies off every display selects nothing: the session is cancelled rather
+// than widened to a whole display the user never chose.
+TEST_F(ScreenshotMonitorTest, ASelectionOutsideEveryDisplayIsACancelledSession) {
+  startMonitor();
+  openSession(501, {"-R", "-900,-900,300,200"});
+  system.toolEnds(501);
+  advance(0.5);
+  EXPECT_TRUE(system.displayGrabs.empty());
+  EXPECT_TRUE(captures.empty());
+  EXPECT_EQ(trace.back(), "ended:cancelled");
+  EXPECT_TRUE(logged("selection outside every display → cancel"));
+}
+
 TEST_F(ScreenshotMonitorTest, AReleaseWhosePressCameBeforeTheSessionIsIgnored) {
   startMonitor();
   input().moveTo({100, 100});

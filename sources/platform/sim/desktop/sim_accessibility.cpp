@@ -147,7 +147,7 @@ AccessibilityResult<AccessibilityValue> SimAccessibility::attributeValue(
     }
     return systemWideValue(attribute);
   }
-  if (!answer(target->pid, *target)) {
+  if (!answer(target->pid, *target, attribute)) {
     return fail<AccessibilityValue>(AccessibilityStatus::cannotComplete);
   }
   return lookup(*target, attribute);
@@ -378,6 +378,10 @@ void SimAccessibility::setHung(ProcessId pid, bool hung) {
   apps_[pid].hung = hung;
 }
 
+void SimAccessibility::setAttributeHung(SimNodeId id, std::string attribute) {
+  if (Node* n = node(id)) n->hungAttributes.insert(std::move(attribute));
+}
+
 AccessibilityElement SimAccessibility::element(SimNodeId id) const {
   const Node* n = node(id);
   ProcessId pid = 0;
@@ -432,12 +436,14 @@ std::optional<SimAccessibility::Target> SimAccessibility::resolve(
   return Target{false, ref->pid, ref->node, ref};
 }
 
-bool SimAccessibility::answer(ProcessId pid, const Target& target) {
+bool SimAccessibility::answer(ProcessId pid, const Target& target, std::string_view attribute) {
   AppState& app = apps_[pid];
   ++app.queries;
   const double timeout =
       target.ref->timeoutSeconds > 0 ? target.ref->timeoutSeconds : defaultTimeout_;
-  if (app.hung || app.delaySeconds >= timeout) {
+  const Node* asked = attribute.empty() ? nullptr : node(target.node);
+  const bool attributeHung = asked && asked->hungAttributes.contains(attribute);
+  if (app.hung || attributeHung || app.delaySeconds >= timeout) {
     scheduler_.block(timeout);
     return false;
   }

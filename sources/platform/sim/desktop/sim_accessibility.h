@@ -90,6 +90,9 @@ class SimAccessibility final : public Accessibility {
   void setResponseDelay(ProcessId pid, double seconds);
   // Every query waits the whole time-out and fails.
   void setHung(ProcessId pid, bool hung);
+  // Reading this one attribute of the element waits the whole time-out and fails, while the
+  // element answers every other question: an application stuck computing one value.
+  void setAttributeHung(SimNodeId node, std::string attribute);
 
   // Looking in from a test.
   AccessibilityElement element(SimNodeId node) const;
@@ -120,6 +123,7 @@ class SimAccessibility final : public Accessibility {
     std::set<std::string, std::less<>> settable;
     std::vector<std::pair<std::string, std::function<void()>>> actions;
     std::optional<WindowId> window;
+    std::set<std::string, std::less<>> hungAttributes;
   };
   struct AppState {
     SimNodeId focused = 0;
@@ -132,7 +136,7 @@ class SimAccessibility final : public Accessibility {
   // Resolves a handle for a query: trust, the application's life and the element's.
   std::optional<Target> resolve(const AccessibilityElement& element, AccessibilityStatus& failure);
   // Plays the application's answer time; false when the query timed out.
-  bool answer(ProcessId pid, const Target& target);
+  bool answer(ProcessId pid, const Target& target, std::string_view attribute = {});
   AccessibilityResult<AccessibilityValue> lookup(const Target& target,
                                                  std::string_view attribute) const;
   AccessibilityResult<AccessibilityValue> computed(SimNodeId id, const Node& node,

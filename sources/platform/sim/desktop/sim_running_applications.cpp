@@ -51,6 +51,7 @@ ProcessId SimRunningApplications::launch(RunningApplication application) {
     application.pid = nextPid_++;
   }
   nextPid_ = std::max(nextPid_, application.pid + 1);
+  if (!application.launchDate) application.launchDate = clock_.now();
   const ProcessId pid = application.pid;
   const bool frontmost = application.isFrontmost;
   application.isFrontmost = false;
