@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/geometry.h"
+#include "core/text/utf16_range.h"
 #include "platform/scheduler.h"
 
 namespace moxel {
@@ -77,6 +80,14 @@ struct InputEvent {
   // Key downs and ups: the virtual key code, which names a key position, not a character.
   std::int64_t keyCode = 0;
   bool isAutorepeat = false;
+  // Key downs: the text the key types through the keyboard layout and the input method, UTF-8;
+  // empty for keys that type nothing.
+  std::string characters;
+  // Key downs the input method keeps for its composition: the composition as it now stands
+  // (empty when the key ended it with nothing typed) and the caret or selection in it. Such a
+  // key types nothing yet; what the input method commits comes later as `characters`.
+  std::optional<std::string> markedText;
+  Utf16Range markedSelection;
   // Scroll wheel: distances in points (pixel-precise) and in lines (wheel notches); y is the
   // vertical axis. `scrollIsContinuous` is true for a trackpad or another pixel-precise device.
   double scrollPointDeltaX = 0;

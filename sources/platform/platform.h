@@ -23,6 +23,7 @@
 #include "platform/screen_capture.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
+#include "platform/window.h"
 #include "platform/window_list.h"
 #include "platform/workspace.h"
 
@@ -52,6 +53,7 @@ struct Platform {
   Panels& panels;
   KeyEvents& keyEvents;
   InputState& inputState;
+  Windows& windows;
 };
 
 }  // namespace moxel

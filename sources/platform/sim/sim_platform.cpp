@@ -43,6 +43,7 @@ SimPlatform::SimPlatform(SimConfig config)
       screenshotTool_(clock_, scheduler_, processTable_, desktop_, desktop_.framebuffer(),
                       defaults_, locations_, imageCodec_, pasteboard_),
       panels_(clock_, scheduler_, desktop_, fonts_),
+      windows_(scheduler_, desktop_, panels_),
       apps_({desktop_, pasteboard_, appleScript_, scheduler_, clock_}),
       platform_{.clock = clock_,
                 .scheduler = scheduler_,
@@ -66,7 +67,8 @@ SimPlatform::SimPlatform(SimConfig config)
                 .applicationShell = applicationShell_,
                 .panels = panels_,
                 .keyEvents = desktop_.keyEvents(),
-                .inputState = desktop_.input()} {
+                .inputState = desktop_.input(),
+                .windows = windows_} {
   // What the application registers from its bundle draws its panels' text. The files lie in
   // the resources' fonts folder, which is what the fonts take.
   applicationShell_.setFontRegistrar([this](const std::vector<std::filesystem::path>& files) {

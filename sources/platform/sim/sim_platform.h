@@ -32,6 +32,7 @@
 #include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "platform/sim/render/sim_panels.h"
+#include "platform/sim/sim_windows.h"
 
 namespace moxel::sim {
 
@@ -94,6 +95,8 @@ class SimPlatform {
   SimFonts& fonts() { return fonts_; }
   // Our own panels in the window server, and the pointer and notices they follow.
   SimPanels& panels() { return panels_; }
+  // Our own windows that take input, and which of them holds the keyboard.
+  SimWindows& windows() { return windows_; }
   // Other applications that react to keys and clicks and read the pasteboard: an editor, a
   // terminal, a browser's terminal page, a canvas, the Finder's windows, a clipboard manager.
   SimApps& apps() { return apps_; }
@@ -130,6 +133,7 @@ class SimPlatform {
   SimScreenshotTool screenshotTool_;
   SimFonts fonts_;
   SimPanels panels_;
+  SimWindows windows_;
   SimApps apps_;
   Platform platform_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/utf8.h"
 #include "platform/sim/desktop/sim_event_taps.h"
 
 namespace moxel::sim {
@@ -124,6 +125,32 @@ void SimInput::keyUp(std::int64_t keyCode, ModifierFlags flags) {
   event.flags |= flags;
   event.keyCode = keyCode;
   post(event);
+}
+
+void SimInput::type(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    decodeUtf8(text, i);
+    InputEvent down = make(EventType::keyDown);
+    down.characters = std::string(text.substr(start, i - start));
+    post(down);
+    post(make(EventType::keyUp));
+  }
+}
+
+void SimInput::compose(std::string marked, Utf16Range selection) {
+  InputEvent down = make(EventType::keyDown);
+  down.markedText = std::move(marked);
+  down.markedSelection = selection;
+  post(down);
+  post(make(EventType::keyUp));
+}
+
+void SimInput::commitComposition(std::string text) {
+  InputEvent down = make(EventType::keyDown);
+  down.characters = std::move(text);
+  post(down);
+  post(make(EventType::keyUp));
 }
 
 void SimInput::flagsChanged(ModifierFlags flags) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/geometry.h"
 #include "platform/clock.h"
@@ -44,6 +46,14 @@ class SimInput final : public InputState {
   // `flags` adds to the held modifiers for this key only.
   void keyDown(std::int64_t keyCode, ModifierFlags flags = 0, bool isAutorepeat = false);
   void keyUp(std::int64_t keyCode, ModifierFlags flags = 0);
+  // Types `text` on the keyboard: a press and a release for each character, each carrying the
+  // character it types, as the keyboard layout makes it.
+  void type(std::string_view text);
+  // The input method's composition changes to `marked` with `selection` in it, on a key press
+  // that types nothing yet. An empty `marked` ends the composition with nothing typed.
+  void compose(std::string marked, Utf16Range selection);
+  // The input method commits `text` in place of its composition, on one key press.
+  void commitComposition(std::string text);
   // The held modifiers become `flags`.
   void flagsChanged(ModifierFlags flags);
 

@@ -32,6 +32,10 @@ SimKeyEvents::SimKeyEvents(const Clock& clock, Scheduler& scheduler,
       input_(input) {
   receiverId_ = taps_.addApplicationReceiver([this](const InputEvent& event) {
     if (!isKey(event.type)) return;
+    if (keyWindowOwner_ && applications_.application(*keyWindowOwner_)) {
+      deliver(*keyWindowOwner_, event, false);
+      return;
+    }
     const auto front = applications_.frontmostApplication();
     if (front) deliver(front->pid, event, false);
   });

@@ -41,6 +41,11 @@ class SimKeyEvents final : public KeyEvents {
   using KeyHandler = std::function<void(const InputEvent&)>;
   void setKeyHandler(ProcessId pid, KeyHandler handler);
 
+  // A non-activating window of `pid` is the key window: typed keys go to that process rather
+  // than to the frontmost application, as they go to a floating input panel. Absent: to the
+  // frontmost application again.
+  void setKeyWindowOwner(std::optional<ProcessId> pid) { keyWindowOwner_ = pid; }
+
   // Looking in from a test.
 
   enum class Route { session, process };
@@ -75,6 +80,7 @@ class SimKeyEvents final : public KeyEvents {
   const SimInput& input_;
   std::uint64_t receiverId_ = 0;
   std::unordered_map<ProcessId, KeyHandler> handlers_;
+  std::optional<ProcessId> keyWindowOwner_;
   std::vector<Post> posts_;
   std::vector<Delivery> deliveries_;
   // Deliveries on their way do nothing once this is gone.

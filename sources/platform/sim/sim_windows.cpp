@@ -1,0 +1,317 @@
+// The window server's side runs when an event leaves the taps: it decides there and then which
+// window gets it, as the real one does, and the delegate hears it on the main queue. A window
+// may be closed or destroyed by any delegate call, so every call goes through the window's
+// shared record and stops once the record is dead.
+#include "platform/sim/sim_windows.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "platform/sim/desktop/sim_event_taps.h"
+#include "platform/sim/desktop/sim_key_events.h"
+
+namespace moxel::sim {
+
+namespace {
+
+bool isMouseDown(EventType type) {
+  return type == EventType::leftMouseDown || type == EventType::rightMouseDown ||
+         type == EventType::otherMouseDown;
+}
+
+bool isMouseDrag(EventType type) {
+  return type == EventType::leftMouseDragged || type == EventType::rightMouseDragged ||
+         type == EventType::otherMouseDragged;
+}
+
+bool isMouseUp(EventType type) {
+  return type == EventType::leftMouseUp || type == EventType::rightMouseUp ||
+         type == EventType::otherMouseUp;
+}
+
+}  // namespace
+
+struct SimWindows::Record {
+  WindowConfig config;
+  WindowDelegate* delegate = nullptr;
+  std::unique_ptr<Panel> panel;
+  WindowId id = 0;
+  // False once the window is closed or destroyed: nothing reaches the delegate any more.
+  bool open = true;
+  bool key = false;
+  // The input method is composing in this window: keys go to it, not to the delegate.
+  bool composing = false;
+
+  // Calls the delegate while the window is open.
+  void tell(const std::function<void(WindowDelegate&)>& call) {
+    if (open && delegate) call(*delegate);
+  }
+};
+
+class SimWindows::OwnWindow final : public Window {
+ public:
+  OwnWindow(SimWindows& owner, std::shared_ptr<Record> record)
+      : owner_(&owner), alive_(owner.alive_), record_(std::move(record)) {}
+
+  ~OwnWindow() override {
+    // Destroying closes silently: the delegate may be going away with the window.
+    record_->delegate = nullptr;
+    closeWindow();
+  }
+
+  OwnWindow(const OwnWindow&) = delete;
+  OwnWindow& operator=(const OwnWindow&) = delete;
+
+  WindowId windowId() const override { return record_->id; }
+  std::string title() const override { return record_->config.title; }
+  void setTitle(std::string title) override {
+    record_->config.title = std::move(title);
+    if (live()) owner_->desktop_.windowServer().setTitle(record_->id, record_->config.title);
+  }
+
+  Rect frame() const override { return record_->config.frame; }
+  void setFrame(Rect frame) override {
+    record_->config.frame = frame;
+    if (live()) record_->panel->setFrame(frame);
+  }
+
+  bool isVisible() const override { return live() && record_->panel->isVisible(); }
+
+  void show() override {
+    if (!live()) return;
+    if (!record_->config.nonActivating) {
+      owner_->desktop_.applications().bringToFront(
+          owner_->desktop_.applications().currentProcessId());
+    }
+    record_->panel->orderFrontRegardless();
+    if (record_->config.canBecomeKey) owner_->setKey(record_);
+  }
+
+  void orderOut() override {
+    if (!live()) return;
+    record_->panel->orderOut();
+    owner_->resignKey(record_);
+  }
+
+  bool makeKey() override {
+    if (!live() || !record_->config.canBecomeKey || !record_->panel->isVisible()) return false;
+    owner_->setKey(record_);
+    return true;
+  }
+
+  bool isKey() const override { return live() && record_->key; }
+
+  void setContent(ViewPtr root) override {
+    if (live()) record_->panel->setContent(std::move(root));
+  }
+
+  double backingScaleFactor() const override {
+    return live() ? record_->panel->backingScaleFactor() : 1;
+  }
+
+  void close() override {
+    if (!live()) return;
+    // The delegate hears it last, when nothing of the window is left to call back into.
+    WindowDelegate* delegate = record_->delegate;
+    closeWindow();
+    if (delegate) delegate->closed();
+  }
+
+  bool isClosed() const override { return !record_->open; }
+
+ private:
+  bool live() const { return *alive_ && record_->open; }
+
+  void closeWindow() {
+    if (live()) {
+      owner_->closeRecord(record_);
+    } else {
+      record_->open = false;
+    }
+  }
+
+  SimWindows* owner_;
+  std::shared_ptr<bool> alive_;
+  std::shared_ptr<Record> record_;
+};
+
+SimWindows::SimWindows(Scheduler& scheduler, SimDesktop& desktop, SimPanels& panels)
+    : scheduler_(scheduler), desktop_(desktop), panels_(panels) {
+  receiverId_ = desktop_.eventTaps().addApplicationReceiver(
+      [this](const InputEvent& event) { receive(event); });
+  desktop_.keyEvents().setKeyHandler(desktop_.applications().currentProcessId(),
+                                     [this](const InputEvent& event) { receiveKey(event); });
+}
+
+SimWindows::~SimWindows() {
+  *alive_ = false;
+  desktop_.eventTaps().removeApplicationReceiver(receiverId_);
+  desktop_.keyEvents().setKeyHandler(desktop_.applications().currentProcessId(), {});
+  desktop_.keyEvents().setKeyWindowOwner(std::nullopt);
+  for (const auto& record : records_) {
+    record->open = false;
+    record->panel.reset();
+  }
+}
+
+std::unique_ptr<Window> SimWindows::makeWindow(WindowConfig config, WindowDelegate& delegate) {
+  auto record = std::make_shared<Record>();
+  record->delegate = &delegate;
+  record->config = std::move(config);
+  record->panel = panels_.makePanel({.frame = record->config.frame,
+                                     .level = record->config.level,
+                                     .nonActivating = record->config.nonActivating,
+                                     .sharingType = record->config.sharingType,
+                                     .ignoresMouseEvents = false});
+  record->id = record->panel->windowId();
+  desktop_.windowServer().setTitle(record->id, record->config.title);
+  record->panel->setFrameChangeHandler([weak = std::weak_ptr<Record>(record)](Rect frame) {
+    if (auto r = weak.lock()) r->tell([frame](WindowDelegate& d) { d.frameChanged(frame); });
+  });
+  records_.push_back(record);
+  return std::make_unique<OwnWindow>(*this, std::move(record));
+}
+
+void SimWindows::clickCloseButton(WindowId window) {
+  scheduler_.mainQueue().async([this, alive = alive_, window] {
+    if (!*alive) return;
+    const auto record = find(window);
+    if (!record || !record->delegate) return;
+    if (!record->delegate->shouldClose() || !record->open) return;
+    // The delegate may have closed or destroyed the window itself meanwhile; `open` tells.
+    WindowDelegate* delegate = record->delegate;
+    closeRecord(record);
+    delegate->closed();
+  });
+}
+
+std::optional<WindowId> SimWindows::keyWindow() const {
+  if (!keyWindow_) return std::nullopt;
+  return keyWindow_->id;
+}
+
+std::shared_ptr<SimWindows::Record> SimWindows::find(WindowId id) const {
+  for (const auto& record : records_) {
+    if (record->id == id) return record;
+  }
+  return nullptr;
+}
+
+void SimWindows::setKey(const std::shared_ptr<Record>& record, bool tellNow) {
+  if (keyWindow_ == record) return;
+  if (keyWindow_) resignKey(keyWindow_, tellNow);
+  keyWindow_ = record;
+  record->key = true;
+  desktop_.keyEvents().setKeyWindowOwner(
+      record->config.nonActivating
+          ? std::optional<ProcessId>(desktop_.applications().currentProcessId())
+          : std::nullopt);
+  tellFocus(record, tellNow, [](Record& r) {
+    if (r.key) r.tell([](WindowDelegate& d) { d.becameKey(); });
+  });
+}
+
+// a copy: `record` may be keyWindow_ itself, which this resets
+void SimWindows::resignKey(std::shared_ptr<Record> record, bool tellNow) {
+  if (keyWindow_ != record) return;
+  keyWindow_.reset();
+  record->key = false;
+  record->composing = false;
+  desktop_.keyEvents().setKeyWindowOwner(std::nullopt);
+  tellFocus(record, tellNow, [](Record& r) {
+    if (!r.key) r.tell([](WindowDelegate& d) { d.resignedKey(); });
+  });
+}
+
+// A change of key window that an event made is told at once, before the event itself, as the
+// event's window expects the keyboard when it handles the press; one the owner asked for is
+// told on the main queue, never from inside the owner's own call.
+void SimWindows::tellFocus(const std::shared_ptr<Record>& record, bool tellNow,
+                           void (*tell)(Record&)) {
+  if (tellNow) {
+    tell(*record);
+    return;
+  }
+  scheduler_.mainQueue().async([weak = std::weak_ptr<Record>(record), tell] {
+    if (auto r = weak.lock()) tell(*r);
+  });
+}
+
+void SimWindows::closeRecord(const std::shared_ptr<Record>& record) {
+  resignKey(record);
+  record->open = false;
+  if (pressed_ == record) pressed_.reset();
+  std::erase(records_, record);
+  record->panel.reset();
+}
+
+void SimWindows::receive(const InputEvent& event) {
+  std::shared_ptr<Record> target;
+  if (isMouseDown(event.type) || event.type == EventType::scrollWheel) {
+    const auto under = desktop_.windowServer().windowTakingPointerAt(event.location);
+    if (under) target = find(*under);
+    if (isMouseDown(event.type)) pressed_ = target;
+  } else if (isMouseDrag(event.type) || isMouseUp(event.type)) {
+    target = pressed_;
+    if (isMouseUp(event.type)) pressed_.reset();
+  }
+  if (!target) return;
+  scheduler_.mainQueue().async([this, alive = alive_, weak = std::weak_ptr<Record>(target), event] {
+    const auto record = weak.lock();
+    if (!*alive || !record || !record->open) return;
+    const Rect bounds = desktop_.displays().globalFromWindowSystem(record->config.frame);
+    const Point local{event.location.x - bounds.x, event.location.y - bounds.y};
+    if (event.type == EventType::scrollWheel) {
+      const ScrollEvent scroll{local, event.scrollPointDeltaX, event.scrollPointDeltaY,
+                               event.scrollIsContinuous, event.flags};
+      record->tell([&](WindowDelegate& d) { d.scrolled(scroll); });
+      return;
+    }
+    const PointerEvent pointer{local, event.clickCount, event.buttonNumber, event.flags};
+    if (isMouseDown(event.type)) {
+      // A press raises the window and gives it the keyboard, as a click into a window does.
+      if (!record->config.nonActivating) {
+        desktop_.applications().bringToFront(desktop_.applications().currentProcessId());
+      }
+      desktop_.windowServer().orderFront(record->id);
+      if (record->config.canBecomeKey) setKey(record, true);
+      record->tell([&](WindowDelegate& d) { d.pointerDown(pointer); });
+    } else if (isMouseDrag(event.type)) {
+      record->tell([&](WindowDelegate& d) { d.pointerDragged(pointer); });
+    } else {
+      record->tell([&](WindowDelegate& d) { d.pointerUp(pointer); });
+    }
+  });
+}
+
+void SimWindows::receiveKey(const InputEvent& event) {
+  // Keys reached this process; they belong to its key window, if it has one.
+  const auto record = keyWindow_;
+  if (!record || !record->open) return;
+  const KeyPress press{event.keyCode, event.flags, event.characters, event.isAutorepeat};
+  if (event.type == EventType::keyUp) {
+    record->tell([&](WindowDelegate& d) { d.keyUp(press); });
+    return;
+  }
+  if (event.markedText) {
+    record->composing = !event.markedText->empty();
+    const std::string marked = *event.markedText;
+    record->tell([&](WindowDelegate& d) { d.setMarkedText(marked, event.markedSelection); });
+    return;
+  }
+  // While the input method composes, the keys are its own: what it commits is typed text.
+  if (record->composing) {
+    record->composing = false;
+    record->tell([&](WindowDelegate& d) { d.insertText(press.characters); });
+    return;
+  }
+  bool handled = false;
+  record->tell([&](WindowDelegate& d) { handled = d.keyDown(press); });
+  if (handled || press.characters.empty()) return;
+  // Typing with ⌘ or ⌃ held makes a shortcut, never text.
+  if (press.modifiers & (modifier::command | modifier::control)) return;
+  record->tell([&](WindowDelegate& d) { d.insertText(press.characters); });
+}
+
+}  // namespace moxel::sim

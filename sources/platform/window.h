@@ -1,0 +1,160 @@
+// Our own windows that take input: the settings, the guide, note windows and the recorder's
+// controls. Unlike a panel, which only shows, a window has a delegate that hears what the user
+// does to it: presses, drags and scrolls under the pointer, keys and typed text while it is the
+// key window, and the input method's composition. Input reaches it on the main queue through the
+// same path as every application's (the event taps first), so a window sees no event a tap
+// swallowed.
+//
+// Frames are in the window system's space (origin bottom-left of the primary display, y up), as
+// for panels. Everything the delegate receives is in the window's own points: origin at the
+// top-left of its content, y down, the space the view tree is laid out in, so a location can
+// be hit-tested against the laid-out content directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/geometry.h"
+#include "core/text/utf16_range.h"
+#include "platform/event_tap.h"
+#include "ui/view.h"
+#include "platform/window_list.h"
+
+namespace moxel {
+
+struct WindowConfig {
+  std::string title{};
+  // The content's frame, window-system space.
+  Rect frame{};
+  // One of window_layer's levels; higher lies in front.
+  int level = window_layer::normal;
+  // Whether the window may take the keyboard (become the key window) at all.
+  bool canBecomeKey = true;
+  // Showing it or clicking it never activates the application. Such a window still takes the
+  // keyboard when it becomes key, the way a floating input panel does while another
+  // application stays in front.
+  bool nonActivating = false;
+  // `none` keeps it out of every capture and recording while the user still sees it.
+  WindowSharingType sharingType = WindowSharingType::readWrite;
+  // A press on the background (where the delegate does not claim it) drags the window.
+  bool movableByBackground = false;
+};
+
+// A press, drag or release of a mouse button.
+struct PointerEvent {
+  // Window points, origin top-left, y down.
+  Point location;
+  // 1 for a single click, 2 for a double-click, and so on; drags and releases carry their
+  // press's count.
+  std::int64_t clickCount = 1;
+  std::int64_t buttonNumber = mouse_button::left;
+  ModifierFlags modifiers = 0;
+};
+
+struct ScrollEvent {
+  Point location;
+  // Points; positive y scrolls the content down, as the device reports it.
+  double deltaX = 0;
+  double deltaY = 0;
+  // A trackpad or another pixel-precise device.
+  bool isContinuous = false;
+  ModifierFlags modifiers = 0;
+};
+
+struct KeyPress {
+  // The virtual key code: a key position, not a character.
+  std::int64_t keyCode = 0;
+  ModifierFlags modifiers = 0;
+  // What the key types with the held modifiers, UTF-8; empty for keys that type nothing.
+  std::string characters;
+  bool isAutorepeat = false;
+};
+
+// What happens to a window. Every call comes on the main queue. A delegate may close or destroy
+// its window from inside any of these; nothing more reaches it from that window afterwards.
+class WindowDelegate {
+ public:
+  virtual ~WindowDelegate() = default;
+
+  // The press, the drags and the release of one gesture all reach the window that took the
+  // press, even where the pointer leaves it.
+  virtual void pointerDown(const PointerEvent&) {}
+  virtual void pointerDragged(const PointerEvent&) {}
+  virtual void pointerUp(const PointerEvent&) {}
+  virtual void scrolled(const ScrollEvent&) {}
+
+  // A key while the window is key. Answer true when handled (a shortcut, an arrow key);
+  // otherwise the text the key types, if any, follows as `insertText`.
+  virtual bool keyDown(const KeyPress&) { return false; }
+  virtual void keyUp(const KeyPress&) {}
+
+  // Text to put in place of the selection, or of the marked text while there is some: a
+  // typed character, or what the input method commits. UTF-8.
+  virtual void insertText(std::string_view /*text*/) {}
+  // The input method's composition so far, shown marked in place of the selection (or of the
+  // previous marked text); `selectedRange` is the caret or selection inside it, in UTF-16 units.
+  // An empty text ends the composition with nothing typed.
+  virtual void setMarkedText(std::string_view /*text*/, Utf16Range /*selectedRange*/) {}
+
+  // The user asked to close it (the close button, ⌘W through the window). Answer false to keep
+  // it open; the window closes itself otherwise, and `closed` follows.
+  virtual bool shouldClose() { return true; }
+  // The window is closed: off the screen for good, whoever closed it.
+  virtual void closed() {}
+
+  virtual void becameKey() {}
+  virtual void resignedKey() {}
+  // After the frame changed, by the user or by `setFrame`; window-system space.
+  virtual void frameChanged(Rect /*frame*/) {}
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // The window's number in the window list.
+  virtual WindowId windowId() const = 0;
+
+  virtual std::string title() const = 0;
+  virtual void setTitle(std::string title) = 0;
+
+  // Window-system space.
+  virtual Rect frame() const = 0;
+  // A new size lays the content out again; `frameChanged` follows.
+  virtual void setFrame(Rect frame) = 0;
+
+  virtual bool isVisible() const = 0;
+  // Puts the window in front of the others at its level. An activating window activates the
+  // application; one that can become key also becomes the key window.
+  virtual void show() = 0;
+  // Takes it off the screen; it keeps its content and frame, and gives up the keyboard.
+  virtual void orderOut() = 0;
+
+  // Takes the keyboard, when it is visible and can become key; false otherwise.
+  virtual bool makeKey() = 0;
+  virtual bool isKey() const = 0;
+
+  // What the window shows, laid out in its size.
+  virtual void setContent(ViewPtr root) = 0;
+  // Pixels per point of the display it is on.
+  virtual double backingScaleFactor() const = 0;
+
+  // Closes it for good: off the screen, out of the window list, no more input; the delegate
+  // hears `closed` once. Closing a closed window does nothing.
+  virtual void close() = 0;
+  virtual bool isClosed() const = 0;
+};
+
+class Windows {
+ public:
+  virtual ~Windows() = default;
+
+  // A new window, off the screen until shown. `delegate` must outlive the window or be told
+  // nothing more: the window calls it only while both are alive, and a destroyed window closes
+  // itself without calling it.
+  virtual std::unique_ptr<Window> makeWindow(WindowConfig config, WindowDelegate& delegate) = 0;
+};
+
+}  // namespace moxel
