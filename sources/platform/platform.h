@@ -22,6 +22,7 @@
 #include "platform/scheduler.h"
 #include "platform/screen_capture.h"
 #include "platform/system_log.h"
+#include "platform/text_layout.h"
 #include "platform/user_defaults.h"
 #include "platform/window.h"
 #include "platform/window_list.h"
@@ -54,6 +55,7 @@ struct Platform {
   KeyEvents& keyEvents;
   InputState& inputState;
   Windows& windows;
+  TextLayoutEngine& textLayout;
 };
 
 }  // namespace moxel

@@ -19,8 +19,8 @@
 #include "core/geometry.h"
 #include "core/text/utf16_range.h"
 #include "platform/event_tap.h"
-#include "ui/view.h"
 #include "platform/window_list.h"
+#include "ui/view.h"
 
 namespace moxel {
 

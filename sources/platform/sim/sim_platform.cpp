@@ -44,6 +44,7 @@ SimPlatform::SimPlatform(SimConfig config)
                       defaults_, locations_, imageCodec_, pasteboard_),
       panels_(clock_, scheduler_, desktop_, fonts_),
       windows_(scheduler_, desktop_, panels_),
+      textLayout_(fonts_),
       apps_({desktop_, pasteboard_, appleScript_, scheduler_, clock_}),
       platform_{.clock = clock_,
                 .scheduler = scheduler_,
@@ -68,7 +69,8 @@ SimPlatform::SimPlatform(SimConfig config)
                 .panels = panels_,
                 .keyEvents = desktop_.keyEvents(),
                 .inputState = desktop_.input(),
-                .windows = windows_} {
+                .windows = windows_,
+                .textLayout = textLayout_} {
   // What the application registers from its bundle draws its panels' text. The files lie in
   // the resources' fonts folder, which is what the fonts take.
   applicationShell_.setFontRegistrar([this](const std::vector<std::filesystem::path>& files) {

@@ -22,6 +22,8 @@
 #include "platform/sim/desktop/sim_environment.h"
 #include "platform/sim/desktop/sim_folder_chooser.h"
 #include "platform/sim/desktop/sim_locations.h"
+#include "platform/sim/render/sim_panels.h"
+#include "platform/sim/render/sim_text_layout.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/desktop/sim_permission_authority.h"
 #include "platform/sim/desktop/sim_process_table.h"
@@ -97,6 +99,8 @@ class SimPlatform {
   SimPanels& panels() { return panels_; }
   // Our own windows that take input, and which of them holds the keyboard.
   SimWindows& windows() { return windows_; }
+  // Lines, carets and clicks of editable text, with the process's fonts.
+  SimTextLayoutEngine& textLayout() { return textLayout_; }
   // Other applications that react to keys and clicks and read the pasteboard: an editor, a
   // terminal, a browser's terminal page, a canvas, the Finder's windows, a clipboard manager.
   SimApps& apps() { return apps_; }
@@ -134,6 +138,7 @@ class SimPlatform {
   SimFonts fonts_;
   SimPanels panels_;
   SimWindows windows_;
+  SimTextLayoutEngine textLayout_;
   SimApps apps_;
   Platform platform_;
 };

@@ -99,8 +99,8 @@ TEST_F(SimWindowsTest, APressGoesToTheWindowUnderThePointerAndTheGestureStaysWit
   run();
 
   EXPECT_EQ(left.take(), (Lines{"down(10,20)x1", "up(10,20)", "down(10,20)x2", "up(10,20)"}));
-  EXPECT_EQ(right.take(), (Lines{"down(20,50)x1", "drag(160,275)", "drag(300,500)",
-                                 "up(300,500)"}));
+  EXPECT_EQ(right.take(),
+            (Lines{"down(20,50)x1", "drag(160,275)", "drag(300,500)", "up(300,500)"}));
   input().moveTo({450, 150});
   input().scroll(0, -30);
   run();
@@ -137,25 +137,24 @@ TEST_F(SimWindowsTest, KeysAndTypedTextGoToTheKeyWindowOnly) {
   input().type("h\xC3\xA9");
   input().keyDown(key_code::c, modifier::command);
   run();
-  EXPECT_EQ(second.take(),
-            (Lines{"key 0 'h'", "insert h", "keyUp", "key 0 '\xC3\xA9'", "insert \xC3\xA9", "keyUp",
-                   "key 8 ''"}));
+  EXPECT_EQ(second.take(), (Lines{"key 0 'h'", "insert h", "keyUp", "key 0 '\xC3\xA9'",
+                                  "insert \xC3\xA9", "keyUp", "key 8 ''"}));
 
   // A click moves the keyboard; a delegate that handles a key types nothing.
   input().click({150, 150});
   first.handlesKeys = true;
   input().type("x");
   run();
-  EXPECT_EQ(first.take(true), (Lines{"becameKey", "down(50,50)x1", "up(50,50)", "key 0 'x'",
-                                     "keyUp"}));
+  EXPECT_EQ(first.take(true),
+            (Lines{"becameKey", "down(50,50)x1", "up(50,50)", "key 0 'x'", "keyUp"}));
   EXPECT_EQ(second.take(true), (Lines{"resignedKey"}));
 }
 
 TEST_F(SimWindowsTest, CompositionArrivesMarkedThenCommitted) {
   LoggingDelegate delegate;
   auto window = open(delegate, {100, 100});
-  input().compose("\xE3\x81\xAB", {1, 0});              // に
-  input().compose("\xE3\x81\xAB\xE3\x81\xBB", {2, 0});  // にほ
+  input().compose("\xE3\x81\xAB", {1, 0});                // に
+  input().compose("\xE3\x81\xAB\xE3\x81\xBB", {2, 0});    // にほ
   input().commitComposition("\xE6\x97\xA5\xE6\x9C\xAC");  // 日本
   input().compose("k", {1, 0});
   input().compose("", {0, 0});  // the user cancelled it

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text/utf8.h"
 #include "platform/key_events.h"
 #include "platform/sim/desktop/sim_desktop.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
@@ -153,26 +154,11 @@ bool SimApp::isPlain(const InputEvent& event, std::int64_t keyCode) {
 }
 
 std::int64_t SimApp::utf16Length(std::string_view utf8) {
-  std::int64_t units = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    units += width == 4 ? 2 : 1;
-    i += width;
-  }
-  return units;
+  return static_cast<std::int64_t>(moxel::utf16Length(utf8));
 }
 
 std::size_t SimApp::utf8Offset(std::string_view utf8, std::int64_t index) {
-  std::int64_t units = 0;
-  std::size_t i = 0;
-  while (i < utf8.size() && units < index) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    units += width == 4 ? 2 : 1;
-    i += width;
-  }
-  return std::min(i, utf8.size());
+  return utf8OffsetOfUtf16Index(utf8, static_cast<std::size_t>(std::max<std::int64_t>(index, 0)));
 }
 
 std::optional<std::string> SimApp::pathOfFileURL(std::string_view url) {

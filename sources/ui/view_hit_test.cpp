@@ -1,0 +1,31 @@
+// Children are drawn in order, so the last child that holds the point lies in front and wins.
+// A parent's frame does not clip its children: a node outside its parent's frame is still
+// found, as it is still drawn.
+#include "ui/view_hit_test.h"
+
+namespace moxel {
+
+namespace {
+
+bool descend(const LaidOutView& node, Point point, std::vector<const LaidOutView*>& path) {
+  path.push_back(&node);
+  for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
+    if (descend(*child, point, path)) return true;
+  }
+  if (node.restingFrame.contains(point)) return true;
+  path.pop_back();
+  return false;
+}
+
+}  // namespace
+
+std::optional<ViewHit> hitTest(const LaidOutView& root, Point point) {
+  if (!root.restingFrame.contains(point)) return std::nullopt;
+  ViewHit hit;
+  descend(root, point, hit.path);
+  hit.node = hit.path.back();
+  hit.local = {point.x - hit.node->restingFrame.x, point.y - hit.node->restingFrame.y};
+  return hit;
+}
+
+}  // namespace moxel
