@@ -22,8 +22,6 @@
 #include "platform/sim/desktop/sim_environment.h"
 #include "platform/sim/desktop/sim_folder_chooser.h"
 #include "platform/sim/desktop/sim_locations.h"
-#include "platform/sim/render/sim_panels.h"
-#include "platform/sim/render/sim_text_layout.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/desktop/sim_permission_authority.h"
 #include "platform/sim/desktop/sim_process_table.h"
@@ -34,6 +32,7 @@
 #include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "platform/sim/render/sim_panels.h"
+#include "platform/sim/render/sim_text_layout.h"
 #include "platform/sim/sim_windows.h"
 
 namespace moxel::sim {
