@@ -5,8 +5,10 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace moxel {
 
@@ -25,6 +27,30 @@ class Uuid {
     }
     b[6] = std::uint8_t((b[6] & 0x0F) | 0x40);
     b[8] = std::uint8_t((b[8] & 0x3F) | 0x80);
+    return Uuid(b);
+  }
+
+  // The 8-4-4-4-12 form with hexadecimal digits in either case; absent for anything else.
+  static std::optional<Uuid> parse(std::string_view text) {
+    if (text.size() != 36) return std::nullopt;
+    std::array<std::uint8_t, 16> b{};
+    std::size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+      if (i == 4 || i == 6 || i == 8 || i == 10) {
+        if (text[at++] != '-') return std::nullopt;
+      }
+      int value = 0;
+      for (int nibble = 0; nibble < 2; ++nibble) {
+        const char c = text[at++];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + digit;
+      }
+      b[i] = std::uint8_t(value);
+    }
     return Uuid(b);
   }
 

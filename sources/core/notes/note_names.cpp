@@ -1,0 +1,27 @@
+// A note keeps a file whose name carries a collision number as long as its title's stem stays
+// the same, so two notes with one title do not swap names at every save.
+#include "core/notes/note_names.h"
+
+#include "core/notes/note_text.h"
+
+namespace moxel {
+
+std::string noteFileName(std::string_view stem, int n) {
+  std::string name(stem);
+  if (n >= 2) name += " " + std::to_string(n);
+  return name + ".md";
+}
+
+bool nameMatchesStem(std::string_view name, std::string_view stem) {
+  if (name == stem) return true;
+  if (!name.starts_with(stem) || name.size() < stem.size() + 2 || name[stem.size()] != ' ')
+    return false;
+  // The stem must end on a character boundary of the name, not inside a combined character.
+  const std::string_view suffix = name.substr(stem.size() + 1);
+  if (notetext::graphemeCount(name) !=
+      notetext::graphemeCount(stem) + 1 + notetext::graphemeCount(suffix))
+    return false;
+  return notetext::isAllNumeric(suffix);
+}
+
+}  // namespace moxel
