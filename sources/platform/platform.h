@@ -9,6 +9,7 @@
 #include "platform/displays.h"
 #include "platform/environment.h"
 #include "platform/event_tap.h"
+#include "platform/file_system.h"
 #include "platform/folder_chooser.h"
 #include "platform/image_codec.h"
 #include "platform/input_state.h"
@@ -35,6 +36,7 @@ struct Platform {
   Scheduler& scheduler;
   UserDefaults& defaults;
   Locations& locations;
+  FileSystem& fileSystem;
   Environment& environment;
   SystemLog& systemLog;
   PermissionAuthority& permissions;

@@ -20,6 +20,7 @@
 #include "platform/sim/desktop/sim_clock.h"
 #include "platform/sim/desktop/sim_desktop.h"
 #include "platform/sim/desktop/sim_environment.h"
+#include "platform/sim/desktop/sim_file_system.h"
 #include "platform/sim/desktop/sim_folder_chooser.h"
 #include "platform/sim/desktop/sim_locations.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
@@ -73,6 +74,8 @@ class SimPlatform {
   SimClock& clock() { return clock_; }
   SimUserDefaults& defaults() { return defaults_; }
   SimLocations& locations() { return locations_; }
+  // Real files under the home, dated by the simulated clock, with writes that can be refused.
+  SimFileSystem& fileSystem() { return fileSystem_; }
   SimEnvironment& environment() { return environment_; }
   SimSystemLog& systemLog() { return systemLog_; }
   SimPermissionAuthority& permissions() { return permissions_; }
@@ -123,6 +126,7 @@ class SimPlatform {
   SimSystemLog systemLog_;
   SimEnvironment environment_;
   SimLocations locations_;
+  SimFileSystem fileSystem_;
   SimUserDefaults defaults_;
   SimPermissionAuthority permissions_;
   SimWorkspace workspace_;

@@ -1,0 +1,292 @@
+// POSIX underneath: renameat2 with RENAME_NOREPLACE (link and unlink where the file system lacks
+// it) so that no move ever replaces a file, statx for creation dates where they exist.
+#include "platform/sim/desktop/sim_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace moxel::sim {
+namespace fs = std::filesystem;
+namespace {
+
+FileResult failure(int error) { return {std::strerror(error)}; }
+FileResult success() { return {}; }
+
+Date dateFrom(const struct statx_timestamp& t) {
+  using namespace std::chrono;
+  return Date{duration_cast<microseconds>(seconds{t.tv_sec} + nanoseconds{t.tv_nsec})};
+}
+
+std::optional<FileEntry> statEntry(const fs::path& path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME | STATX_INO,
+              &info) != 0)
+    return std::nullopt;
+  FileEntry entry;
+  entry.path = path;
+  entry.isFolder = S_ISDIR(info.stx_mode);
+  entry.size = info.stx_size;
+  if (info.stx_mask & STATX_MTIME) entry.modified = dateFrom(info.stx_mtime);
+  if (info.stx_mask & STATX_BTIME) entry.created = dateFrom(info.stx_btime);
+  std::uint64_t version = info.stx_ino;
+  for (std::uint64_t part : {std::uint64_t(info.stx_size), std::uint64_t(info.stx_mtime.tv_sec),
+                             std::uint64_t(info.stx_mtime.tv_nsec),
+                             std::uint64_t(info.stx_ctime.tv_sec),
+                             std::uint64_t(info.stx_ctime.tv_nsec)})
+    version = version * 1099511628211ULL ^ part;
+  entry.version = version;
+  return entry;
+}
+
+FileResult writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno);
+    }
+    bytes.remove_prefix(std::size_t(written));
+  }
+  return success();
+}
+
+struct timespec timespecFrom(Date at) {
+  using namespace std::chrono;
+  const auto sinceEpoch = at.time_since_epoch();
+  const auto whole = floor<seconds>(sinceEpoch);
+  struct timespec spec {};
+  spec.tv_sec = time_t(whole.count());
+  spec.tv_nsec = long(duration_cast<nanoseconds>(sinceEpoch - whole).count());
+  return spec;
+}
+
+std::string percentEncoded(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+SimFileSystem::SimFileSystem(const Clock& clock, fs::path home)
+    : clock_(clock), home_(std::move(home)) {}
+
+fs::path SimFileSystem::trashFolder() const { return home_ / ".local" / "share" / "Trash"; }
+
+void SimFileSystem::refuse(const fs::path& path, std::string reason) {
+  refusals_[path.lexically_normal()] = std::move(reason);
+}
+
+void SimFileSystem::allow(const fs::path& path) { refusals_.erase(path.lexically_normal()); }
+
+const std::string* SimFileSystem::refusal(const fs::path& path) const {
+  const fs::path normal = path.lexically_normal();
+  for (const auto& [refused, reason] : refusals_) {
+    const auto [end, _] = std::mismatch(refused.begin(), refused.end(), normal.begin(), normal.end());
+    if (end == refused.end()) return &reason;
+  }
+  return nullptr;
+}
+
+std::optional<std::vector<FileEntry>> SimFileSystem::list(const fs::path& folder,
+                                                          bool includeHidden) const {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<FileEntry> entries;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    if (!includeHidden && name.starts_with('.')) continue;
+    if (auto entry = statEntry(folder / name)) entries.push_back(std::move(*entry));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::optional<FileEntry> SimFileSystem::entry(const fs::path& path) const {
+  return statEntry(path);
+}
+
+std::optional<std::string> SimFileSystem::read(const fs::path& file) const {
+  ++reads_;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, std::size_t(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+FileResult SimFileSystem::writeTemporary(const fs::path& file, std::string_view bytes,
+                                         fs::path& temporary) {
+  if (const auto* reason = refusal(file)) return {*reason};
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = file.parent_path() /
+                ("." + file.filename().string() + "." + std::to_string(++temporaryCounter_) +
+                 ".tmp");
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return failure(errno);
+  }
+  if (fd < 0) return failure(EEXIST);
+  FileResult result = writeAll(fd, bytes);
+  if (result) {
+    const struct timespec times[2] = {timespecFrom(clock_.now()), timespecFrom(clock_.now())};
+    ::futimens(fd, times);
+  }
+  if (::close(fd) != 0 && result) result = failure(errno);
+  if (!result) ::unlink(temporary.c_str());
+  return result;
+}
+
+FileResult SimFileSystem::writeAtomically(const fs::path& file, std::string_view bytes) {
+  fs::path temporary;
+  if (FileResult result = writeTemporary(file, bytes, temporary); !result) return result;
+  if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return failure(error);
+  }
+  return success();
+}
+
+FileResult SimFileSystem::createExclusively(const fs::path& file, std::string_view bytes) {
+  fs::path temporary;
+  if (FileResult result = writeTemporary(file, bytes, temporary); !result) return result;
+  // The link claims the name only when it is free; the content is complete before it appears.
+  const int linked = ::link(temporary.c_str(), file.c_str());
+  const int error = errno;
+  ::unlink(temporary.c_str());
+  return linked == 0 ? success() : failure(error);
+}
+
+FileResult SimFileSystem::append(const fs::path& file, std::string_view bytes) {
+  if (const auto* reason = refusal(file)) return {*reason};
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return failure(errno);
+  FileResult result = writeAll(fd, bytes);
+  if (result) {
+    const struct timespec times[2] = {timespecFrom(clock_.now()), timespecFrom(clock_.now())};
+    ::futimens(fd, times);
+  }
+  ::close(fd);
+  return result;
+}
+
+FileResult SimFileSystem::createFolders(const fs::path& folder) {
+  if (const auto* reason = refusal(folder)) return {*reason};
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return {error.message()};
+  if (!fs::is_directory(folder, error)) return failure(ENOTDIR);
+  return success();
+}
+
+FileResult SimFileSystem::moveNoReplace(const fs::path& from, const fs::path& to) {
+  if (const auto* reason = refusal(from)) return {*reason};
+  if (const auto* reason = refusal(to)) return {*reason};
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return success();
+  if (errno != EINVAL && errno != ENOSYS) return failure(errno);
+  // File systems without the flag: a hard link claims the name only when it is free.
+  if (::link(from.c_str(), to.c_str()) != 0) return failure(errno);
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return failure(error);
+  }
+  return success();
+}
+
+FileResult SimFileSystem::copyNoReplace(const fs::path& from, const fs::path& to) {
+  if (const auto* reason = refusal(to)) return {*reason};
+  const auto source = statEntry(from);
+  if (!source) return failure(ENOENT);
+  if (source->isFolder) return failure(EISDIR);
+  const auto bytes = read(from);
+  if (!bytes) return failure(EACCES);
+  if (FileResult result = createExclusively(to, *bytes); !result) return result;
+  if (source->modified) setModified(to, *source->modified);
+  return success();
+}
+
+FileResult SimFileSystem::remove(const fs::path& file) {
+  if (const auto* reason = refusal(file)) return {*reason};
+  if (::unlink(file.c_str()) != 0) return failure(errno);
+  return success();
+}
+
+FileResult SimFileSystem::setModified(const fs::path& file, Date at) {
+  if (const auto* reason = refusal(file)) return {*reason};
+  const struct timespec times[2] = {{0, UTIME_OMIT}, timespecFrom(at)};
+  if (::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return failure(errno);
+  return success();
+}
+
+FileResult SimFileSystem::setCreated(const fs::path& file, Date) {
+  if (const auto* reason = refusal(file)) return {*reason};
+  return {"creation dates cannot be set on this file system"};
+}
+
+std::optional<fs::path> SimFileSystem::moveToTrash(const fs::path& item, FileResult* outcome) {
+  const auto fail = [&](FileResult result) -> std::optional<fs::path> {
+    if (outcome) *outcome = std::move(result);
+    return std::nullopt;
+  };
+  if (const auto* reason = refusal(item)) return fail({*reason});
+  if (!statEntry(item)) return fail(failure(ENOENT));
+  const fs::path files = trashFolder() / "files", info = trashFolder() / "info";
+  if (FileResult result = createFolders(files); !result) return fail(result);
+  if (FileResult result = createFolders(info); !result) return fail(result);
+
+  const CivilTime deleted = civilTime(clock_.now(), clock_.utcOffset(clock_.now()));
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", deleted.year, deleted.month,
+                deleted.day, deleted.hour, deleted.minute, deleted.second);
+  const std::string record = "[Trash Info]\nPath=" + percentEncoded(fs::absolute(item).string()) +
+                             "\nDeletionDate=" + date + "\n";
+  const std::string stem = item.stem().string(), extension = item.extension().string();
+  for (int n = 1; n < 10000; ++n) {
+    const std::string name = n == 1 ? item.filename().string()
+                                    : stem + " " + std::to_string(n) + extension;
+    // The info file claims the name in the Trash; then the item moves in under it.
+    const FileResult claimed = createExclusively(info / (name + ".trashinfo"), record);
+    if (!claimed) {
+      if (exists(info / (name + ".trashinfo"))) continue;
+      return fail(claimed);
+    }
+    const FileResult moved = moveNoReplace(item, files / name);
+    if (moved) return files / name;
+    ::unlink((info / (name + ".trashinfo")).c_str());
+    if (!exists(files / name)) return fail(moved);
+  }
+  return fail(failure(EEXIST));
+}
+
+}  // namespace moxel::sim

@@ -1,0 +1,62 @@
+// Files of the simulated desktop are real files under its home folder. What the simulation adds:
+// modification dates come from the simulated wall clock, so two runs write the same dates; the
+// Trash is the freedesktop Trash of the home; and a test can make the disk refuse a write.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace moxel::sim {
+
+class SimFileSystem final : public FileSystem {
+ public:
+  SimFileSystem(const Clock& clock, std::filesystem::path home);
+
+  std::optional<std::vector<FileEntry>> list(const std::filesystem::path& folder,
+                                             bool includeHidden = false) const override;
+  std::optional<FileEntry> entry(const std::filesystem::path& path) const override;
+  std::optional<std::string> read(const std::filesystem::path& file) const override;
+  FileResult writeAtomically(const std::filesystem::path& file, std::string_view bytes) override;
+  FileResult createExclusively(const std::filesystem::path& file,
+                               std::string_view bytes) override;
+  FileResult append(const std::filesystem::path& file, std::string_view bytes) override;
+  FileResult createFolders(const std::filesystem::path& folder) override;
+  FileResult moveNoReplace(const std::filesystem::path& from,
+                           const std::filesystem::path& to) override;
+  FileResult copyNoReplace(const std::filesystem::path& from,
+                           const std::filesystem::path& to) override;
+  FileResult remove(const std::filesystem::path& file) override;
+  FileResult setModified(const std::filesystem::path& file, Date at) override;
+  FileResult setCreated(const std::filesystem::path& file, Date at) override;
+  std::optional<std::filesystem::path> moveToTrash(const std::filesystem::path& item,
+                                                   FileResult* failure = nullptr) override;
+
+  // The freedesktop Trash of the home: "files" and "info" inside it.
+  std::filesystem::path trashFolder() const;
+
+  // Test controls. Every change at the path or anywhere below it (writes, moves from or to it,
+  // copies to it, removal, dates, the Trash) fails with `reason` until allowed again.
+  void refuse(const std::filesystem::path& path, std::string reason);
+  void allow(const std::filesystem::path& path);
+  // Reads of files so far, to see that a reader reads only what changed.
+  std::size_t readCount() const { return reads_; }
+
+ private:
+  // The refusal that covers the path, if any.
+  const std::string* refusal(const std::filesystem::path& path) const;
+  // The bytes written to a fresh temporary file beside `file`; its path, or the failure.
+  FileResult writeTemporary(const std::filesystem::path& file, std::string_view bytes,
+                            std::filesystem::path& temporary);
+
+  const Clock& clock_;
+  std::filesystem::path home_;
+  std::map<std::filesystem::path, std::string> refusals_;
+  mutable std::size_t reads_ = 0;
+  unsigned temporaryCounter_ = 0;
+};
+
+}  // namespace moxel::sim
