@@ -1,0 +1,109 @@
+// The notes of the current notes folder, in memory and on disk: one Markdown file per note named
+// after its title, saved 0.4 s after the note's last change, renamed as the title changes, sent
+// to the Trash when deleted and read again from the folder, plus the window of every note in one
+// window-state file. Main queue only.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/notes/note.h"
+#include "core/notes/note_file.h"
+#include "core/notes/window_states.h"
+#include "platform/platform.h"
+
+namespace moxel {
+
+class NoteStore {
+ public:
+  // What the store works with; the platform gives all of it.
+  struct Services {
+    FileSystem& files;
+    Scheduler& scheduler;
+    const Clock& clock;
+    SystemLog& systemLog;
+    const Displays& displays;
+    // "Moxel Dazuvu" in the user's Application Support folder.
+    std::filesystem::path support;
+    std::function<Uuid()> newId = [] { return Uuid::random(); };
+  };
+  static Services servicesOf(const Platform& platform);
+
+  static constexpr double kSaveDelaySeconds = 0.4;
+  static constexpr Size kDefaultWindowSize{392, 312};
+
+  NoteStore(Services services, std::filesystem::path folder);
+  NoteStore(const NoteStore&) = delete;
+  NoteStore& operator=(const NoteStore&) = delete;
+
+  const std::map<Uuid, Note>& notes() const { return notes_; }
+  const Note* note(const Uuid& id) const;
+  // A note made by the controller; `write` saves it.
+  void insert(Note note);
+  const std::filesystem::path& folder() const { return folder_; }
+  // The file each note was last read from or written to.
+  const std::map<Uuid, std::filesystem::path>& files() const { return files_; }
+  const WindowStates& windows() const { return windows_; }
+  const std::filesystem::path& windowsFile() const { return windowsFile_; }
+  // Newest change first.
+  std::vector<Note> recent() const;
+  bool hasPendingSave(const Uuid& id) const { return pending_.count(id) > 0; }
+
+  // Changes a copy of the note and saves it 0.4 s after its last change.
+  void update(const Uuid& id, const std::function<void(Note&)>& change);
+  void write(const Uuid& id);
+  void flush();
+  // Forgets the note and sends its file to the Trash.
+  void remove(const Uuid& id);
+  // Brings memory in line with the folder, except for the given notes and pending saves.
+  void refresh(const std::set<Uuid>& keeping);
+  void prepareFolder();
+  void reload();
+  // The controller flushes first; window states are kept for all folders.
+  void switchFolder(std::filesystem::path folder);
+
+ private:
+  struct ReadNote {
+    Note note;
+    std::filesystem::path file;
+  };
+  // A parsed file and the version of the file it was parsed from.
+  struct CachedFile {
+    std::uint64_t version = 0;
+    NoteFile::Parsed parsed;
+  };
+
+  std::vector<ReadNote> readFolder();
+  void saveWindows();
+  void readWindows();
+  // The first free name for the stem: nothing at its path and no other note holding it.
+  std::optional<std::filesystem::path> uniqueFile(
+      const std::string& stem, const std::optional<std::filesystem::path>& excluding) const;
+  // Whether the remembered file still holds this note (or nothing).
+  bool stillHolds(const Uuid& id, const std::filesystem::path& file,
+                  std::optional<std::string>& bytes) const;
+  void remember(const std::filesystem::path& file, const std::string& text);
+  void migrateLegacyNotes();
+  Rect defaultFrame() const;
+  void logSaveFailure(const std::filesystem::path& file, const std::string& reason);
+
+  Services services_;
+  std::filesystem::path folder_;
+  std::map<Uuid, Note> notes_;
+  std::map<Uuid, std::filesystem::path> files_;
+  std::map<Uuid, TimerHandle> pending_;
+  WindowStates windows_;
+  std::filesystem::path windowsFile_;
+  // False when an unreadable window-state file could not be moved aside: it is never replaced.
+  bool windowsFileWritable_ = true;
+  // Header lines of other programs, written back with each note.
+  std::map<Uuid, std::vector<std::string>> otherLines_;
+  std::map<std::filesystem::path, CachedFile> cache_;
+};
+
+}  // namespace moxel
