@@ -9,9 +9,10 @@ namespace moxel {
 Finder::Finder(AppleScript& scripts, SystemLog& log) : scripts_(scripts), log_(log) {}
 
 std::optional<std::string> Finder::runAppleScript(std::string_view source,
-                                                  std::vector<std::string> arguments) {
+                                                  std::vector<std::string> arguments,
+                                                  double timeoutSeconds) {
   AppleScriptResult result =
-      scripts_.run(AppleScriptRequest{std::string(source), std::move(arguments)});
+      scripts_.run(AppleScriptRequest{std::string(source), std::move(arguments), timeoutSeconds});
   if (!result.ok()) {
     logDiagnostic(log_, "AppleScript error: " + result.error.message + " (" +
                             std::to_string(result.error.number) + ")");

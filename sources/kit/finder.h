@@ -22,8 +22,10 @@ class Finder {
   // (logged as "[MoxelCursor] AppleScript error: " with the script system's message and number,
   // always, whatever MOXEL_DEBUG says) and when the result is no text or empty (not logged).
   // Outside text goes in `arguments` or through appleScriptStringLiteral, never spliced raw.
-  std::optional<std::string> runAppleScript(std::string_view source,
-                                            std::vector<std::string> arguments = {});
+  // A script to another application that may hang gets a deadline of its own.
+  std::optional<std::string> runAppleScript(
+      std::string_view source, std::vector<std::string> arguments = {},
+      double timeoutSeconds = AppleScriptRequest::kDefaultTimeoutSeconds);
 
  private:
   AppleScript& scripts_;

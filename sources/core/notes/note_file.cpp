@@ -15,7 +15,7 @@ constexpr std::string_view kRule = "---";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view withoutCarriageReturn(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
 
@@ -83,7 +83,9 @@ std::string NoteFile::render(const Note& note, const std::vector<std::string>& o
   if (origin.url) line("url", *origin.url);
   for (const std::string& other : otherLines) {
     // Only single lines that cannot end the header.
-    if (other.find_first_of("\r\n") != std::string::npos || isRule(other)) continue;
+    if (other.find('\n') != std::string::npos || isRule(other) ||
+        withoutCarriageReturn(other).size() != other.size())
+      continue;
     out += other;
     out += '\n';
   }

@@ -159,7 +159,7 @@ TEST(NoteFileTest, UnknownHeaderLinesAreWrittenBack) {
   EXPECT_NE(rewritten.find("\ntags: [a, b]\naliases: x\n---\n\nbody"), std::string::npos);
   EXPECT_EQ(NoteFile::parse(rewritten).meta.otherLines, parsed.meta.otherLines);
   // Lines that would end the header or add lines are never written.
-  const std::string guarded = NoteFile::render(note, {"---", "a: b\nid: x", "ok: 1"});
+  const std::string guarded = NoteFile::render(note, {"---", "a: b\nid: x", "c: d\r", "ok: 1"});
   EXPECT_EQ(NoteFile::parse(guarded).meta.otherLines, std::vector<std::string>{"ok: 1"});
 }
 

@@ -1,0 +1,76 @@
+// The notes capability's two options, kept in the user defaults: the notes folder and whether
+// holding ⌥ on empty space offers a note; and the rows that show them in the settings window.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "kit/folders.h"
+#include "kit/ui/folder_row.h"
+#include "kit/ui/toggle_row.h"
+#include "kit/ui/view_context.h"
+#include "platform/user_defaults.h"
+#include "ui/view.h"
+
+namespace moxel {
+
+class NotesSettings {
+ public:
+  static constexpr std::string_view kFolderKey = "notes.folder";
+  static constexpr std::string_view kSummonKey = "noteSummonEnabled";
+
+  // `defaults` must outlive the settings; `home` gives the default folder.
+  NotesSettings(UserDefaults& defaults, const std::filesystem::path& home);
+  NotesSettings(const NotesSettings&) = delete;
+  NotesSettings& operator=(const NotesSettings&) = delete;
+
+  // The stored folder when it is an absolute path, else "Documents/Moxel Notes" in the home.
+  const std::filesystem::path& folder() const { return folder_; }
+  void setFolder(std::filesystem::path folder);
+  bool summonEnabled() const { return summonEnabled_; }
+  void setSummonEnabled(bool on);
+
+  // Told after every assignment, so a view showing the settings is built again.
+  std::function<void()> onChange;
+
+ private:
+  UserDefaults& defaults_;
+  std::filesystem::path folder_;
+  bool summonEnabled_;
+};
+
+// "Notes folder" and "Hold ⌥ on empty space for a note", one above the other.
+class NotesSettingsRows {
+ public:
+  static constexpr std::string_view kFolderTitle = "Notes folder";
+  static constexpr std::string_view kFolderDetail =
+      "Each note is a Markdown file you can open anywhere.";
+  static constexpr std::string_view kPrompt = "Use for notes";
+  static constexpr std::string_view kSummonTitle = "Hold ⌥ on empty space for a note";
+  static constexpr double kSpacing = 14;
+
+  // `folders` must outlive the rows; `folderChanged` gets a newly chosen folder after it has
+  // been stored.
+  NotesSettingsRows(std::shared_ptr<NotesSettings> settings, Folders& folders,
+                    std::function<void(const std::filesystem::path&)> folderChanged);
+
+  // What "Change…" does: asks for a folder; a cancelled choice changes nothing.
+  void chooseFolder() const;
+  // The row for the current folder; the rows keep it, as its buttons act on it, so the rows
+  // must outlive the view built from them.
+  FolderRow& folderRow() const;
+  ToggleRow summonRow() const;
+  ViewPtr body(ViewContext& context) const;
+
+ private:
+  std::shared_ptr<NotesSettings> settings_;
+  Folders& folders_;
+  std::function<void(const std::filesystem::path&)> folderChanged_;
+  mutable std::unique_ptr<FolderRow> folderRow_;
+  // The row replaced last, kept until the next one: its button may still be running.
+  mutable std::unique_ptr<FolderRow> replacedFolderRow_;
+};
+
+}  // namespace moxel
