@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kBackgroundRoles = {
     "AXWebArea", "AXGroup", "AXScrollArea", "AXSplitGroup", "AXLayoutArea", "AXWindow"};
-constexpr std::array<std::string_view, 2> kDocumentBrowsers = {
-    "com.apple.Safari", "com.apple.SafariTechnologyPreview"};
+constexpr std::array<std::string_view, 2> kDocumentBrowsers = {"com.apple.Safari",
+                                                               "com.apple.SafariTechnologyPreview"};
 constexpr std::array<std::string_view, 7> kTabBrowsers = {
     "com.google.Chrome",     "com.google.Chrome.canary",   "com.brave.Browser",
     "com.microsoft.edgemac", "company.thebrowser.Browser", "com.vivaldi.Vivaldi",
@@ -28,7 +28,9 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view valu
   return false;
 }
 
-NoteOrigin desktopOrigin() { return NoteOrigin{}; }
+NoteOrigin desktopOrigin() {
+  return NoteOrigin{};
+}
 
 // A page address as a note keeps it, or nothing.
 std::optional<std::string> pageAddress(std::string_view text) {
@@ -50,15 +52,15 @@ bool NoteContext::isEmptySpot(Point point, bool previous) {
   const AXElementInfo info = axElementAtPoint(services_.accessibility, point);
   if (info.element.isNull()) {
     const ProcessId own = services_.applications.currentProcessId();
-    if (const auto window = windowAtPoint(services_.windowList, services_.applications, point, {own}))
+    if (const auto window =
+            windowAtPoint(services_.windowList, services_.applications, point, {own}))
       services_.webAccessibility.enableWebAccessibilityIfNeeded(window->pid);
     return true;
   }
   const auto pid = services_.accessibility.processId(info.element);
   if (pid.ok() && *pid.value == services_.applications.currentProcessId()) return previous;
   if (info.isEditableText) return false;
-  const auto application = pid.ok() ? services_.applications.application(*pid.value)
-                                    : std::nullopt;
+  const auto application = pid.ok() ? services_.applications.application(*pid.value) : std::nullopt;
   const std::string role = info.role.value_or("");
   if (application && application->bundleIdentifier == Finder::bundleID) {
     if (!info.role) return false;
@@ -99,11 +101,10 @@ NoteOrigin NoteContext::origin(Point point) {
   const auto application = services_.applications.application(window->pid);
   NoteOrigin result;
   result.kind = NoteOrigin::Kind::app;
-  result.appName = application && application->localizedName ? *application->localizedName
-                                                              : window->ownerName;
-  result.bundleID = application && application->bundleIdentifier
-                        ? *application->bundleIdentifier
-                        : window->bundleId;
+  result.appName =
+      application && application->localizedName ? *application->localizedName : window->ownerName;
+  result.bundleID = application && application->bundleIdentifier ? *application->bundleIdentifier
+                                                                 : window->bundleId;
   if (!window->title.empty()) result.windowTitle = window->title;
   return result;
 }
@@ -151,8 +152,10 @@ std::optional<std::string> NoteContext::webURL(const AccessibilityElement& eleme
       const auto value = services_.accessibility.attributeValue(current, "AXURL");
       if (value.ok()) {
         std::optional<std::string> text;
-        if (const auto* url = value.value->get<AccessibilityURL>()) text = url->absoluteString;
-        else if (const auto* string = value.value->get<std::string>()) text = *string;
+        if (const auto* url = value.value->get<AccessibilityURL>())
+          text = url->absoluteString;
+        else if (const auto* string = value.value->get<std::string>())
+          text = *string;
         if (text) {
           // The outermost page on the path wins, not a frame inside it.
           if (auto address = pageAddress(*text)) result = std::move(address);

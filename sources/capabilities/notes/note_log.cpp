@@ -8,9 +8,7 @@
 namespace moxel {
 
 NoteLog::NoteLog(FileSystem& files, const Clock& clock, const std::filesystem::path& home)
-    : files_(files),
-      clock_(clock),
-      file_(home / "Library" / "Logs" / "Moxel Dazuvu Notes.log") {}
+    : files_(files), clock_(clock), file_(home / "Library" / "Logs" / "Moxel Dazuvu Notes.log") {}
 
 std::filesystem::path NoteLog::olderFile() const {
   std::filesystem::path older = file_;

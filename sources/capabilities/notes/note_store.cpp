@@ -24,9 +24,10 @@ std::string lowercase(std::string text) {
 }  // namespace
 
 NoteStore::Services NoteStore::servicesOf(const Platform& platform) {
-  return Services{platform.fileSystem, platform.scheduler, platform.clock, platform.systemLog,
-                  platform.displays,
-                  platform.locations.applicationSupportFolder() / "Moxel Dazuvu"};
+  return Services{
+      platform.fileSystem, platform.scheduler,
+      platform.clock,      platform.systemLog,
+      platform.displays,   platform.locations.applicationSupportFolder() / "Moxel Dazuvu"};
 }
 
 NoteStore::NoteStore(Services services, fs::path folder)
@@ -64,9 +65,8 @@ void NoteStore::update(const Uuid& id, const std::function<void(Note&)>& change)
   change(copy);
   copy.id = id;
   it->second = std::move(copy);
-  pending_[id] = services_.scheduler.scheduleTimer(services_.scheduler.mainQueue(),
-                                                   kSaveDelaySeconds, false,
-                                                   [this, id] { write(id); });
+  pending_[id] = services_.scheduler.scheduleTimer(
+      services_.scheduler.mainQueue(), kSaveDelaySeconds, false, [this, id] { write(id); });
 }
 
 void NoteStore::write(const Uuid& id) {
@@ -82,7 +82,8 @@ void NoteStore::write(const Uuid& id) {
   const std::string stem = note.fileStem();
   const std::string rendered = NoteFile::render(note, otherLines_[id]);
   std::optional<std::string> bytes;
-  if (const auto file = files_.find(id); file != files_.end() && !stillHolds(id, file->second, bytes))
+  if (const auto file = files_.find(id);
+      file != files_.end() && !stillHolds(id, file->second, bytes))
     files_.erase(file);
 
   if (const auto file = files_.find(id); file != files_.end()) {
@@ -181,7 +182,9 @@ void NoteStore::refresh(const std::set<Uuid>& keeping) {
   }
 }
 
-void NoteStore::prepareFolder() { services_.files.createFolders(folder_); }
+void NoteStore::prepareFolder() {
+  services_.files.createFolders(folder_);
+}
 
 void NoteStore::reload() {
   for (auto& read : readFolder()) {
@@ -216,8 +219,9 @@ std::vector<NoteStore::ReadNote> NoteStore::readFolder() {
     if (cached == cache_.end() || cached->second.version != entry.version) {
       const auto bytes = services_.files.read(entry.path);
       if (!bytes || !isValidUtf8(*bytes)) continue;
-      cached = cache_.insert_or_assign(entry.path, CachedFile{entry.version, NoteFile::parse(*bytes)})
-                   .first;
+      cached =
+          cache_.insert_or_assign(entry.path, CachedFile{entry.version, NoteFile::parse(*bytes)})
+              .first;
     }
     const CachedFile& file = cache.emplace(entry.path, cached->second).first->second;
     const NoteFile::Meta& meta = file.parsed.meta;
@@ -273,9 +277,8 @@ void NoteStore::readWindows() {
   // Set aside, never overwritten: what it held may still be wanted.
   for (int n = 1; n < 1000; ++n) {
     const fs::path aside =
-        services_.support /
-        (n == 1 ? std::string("note-windows (unreadable).json")
-                : "note-windows (unreadable " + std::to_string(n) + ").json");
+        services_.support / (n == 1 ? std::string("note-windows (unreadable).json")
+                                    : "note-windows (unreadable " + std::to_string(n) + ").json");
     if (services_.files.moveNoReplace(windowsFile_, aside)) {
       services_.systemLog.write("[MoxelCursor] note windows file unreadable, kept as " +
                                 aside.string());
@@ -315,7 +318,8 @@ void NoteStore::migrateLegacyNotes() {
   std::set<Uuid> present;
   for (const auto& read : readFolder()) present.insert(read.note.id);
   files_.clear();
-  for (const FileEntry& entry : services_.files.list(legacy, true).value_or(std::vector<FileEntry>{})) {
+  for (const FileEntry& entry :
+       services_.files.list(legacy, true).value_or(std::vector<FileEntry>{})) {
     if (entry.path.extension() != ".json") continue;
     const auto bytes = services_.files.read(entry.path);
     const auto note = bytes ? decodeKeyedNote(*bytes) : std::nullopt;

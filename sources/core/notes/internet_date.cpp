@@ -32,8 +32,7 @@ std::string internetDateTime(Date at) {
 std::optional<Date> parseInternetDateTime(std::string_view text) {
   if (text.size() < 20) return std::nullopt;
   const auto year = number(text, 0, 4), month = number(text, 5, 2), day = number(text, 8, 2);
-  const auto hour = number(text, 11, 2), minute = number(text, 14, 2),
-             second = number(text, 17, 2);
+  const auto hour = number(text, 11, 2), minute = number(text, 14, 2), second = number(text, 17, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
   if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
     return std::nullopt;

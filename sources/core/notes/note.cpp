@@ -35,8 +35,7 @@ std::vector<std::string_view> titleLines(std::string_view text) {
 // One leading heading, bullet (with an optional task box), ordered-list or quote marker.
 std::string withoutLeadingMarker(std::string_view line) {
   UErrorCode status = U_ZERO_ERROR;
-  static constexpr char16_t kPattern[] =
-      uR"(^(#{1,6}\s+|[-*+]\s+(\[[ xX]\]\s+)?|\d+[.)]\s+|>\s*))";
+  static constexpr char16_t kPattern[] = uR"(^(#{1,6}\s+|[-*+]\s+(\[[ xX]\]\s+)?|\d+[.)]\s+|>\s*))";
   const icu::UnicodeString subject =
       icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), std::int32_t(line.size())));
   std::unique_ptr<icu::RegexPattern> pattern(
@@ -72,15 +71,20 @@ bool isUnsafeInName(char32_t c) {
   return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
-bool isDesktop(const NoteOrigin& origin) { return origin.kind == NoteOrigin::Kind::desktop; }
+bool isDesktop(const NoteOrigin& origin) {
+  return origin.kind == NoteOrigin::Kind::desktop;
+}
 
 }  // namespace
 
 std::string_view rawValue(NoteOrigin::Kind kind) {
   switch (kind) {
-    case NoteOrigin::Kind::desktop: return "desktop";
-    case NoteOrigin::Kind::app: return "app";
-    case NoteOrigin::Kind::web: return "web";
+    case NoteOrigin::Kind::desktop:
+      return "desktop";
+    case NoteOrigin::Kind::app:
+      return "app";
+    case NoteOrigin::Kind::web:
+      return "web";
   }
   return "desktop";
 }
@@ -92,7 +96,9 @@ std::optional<NoteOrigin::Kind> kindFromRawValue(std::string_view raw) {
   return std::nullopt;
 }
 
-bool Note::isBlank() const { return notetext::trimWhitespaceAndNewlines(text).empty(); }
+bool Note::isBlank() const {
+  return notetext::trimWhitespaceAndNewlines(text).empty();
+}
 
 std::string Note::title() const {
   // A line of carriage returns is no title, however the line breaks fall.
@@ -138,8 +144,10 @@ std::string NoteOrigin::label() const {
     }
   }
   switch (kind) {
-    case Kind::desktop: return "Desktop";
-    case Kind::app: return appName.value_or("App");
+    case Kind::desktop:
+      return "Desktop";
+    case Kind::app:
+      return appName.value_or("App");
     case Kind::web: {
       if (url) {
         if (const auto address = parseAddress(*url); address && !address->host.empty()) {

@@ -73,8 +73,8 @@ std::optional<AddressParts> parseAddress(std::string_view text) {
     at = end;
   }
   const std::size_t pathEnd = text.find_first_of("?#", at);
-  parts.path = std::string(text.substr(at, pathEnd == std::string_view::npos ? text.npos
-                                                                               : pathEnd - at));
+  parts.path =
+      std::string(text.substr(at, pathEnd == std::string_view::npos ? text.npos : pathEnd - at));
   return parts;
 }
 
@@ -87,7 +87,8 @@ bool isPageAddress(std::string_view text) {
 
 std::string withoutUserInfo(std::string_view text) {
   const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || text.substr(colon + 1, 2) != "//") return std::string(text);
+  if (colon == std::string_view::npos || text.substr(colon + 1, 2) != "//")
+    return std::string(text);
   const std::size_t start = colon + 3;
   const std::size_t end = authorityEnd(text, start);
   const std::size_t atSign = text.substr(start, end - start).rfind('@');

@@ -130,26 +130,37 @@ NoteFile::Parsed NoteFile::parse(std::string_view text) {
       continue;
     }
     std::string value = unquote(line.value);
-    if (line.key == "id") id = std::move(value);
-    else if (line.key == "created") created = std::move(value);
-    else if (line.key == "kind") kind = std::move(value);
-    else if (line.key == "app") app = std::move(value);
-    else if (line.key == "bundle") bundle = std::move(value);
-    else if (line.key == "window") window = std::move(value);
-    else if (line.key == "url") url = std::move(value);
+    if (line.key == "id")
+      id = std::move(value);
+    else if (line.key == "created")
+      created = std::move(value);
+    else if (line.key == "kind")
+      kind = std::move(value);
+    else if (line.key == "app")
+      app = std::move(value);
+    else if (line.key == "bundle")
+      bundle = std::move(value);
+    else if (line.key == "window")
+      window = std::move(value);
+    else if (line.key == "url")
+      url = std::move(value);
   }
   if (id) parsed.meta.id = Uuid::parse(*id);
   if (created) parsed.meta.created = parseInternetDateTime(*created);
-  if (kind == "app") parsed.meta.origin.kind = NoteOrigin::Kind::app;
-  else if (kind == "web") parsed.meta.origin.kind = NoteOrigin::Kind::web;
+  if (kind == "app")
+    parsed.meta.origin.kind = NoteOrigin::Kind::app;
+  else if (kind == "web")
+    parsed.meta.origin.kind = NoteOrigin::Kind::web;
   parsed.meta.origin.appName = std::move(app);
   parsed.meta.origin.bundleID = std::move(bundle);
   parsed.meta.origin.windowTitle = std::move(window);
   parsed.meta.origin.url = std::move(url);
 
   std::string_view body = text.substr(*bodyStart);
-  if (body.starts_with("\r\n")) body.remove_prefix(2);
-  else if (body.starts_with('\n')) body.remove_prefix(1);
+  if (body.starts_with("\r\n"))
+    body.remove_prefix(2);
+  else if (body.starts_with('\n'))
+    body.remove_prefix(1);
   parsed.body = std::string(body);
   return parsed;
 }

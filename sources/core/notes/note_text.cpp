@@ -44,7 +44,14 @@ bool isSpaceOrTab(char32_t c) {
 
 bool isWhitespaceOrNewline(char32_t c) {
   switch (c) {
-    case U'\t': case U'\n': case 0x0B: case 0x0C: case U'\r': case 0x85: case 0x2028: case 0x2029:
+    case U'\t':
+    case U'\n':
+    case 0x0B:
+    case 0x0C:
+    case U'\r':
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
       return true;
     default:
       return u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
@@ -160,7 +167,9 @@ std::string_view prefixWithinBytes(std::string_view utf8, std::size_t maxBytes) 
   return utf8.substr(0, end);
 }
 
-std::string_view trimSpacesAndTabs(std::string_view utf8) { return trimmed(utf8, isSpaceOrTab); }
+std::string_view trimSpacesAndTabs(std::string_view utf8) {
+  return trimmed(utf8, isSpaceOrTab);
+}
 
 std::string_view trimWhitespaceAndNewlines(std::string_view utf8) {
   return trimmed(utf8, isWhitespaceOrNewline);

@@ -58,12 +58,16 @@ std::size_t valueEnd(std::string_view text, std::size_t at) {
   for (std::size_t i = at; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
       continue;
     }
-    if (c == '"') inString = true;
-    else if (c == '{' || c == '[') ++depth;
+    if (c == '"')
+      inString = true;
+    else if (c == '{' || c == '[')
+      ++depth;
     else if (c == '}' || c == ']') {
       if (--depth == 0) return i + 1;
       if (depth < 0) return std::string_view::npos;
@@ -84,9 +88,9 @@ void salvage(std::string_view text, WindowStates& states) {
       continue;
     }
     std::size_t value = close + 1;
-    while (value < text.size() && (text[value] == ' ' || text[value] == ':' ||
-                                   text[value] == '\n' || text[value] == '\t' ||
-                                   text[value] == '\r'))
+    while (value < text.size() &&
+           (text[value] == ' ' || text[value] == ':' || text[value] == '\n' ||
+            text[value] == '\t' || text[value] == '\r'))
       ++value;
     if (value >= text.size() || text[value] != '{') {
       at = close + 1;

@@ -91,13 +91,17 @@ TEST_F(NoteContextTest, NamesWhereANoteComesFrom) {
     NoteOrigin origin;
   } rows[] = {
       {"desktop", {1300, 850}, {}},
-      {"editor", {600, 300},
+      {"editor",
+       {600, 300},
        {K::app, "TextEdit", "com.apple.TextEdit", "notes.txt", "file:///Users/me/notes.txt"}},
-      {"page through accessibility, outermost, without credentials", {140, 520},
+      {"page through accessibility, outermost, without credentials",
+       {140, 520},
        {K::web, "Safari", "com.apple.Safari", "Example", "https://www.example.com/a"}},
-      {"page through its script", {600, 600},
+      {"page through its script",
+       {600, 600},
        {K::web, "Google Chrome", "com.google.Chrome", "Docs", std::nullopt}},
-      {"finder window", {300, 350},
+      {"finder window",
+       {300, 350},
        {K::app, "Finder", "com.apple.finder", "Documents", std::nullopt}},
   };
   for (const auto& row : rows) {

@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 class NoteStoreTest : public SimDesktopTest {
  protected:
   fs::path folder() { return sim().locations().homeFolder() / "Documents" / "Moxel Notes"; }
-  fs::path support() {
-    return sim().locations().applicationSupportFolder() / "Moxel Dazuvu";
-  }
+  fs::path support() { return sim().locations().applicationSupportFolder() / "Moxel Dazuvu"; }
   std::unique_ptr<NoteStore> makeStore() {
     return std::make_unique<NoteStore>(NoteStore::servicesOf(platform()), folder());
   }
@@ -159,8 +157,8 @@ TEST_F(NoteStoreTest, TwoFilesWithOneIdBecomeTwoNotes) {
 
 TEST_F(NoteStoreTest, AnUnreadableWindowsFileIsSetAsideAndItsReadableEntriesKept) {
   const Uuid kept = Uuid::random();
-  const std::string damaged = "{\"" + kept.string() +
-                              "\":{\"frame\":[[1,2],[300,200]],\"isOpen\":true},\"x\":{";
+  const std::string damaged =
+      "{\"" + kept.string() + "\":{\"frame\":[[1,2],[300,200]],\"isOpen\":true},\"x\":{";
   writeOutside(support() / "note-windows.json", damaged);
   auto store = makeStore();
   EXPECT_EQ(store->windows().at(kept).frame, (Rect{1, 2, 300, 200}));
@@ -178,9 +176,9 @@ TEST_F(NoteStoreTest, DeletingSendsTheFileToTheTrash) {
   EXPECT_TRUE(mdFiles().empty());
   EXPECT_FALSE(store->note(note.id));
   EXPECT_FALSE(store->windows().count(note.id));
-  EXPECT_EQ(NoteFile::parse(readFile(sim().fileSystem().trashFolder() / "files" / "Gone soon.md"))
-                .body,
-            "Gone soon");
+  EXPECT_EQ(
+      NoteFile::parse(readFile(sim().fileSystem().trashFolder() / "files" / "Gone soon.md")).body,
+      "Gone soon");
 }
 
 TEST_F(NoteStoreTest, AFailedSaveIsLoggedWithThePathAndKeepsTheNote) {

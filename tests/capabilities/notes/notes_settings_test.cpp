@@ -55,7 +55,8 @@ TEST_F(NotesSettingsTest, ChoosingAFolderStoresItBeforeTellingTheOwner) {
   EXPECT_TRUE(storedWhenTold.empty());
   sim().folderChooser().setAnswer(home() / "Elsewhere");
   rows.chooseFolder();
-  EXPECT_EQ(storedWhenTold, (std::vector<std::optional<std::string>>{(home() / "Elsewhere").string()}));
+  EXPECT_EQ(storedWhenTold,
+            (std::vector<std::optional<std::string>>{(home() / "Elsewhere").string()}));
   EXPECT_EQ(rows.folderRow().folder(), home() / "Elsewhere");
   EXPECT_EQ(rows.folderRow().title(), "Notes folder");
   EXPECT_EQ(rows.summonRow().title(), "Hold ⌥ on empty space for a note");

@@ -17,7 +17,9 @@ using namespace std::string_literals;
 
 const Uuid kId = *Uuid::parse("0f8e2c4a-1b2c-4d3e-8f90-a1b2c3d4e5f6");
 
-Date date(std::string_view text) { return *parseInternetDateTime(text); }
+Date date(std::string_view text) {
+  return *parseInternetDateTime(text);
+}
 
 TEST(NoteFileTest, RendersTheHeaderThenTheTextVerbatim) {
   Note note;
@@ -114,17 +116,27 @@ TEST(NoteFileTest, ReadsHeadersAsWrittenByHandAndByOtherPrograms) {
       {"---\nid: not-a-uuid\n---\n\nx", std::nullopt, desktop, "x"},
       {"---\nid: " + id + "\nid: " + id.substr(0, 8) + "\n---\n\nx", std::nullopt, desktop, "x"},
       {"---\nkind: APP\n---\n\nx", std::nullopt, desktop, "x"},
-      {"---\nkind: app\napp:\nwindow: \"\"\n---\n\nx", std::nullopt,
-       {K::app, "", std::nullopt, "", std::nullopt}, "x"},
-      {"---\nkind: web\nurl: https://a.b/c:d\n---\n\nx", std::nullopt,
-       {K::web, std::nullopt, std::nullopt, std::nullopt, "https://a.b/c:d"}, "x"},
-      {"---\napp: \"unfinished\n---\n\nx", std::nullopt,
-       {K::desktop, "\"unfinished", std::nullopt, std::nullopt, std::nullopt}, "x"},
-      {"---\napp: \"a\" trailing\n---\n\nx", std::nullopt,
-       {K::desktop, "\"a\" trailing", std::nullopt, std::nullopt, std::nullopt}, "x"},
+      {"---\nkind: app\napp:\nwindow: \"\"\n---\n\nx",
+       std::nullopt,
+       {K::app, "", std::nullopt, "", std::nullopt},
+       "x"},
+      {"---\nkind: web\nurl: https://a.b/c:d\n---\n\nx",
+       std::nullopt,
+       {K::web, std::nullopt, std::nullopt, std::nullopt, "https://a.b/c:d"},
+       "x"},
+      {"---\napp: \"unfinished\n---\n\nx",
+       std::nullopt,
+       {K::desktop, "\"unfinished", std::nullopt, std::nullopt, std::nullopt},
+       "x"},
+      {"---\napp: \"a\" trailing\n---\n\nx",
+       std::nullopt,
+       {K::desktop, "\"a\" trailing", std::nullopt, std::nullopt, std::nullopt},
+       "x"},
       // Carriage returns and a byte-order mark.
-      {"\xEF\xBB\xBF---\r\nid: " + id + "\r\nkind: app\r\n---\r\n\r\nline\r\n", id,
-       {K::app, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, "line\r\n"},
+      {"\xEF\xBB\xBF---\r\nid: " + id + "\r\nkind: app\r\n---\r\n\r\nline\r\n",
+       id,
+       {K::app, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+       "line\r\n"},
       {"\xEF\xBB\xBFno header", std::nullopt, desktop, "no header"},
       // A rule that opens a document, not a header: every line stays.
       {"---\nA paragraph without a key\n---\nrest", std::nullopt, desktop,
@@ -134,8 +146,11 @@ TEST(NoteFileTest, ReadsHeadersAsWrittenByHandAndByOtherPrograms) {
        "---\nNote that: spaces in a key\n---\n"},
       {"---\n---\nbody", std::nullopt, desktop, "---\n---\nbody"},
       // Keys of other programs are kept as they were.
-      {"---\ntitle: My  note \ntags: [a, b]\nid: " + id + "\ntags: [c]\n---\n\nx", id, desktop,
-       "x", {"title: My  note ", "tags: [a, b]", "tags: [c]"}},
+      {"---\ntitle: My  note \ntags: [a, b]\nid: " + id + "\ntags: [c]\n---\n\nx",
+       id,
+       desktop,
+       "x",
+       {"title: My  note ", "tags: [a, b]", "tags: [c]"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -176,9 +191,9 @@ TEST(NoteFileTest, CreationDatesNeedWholeSecondsAndAZone) {
   for (const auto& [value, expected] : cases) {
     SCOPED_TRACE(value);
     const auto parsed = NoteFile::parse("---\ncreated: " + value + "\n---\n\n");
-    EXPECT_EQ(parsed.meta.created ? std::optional(internetDateTime(*parsed.meta.created))
-                                  : std::nullopt,
-              expected);
+    EXPECT_EQ(
+        parsed.meta.created ? std::optional(internetDateTime(*parsed.meta.created)) : std::nullopt,
+        expected);
   }
 }
 

@@ -12,22 +12,14 @@ TEST(NoteNamesTest, ANameMatchesItsStemWithOrWithoutACollisionNumber) {
     std::string stem;
     bool matches;
   } cases[] = {
-      {"Plan", "Plan", true},
-      {"Plan 2", "Plan", true},
-      {"Plan 12", "Plan", true},
-      {"Plan ٣", "Plan", true},
-      {"Plan ½", "Plan", true},
-      {"Plan Ⅻ", "Plan", true},
-      {"Plan 2a", "Plan", false},
-      {"Plan  2", "Plan", false},
-      {"Plan ", "Plan", false},
-      {"Plan2", "Plan", false},
-      {"plan 2", "Plan", false},
-      {"Plan -2", "Plan", false},
-      {"Budget 2024", "Budget", true},
-      {"Budget 2024", "Budget 2024", true},
-      {"Cafe\u0301 2", "Cafe", false},
-      {"Untitled 3", "Untitled", true},
+      {"Plan", "Plan", true},          {"Plan 2", "Plan", true},
+      {"Plan 12", "Plan", true},       {"Plan ٣", "Plan", true},
+      {"Plan ½", "Plan", true},        {"Plan Ⅻ", "Plan", true},
+      {"Plan 2a", "Plan", false},      {"Plan  2", "Plan", false},
+      {"Plan ", "Plan", false},        {"Plan2", "Plan", false},
+      {"plan 2", "Plan", false},       {"Plan -2", "Plan", false},
+      {"Budget 2024", "Budget", true}, {"Budget 2024", "Budget 2024", true},
+      {"Cafe\u0301 2", "Cafe", false}, {"Untitled 3", "Untitled", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " / " + c.stem);

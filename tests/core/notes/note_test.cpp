@@ -58,7 +58,8 @@ TEST(NoteTest, TitleAndStemFollowTheFirstLine) {
       // Faults: control and format characters never reach a file name.
       {std::string("nul\0here", 8), std::string("nul\0here", 8), "nul-here"},
       {"evil\u202Etxt.exe", "evil\u202Etxt.exe", "evil-txt.exe"},
-      {"family 👨‍👩‍👧 ok", "family 👨‍👩‍👧 ok", "family 👨‍👩‍👧 ok"},
+      {"family 👨‍👩‍👧 ok", "family 👨‍👩‍👧 ok",
+       "family 👨‍👩‍👧 ok"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -85,8 +86,8 @@ TEST(NoteTest, AStemStaysWithinTwoHundredBytesOnACharacterBoundary) {
 
 TEST(NoteTest, BlankMeansOnlyWhiteSpaceAndLineBreaks) {
   const std::pair<std::string, bool> cases[] = {
-      {"", true},         {" \t\n\r\v\f", true}, {"\u0085\u2028\u2029\u00A0", true},
-      {"\u200B", false},  {".", false},          {" x ", false},
+      {"", true},        {" \t\n\r\v\f", true}, {"\u0085\u2028\u2029\u00A0", true},
+      {"\u200B", false}, {".", false},          {" x ", false},
   };
   for (const auto& [text, blank] : cases) {
     SCOPED_TRACE(text);
@@ -106,15 +107,20 @@ TEST(NoteTest, ALabelAndDetailNameThePlace) {
       {{K::desktop, "Finder", std::nullopt, std::nullopt, std::nullopt}, "Desktop", "Desktop"},
       {{K::app, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, "App", "App"},
       {{K::app, "TextEdit", "com.apple.TextEdit", "notes.txt", "file:///Users/a/My%20notes.txt"},
-       "My notes.txt", "TextEdit\nnotes.txt\nfile:///Users/a/My%20notes.txt"},
+       "My notes.txt",
+       "TextEdit\nnotes.txt\nfile:///Users/a/My%20notes.txt"},
       {{K::app, "", std::nullopt, "", std::nullopt}, "", ""},
-      {{K::web, "Safari", std::nullopt, "Page", "https://www.example.com/a"}, "example.com",
+      {{K::web, "Safari", std::nullopt, "Page", "https://www.example.com/a"},
+       "example.com",
        "Safari\nPage\nhttps://www.example.com/a"},
       {{K::web, std::nullopt, std::nullopt, std::nullopt, "https://sub.www.example.com"},
-       "sub.www.example.com", "https://sub.www.example.com"},
-      {{K::web, std::nullopt, std::nullopt, std::nullopt, "file:///tmp/page.html"}, "page.html",
+       "sub.www.example.com",
+       "https://sub.www.example.com"},
+      {{K::web, std::nullopt, std::nullopt, std::nullopt, "file:///tmp/page.html"},
+       "page.html",
        "file:///tmp/page.html"},
-      {{K::web, "Chrome", std::nullopt, std::nullopt, "not an address"}, "Chrome",
+      {{K::web, "Chrome", std::nullopt, std::nullopt, "not an address"},
+       "Chrome",
        "Chrome\nnot an address"},
       {{K::web, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, "Web", "Web"},
       {{K::desktop, std::nullopt, std::nullopt, std::nullopt, ""}, "Desktop", ""},

@@ -14,13 +14,16 @@ TEST(WindowStatesTest, RoundTrips) {
   const auto decoded = decodeWindowStates(encodeWindowStates(states));
   EXPECT_TRUE(decoded.intact);
   EXPECT_EQ(decoded.states, states);
-  EXPECT_EQ(encodeWindowStates({{kA, {{1, 2, 3, 4}, true}}}),
-            R"({"0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6":{"frame":[[1.0,2.0],[3.0,4.0]],"isOpen":true}})");
+  EXPECT_EQ(
+      encodeWindowStates({{kA, {{1, 2, 3, 4}, true}}}),
+      R"({"0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6":{"frame":[[1.0,2.0],[3.0,4.0]],"isOpen":true}})");
 }
 
 TEST(WindowStatesTest, KeepsTheReadableEntriesOfADamagedFile) {
-  const std::string a = R"("0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6":{"frame":[[1,2],[3,4]],"isOpen":true})";
-  const std::string b = R"("11111111-2222-4333-8444-555555555555":{"frame":[[5,6],[7,8]],"isOpen":false})";
+  const std::string a =
+      R"("0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6":{"frame":[[1,2],[3,4]],"isOpen":true})";
+  const std::string b =
+      R"("11111111-2222-4333-8444-555555555555":{"frame":[[5,6],[7,8]],"isOpen":false})";
   const struct {
     std::string text;
     bool intact;

@@ -2,10 +2,10 @@
 // it) so that no move ever replaces a file, statx for creation dates where they exist.
 #include "platform/sim/desktop/sim_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,8 +15,12 @@ namespace moxel::sim {
 namespace fs = std::filesystem;
 namespace {
 
-FileResult failure(int error) { return {std::strerror(error)}; }
-FileResult success() { return {}; }
+FileResult failure(int error) {
+  return {std::strerror(error)};
+}
+FileResult success() {
+  return {};
+}
 
 Date dateFrom(const struct statx_timestamp& t) {
   using namespace std::chrono;
@@ -36,10 +40,10 @@ std::optional<FileEntry> statEntry(const fs::path& path) {
   if (info.stx_mask & STATX_MTIME) entry.modified = dateFrom(info.stx_mtime);
   if (info.stx_mask & STATX_BTIME) entry.created = dateFrom(info.stx_btime);
   std::uint64_t version = info.stx_ino;
-  for (std::uint64_t part : {std::uint64_t(info.stx_size), std::uint64_t(info.stx_mtime.tv_sec),
-                             std::uint64_t(info.stx_mtime.tv_nsec),
-                             std::uint64_t(info.stx_ctime.tv_sec),
-                             std::uint64_t(info.stx_ctime.tv_nsec)})
+  for (std::uint64_t part :
+       {std::uint64_t(info.stx_size), std::uint64_t(info.stx_mtime.tv_sec),
+        std::uint64_t(info.stx_mtime.tv_nsec), std::uint64_t(info.stx_ctime.tv_sec),
+        std::uint64_t(info.stx_ctime.tv_nsec)})
     version = version * 1099511628211ULL ^ part;
   entry.version = version;
   return entry;
@@ -87,18 +91,23 @@ std::string percentEncoded(const std::string& path) {
 SimFileSystem::SimFileSystem(const Clock& clock, fs::path home)
     : clock_(clock), home_(std::move(home)) {}
 
-fs::path SimFileSystem::trashFolder() const { return home_ / ".local" / "share" / "Trash"; }
+fs::path SimFileSystem::trashFolder() const {
+  return home_ / ".local" / "share" / "Trash";
+}
 
 void SimFileSystem::refuse(const fs::path& path, std::string reason) {
   refusals_[path.lexically_normal()] = std::move(reason);
 }
 
-void SimFileSystem::allow(const fs::path& path) { refusals_.erase(path.lexically_normal()); }
+void SimFileSystem::allow(const fs::path& path) {
+  refusals_.erase(path.lexically_normal());
+}
 
 const std::string* SimFileSystem::refusal(const fs::path& path) const {
   const fs::path normal = path.lexically_normal();
   for (const auto& [refused, reason] : refusals_) {
-    const auto [end, _] = std::mismatch(refused.begin(), refused.end(), normal.begin(), normal.end());
+    const auto [end, _] =
+        std::mismatch(refused.begin(), refused.end(), normal.begin(), normal.end());
     if (end == refused.end()) return &reason;
   }
   return nullptr;
@@ -148,9 +157,8 @@ FileResult SimFileSystem::writeTemporary(const fs::path& file, std::string_view 
   if (const auto* reason = refusal(file)) return {*reason};
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = file.parent_path() /
-                ("." + file.filename().string() + "." + std::to_string(++temporaryCounter_) +
-                 ".tmp");
+    temporary = file.parent_path() / ("." + file.filename().string() + "." +
+                                      std::to_string(++temporaryCounter_) + ".tmp");
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) return failure(errno);
   }
@@ -273,8 +281,8 @@ std::optional<fs::path> SimFileSystem::moveToTrash(const fs::path& item, FileRes
                              "\nDeletionDate=" + date + "\n";
   const std::string stem = item.stem().string(), extension = item.extension().string();
   for (int n = 1; n < 10000; ++n) {
-    const std::string name = n == 1 ? item.filename().string()
-                                    : stem + " " + std::to_string(n) + extension;
+    const std::string name =
+        n == 1 ? item.filename().string() : stem + " " + std::to_string(n) + extension;
     // The info file claims the name in the Trash; then the item moves in under it.
     const FileResult claimed = createExclusively(info / (name + ".trashinfo"), record);
     if (!claimed) {

@@ -21,8 +21,7 @@ class SimFileSystem final : public FileSystem {
   std::optional<FileEntry> entry(const std::filesystem::path& path) const override;
   std::optional<std::string> read(const std::filesystem::path& file) const override;
   FileResult writeAtomically(const std::filesystem::path& file, std::string_view bytes) override;
-  FileResult createExclusively(const std::filesystem::path& file,
-                               std::string_view bytes) override;
+  FileResult createExclusively(const std::filesystem::path& file, std::string_view bytes) override;
   FileResult append(const std::filesystem::path& file, std::string_view bytes) override;
   FileResult createFolders(const std::filesystem::path& folder) override;
   FileResult moveNoReplace(const std::filesystem::path& from,

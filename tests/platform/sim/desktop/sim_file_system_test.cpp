@@ -74,8 +74,9 @@ TEST_F(SimFileSystemTest, TheTrashKeepsEveryDeletedFileWithWhereItCameFrom) {
   EXPECT_EQ(readFile(trash / "files" / "Plan.md"), "one");
   EXPECT_EQ(readFile(trash / "files" / "Plan 2.md"), "two");
   EXPECT_EQ(readFile(trash / "info" / "Plan 2.md.trashinfo"),
-            "[Trash Info]\nPath=" + home().string() + "/My%20Notes/Plan.md\n"
-            "DeletionDate=2026-01-05T14:00:00\n");
+            "[Trash Info]\nPath=" + home().string() +
+                "/My%20Notes/Plan.md\n"
+                "DeletionDate=2026-01-05T14:00:00\n");
   FileResult why;
   EXPECT_FALSE(files().moveToTrash(folder / "Plan.md", &why));
   EXPECT_FALSE(why.ok());
