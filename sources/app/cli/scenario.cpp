@@ -64,6 +64,8 @@ const std::map<std::string_view, std::string_view>& usages() {
       {"drag", "drag X Y to X Y"},
       {"scroll", "scroll DX DY [cmd] [shift] [alt] [ctrl]"},
       {"key", "key [MODIFIER+]KEY, as in key cmd+shift+4"},
+      {"press", "press MODIFIER..., as in press alt"},
+      {"release", "release MODIFIER..., as in release alt"},
       {"grant", "grant accessibility|screen-recording"},
       {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
       {"snapshot", "snapshot NAME"},
@@ -214,6 +216,19 @@ ScenarioAction readAction(LineReader& reader) {
   if (action == "key") {
     expectCount(reader, action, 1);
     return readKey(reader.take());
+  }
+  if (action == "press" || action == "release") {
+    if (reader.remaining() == 0) usage(action);
+    ModifierAction held;
+    held.pressed = action == "press";
+    while (reader.remaining() > 0) {
+      const std::string name = reader.take();
+      const auto flag = modifierNamed(name);
+      if (!flag) throw LineError{"unknown modifier " + quoted(name)};
+      held.flags |= *flag;
+      held.spelled += (held.spelled.empty() ? "" : " ") + name;
+    }
+    return held;
   }
   if (action == "grant") {
     expectCount(reader, action, 1);

@@ -10,6 +10,8 @@
 //   drag 100 100 to 300 200
 //   scroll 0 -40 alt           modifiers: cmd, shift, alt (option), ctrl
 //   key cmd+shift+4
+//   press alt                  holds a modifier down until its release line
+//   release alt
 //   grant accessibility        or screen-recording
 //   menu "Restore Last Screenshot"
 //   menu "Notes" "Open Notes Folder"    one title per submenu level
@@ -52,6 +54,13 @@ struct KeyAction {
   // As written, for the transcript.
   std::string spelled;
 };
+// A modifier key pressed and held, or released, on its own.
+struct ModifierAction {
+  ModifierFlags flags = 0;
+  bool pressed = true;
+  // As written, for the transcript.
+  std::string spelled;
+};
 struct GrantAction {
   Permission permission = Permission::accessibility;
 };
@@ -76,8 +85,9 @@ struct ShakeAction {
   static Point sample(Point around, int index);
 };
 
-using ScenarioAction = std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction,
-                                    GrantAction, MenuAction, SnapshotAction, ShakeAction>;
+using ScenarioAction =
+    std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction, ModifierAction,
+                 GrantAction, MenuAction, SnapshotAction, ShakeAction>;
 
 struct ScenarioStep {
   int line = 0;

@@ -16,6 +16,7 @@
 #include "app/cli/transcript.h"
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
+#include "capabilities/notes/notes_capability.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
 #include "platform/sim/sim_platform.h"
@@ -55,6 +56,9 @@ std::string describe(const ScenarioAction& action) {
       return held.empty() ? text : text + (" holding " + held.substr(0, held.size() - 1));
     }
     std::string operator()(const KeyAction& a) const { return "key " + a.spelled; }
+    std::string operator()(const ModifierAction& a) const {
+      return (a.pressed ? "press and hold " : "release ") + a.spelled;
+    }
     std::string operator()(const GrantAction& a) const {
       return "grant " + std::string(title(a.permission)) + " in System Settings";
     }
@@ -221,6 +225,7 @@ class Player {
         shownHint_ = state.hint();
         if (shownHint_) transcript_ << "companion: hint \"" << *shownHint_ << "\"\n";
       }
+      watchSummonPill();
     }
     if (apps_.editor && apps_.editor->attachments().size() != shownAttachments_) {
       const auto& attachments = apps_.editor->attachments();
@@ -232,6 +237,24 @@ class Player {
       shownTerminalLine_ = apps_.terminal->line();
       transcript_ << "terminal: the line reads " << shownTerminalLine_ << '\n';
     }
+  }
+
+  // The ⌥ gesture's pill, told where the pointer is when it comes, in the window list's space
+  // like the rest of the transcript.
+  void watchSummonPill() {
+    const NoteSummoner* summoner = nullptr;
+    for (const auto& capability : shell_->app().capabilities().all()) {
+      if (const auto* notes = dynamic_cast<const NotesCapability*>(capability.get()))
+        summoner = notes->summoner();
+    }
+    const bool shown = summoner && summoner->panel().model().visible;
+    if (shown == shownPill_) return;
+    shownPill_ = shown;
+    if (shown)
+      transcript_ << "notes: summon pill shown under the pointer at "
+                  << point(sim_->desktop().input().location()) << '\n';
+    else
+      transcript_ << "notes: summon pill hidden\n";
   }
 
   // The files the run made in the simulated home, outside its Library (where the application
@@ -275,6 +298,9 @@ class Player {
           } else if constexpr (std::is_same_v<Action, KeyAction>) {
             input.keyDown(action.keyCode, action.flags);
             input.keyUp(action.keyCode, action.flags);
+          } else if constexpr (std::is_same_v<Action, ModifierAction>) {
+            input.flagsChanged(action.pressed ? input.heldFlags() | action.flags
+                                              : input.heldFlags() & ~action.flags);
           } else if constexpr (std::is_same_v<Action, GrantAction>) {
             if (action.permission == Permission::accessibility)
               sim_->permissions().setAccessibilityTrusted(true);
@@ -339,6 +365,7 @@ class Player {
   bool shownHidden_ = false;
   std::size_t shownHeld_ = 0;
   std::optional<std::string> shownHint_;
+  bool shownPill_ = false;
   std::size_t shownAttachments_ = 0;
   std::string shownTerminalLine_;
 };

@@ -1,11 +1,18 @@
 // The notes capability as the host sees it: its manifest and its life as an inactive instance
-// that can be activated against a host and deactivated again. The summon gesture, the note
-// windows and their storage grow inside it.
+// that can be activated against a host and deactivated again. While active it runs the ⌥
+// summon gesture; the note windows and their storage grow inside it.
 #pragma once
 
 #include <memory>
 
+#include "capabilities/notes/note_context.h"
+#include "capabilities/notes/note_log.h"
+#include "capabilities/notes/note_summoner.h"
+#include "capabilities/notes/notes_settings.h"
 #include "kit/capability.h"
+#include "kit/finder.h"
+#include "kit/moxel_log.h"
+#include "kit/web_accessibility.h"
 #include "platform/platform.h"
 
 namespace moxel {
@@ -14,6 +21,7 @@ class NotesCapability final : public Capability {
  public:
   // Only sets up an inactive instance: no host, no windows, no event tap.
   explicit NotesCapability(const Platform& platform);
+  ~NotesCapability() override;
 
   // The same description for every instance and the whole run.
   static const CapabilityManifest& staticManifest();
@@ -22,10 +30,19 @@ class NotesCapability final : public Capability {
   void activate(std::weak_ptr<MoxelHost> host) override;
   void deactivate() override;
 
+  // The gesture while the capability is active, else null.
+  const NoteSummoner* summoner() const { return summoner_.get(); }
+
  private:
-  // The services its own parts are built on.
-  [[maybe_unused]] Platform platform_;
+  Platform platform_;
   std::weak_ptr<MoxelHost> host_;
+  MoxelLog log_;
+  Finder finder_;
+  WebAccessibility webAccessibility_;
+  NoteContext context_;
+  NotesSettings settings_;
+  NoteLog noteLog_;
+  std::unique_ptr<NoteSummoner> summoner_;
 };
 
 }  // namespace moxel

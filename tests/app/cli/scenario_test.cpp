@@ -159,6 +159,36 @@ TEST(ScenarioReading, KeysAreNamedAsOnTheKeyboard) {
   for (const Row& row : rows) EXPECT_EQ(keyCodeNamed(row.name), row.code) << row.name;
 }
 
+TEST(ScenarioReading, ModifiersArePressedAndReleasedOnTheirOwn) {
+  const auto reading = readScenario("press alt\nrelease alt\npress cmd shift\n");
+  ASSERT_THAT(reading.errors, IsEmpty());
+  const auto& steps = reading.scenario->steps;
+  ASSERT_EQ(steps.size(), 3u);
+  const auto& press = std::get<ModifierAction>(steps[0].action);
+  EXPECT_EQ(press.flags, modifier::option);
+  EXPECT_TRUE(press.pressed);
+  const auto& release = std::get<ModifierAction>(steps[1].action);
+  EXPECT_EQ(release.flags, modifier::option);
+  EXPECT_FALSE(release.pressed);
+  const auto& both = std::get<ModifierAction>(steps[2].action);
+  EXPECT_EQ(both.flags, modifier::command | modifier::shift);
+  EXPECT_EQ(both.spelled, "cmd shift");
+
+  struct Row {
+    std::string text;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"press", "expected \"press MODIFIER..., as in press alt\""},
+      {"release", "expected \"release MODIFIER..., as in release alt\""},
+      {"press a", "unknown modifier \"a\""},
+      {"release alt+a", "unknown modifier \"alt+a\""},
+  };
+  for (const Row& row : rows)
+    EXPECT_THAT(readScenario(row.text).errors, ElementsAre(ScenarioError{1, row.message}))
+        << row.text;
+}
+
 TEST(ScenarioReading, TheBuiltInScenarioReadsCleanly) {
   const auto reading = readScenario(defaultScenario());
   EXPECT_THAT(reading.errors, IsEmpty());
@@ -209,7 +239,7 @@ TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesIt
   EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.screenshots"));
   EXPECT_THAT(text, HasSubstr("[    1.500] \"Settings…\" is not available yet"));
   EXPECT_THAT(text, Not(HasSubstr("settings shown")));
-  EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability not available: moxel.notes"));
+  EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.notes"));
   EXPECT_THAT(text, Not(HasSubstr("capability on: moxel.screen-recording")));
   EXPECT_EQ(lines().back(), "[    2.500] output folder: " + (folder_ / "run").string());
 
@@ -273,6 +303,47 @@ TEST_F(ScenarioPlayerTest, StepsAfterQuittingAreNotPlayed) {
   EXPECT_THAT(transcript.str(),
               HasSubstr("the application has quit; line 2 and later are not played"));
   EXPECT_THAT(transcript.str(), Not(HasSubstr("Settings…\" is not available")));
+}
+
+// Holding ⌥ on the empty desktop shows the summon pill; holding it over the editor's text does
+// not; a click on the pill is taken for a note and reaches no application.
+TEST_F(ScenarioPlayerTest, HoldingOptionOnEmptySpaceShowsTheSummonPill) {
+  EXPECT_EQ(play("at 0.5 grant accessibility\n"
+                 "wait 1\n"
+                 "move 250 240\n"
+                 "press alt\n"
+                 "wait 0.6\n"
+                 "release alt\n"
+                 "wait 0.5\n"
+                 "move 1300 850\n"
+                 "press alt\n"
+                 "wait 0.6\n"
+                 "click 1300 850\n"
+                 "wait 0.2\n"
+                 "release alt\n"),
+            0);
+  const std::string text = transcript.str();
+  std::size_t at = 0;
+  for (const char* event : {
+           "> press and hold alt  (line 4)",
+           "> release alt  (line 6)",
+           "> press and hold alt  (line 9)",
+           "notes: summon pill shown under the pointer at (1300, 850)",
+           "> click at (1300, 850)  (line 11)",
+           "[MoxelCursor] note from Desktop",
+           "notes: summon pill hidden",
+       }) {
+    const std::size_t found = text.find(event, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event;
+    at = found + 1;
+  }
+  EXPECT_EQ(text.find("notes: summon pill shown"), text.rfind("notes: summon pill shown"));
+  const auto log = folder_ / "run" / "home" / "Library" / "Logs" / "Moxel Dazuvu Notes.log";
+  std::ifstream file(log);
+  const std::string logged((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_THAT(logged, HasSubstr(" spot empty=false role=AXTextArea"));
+  EXPECT_THAT(logged, HasSubstr(" click on pill → new note\n"));
 }
 
 // The built-in scenario is the main road: each screenshot is carried and delivered where the

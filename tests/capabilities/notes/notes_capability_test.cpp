@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capabilities/screenshots/recording_host.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -35,6 +36,35 @@ TEST_F(NotesCapabilityTest, ANewInstanceLeavesTheSystemAlone) {
   EXPECT_TRUE(sim().permissions().requests().empty());
   EXPECT_FALSE(std::filesystem::exists(sim().defaults().file()));
   EXPECT_TRUE(capability.menuItems().empty());
+}
+
+// Active, the capability runs the ⌥ gesture with its taps; the pill stays away while the
+// screen is busy; deactivated, nothing of it is left on the system.
+TEST_F(NotesCapabilityTest, ActiveItRunsTheSummonGesture) {
+  auto host = std::make_shared<test::RecordingHost>(platform().clock, "/captures");
+  NotesCapability capability(platform());
+  capability.activate(host);
+  ASSERT_NE(capability.summoner(), nullptr);
+  EXPECT_EQ(sim().desktop().eventTaps().taps().size(), 2u);
+
+  sim().desktop().input().moveTo({700, 600});
+  sim().desktop().input().flagsChanged(modifier::option);
+  sim().scheduler().advance(0.5);
+  EXPECT_TRUE(capability.summoner()->panel().model().visible);
+  sim().desktop().input().flagsChanged(0);
+
+  host->setCaptureUIVisible(true, "moxel.screenshots");
+  sim().desktop().input().flagsChanged(modifier::option);
+  sim().scheduler().advance(0.5);
+  EXPECT_FALSE(capability.summoner()->panel().model().visible);
+  sim().desktop().input().flagsChanged(0);
+  sim().scheduler().advance(0.5);
+
+  capability.deactivate();
+  EXPECT_EQ(capability.summoner(), nullptr);
+  EXPECT_TRUE(sim().desktop().eventTaps().taps().empty());
+  sim().scheduler().advance(1);
+  EXPECT_TRUE(sim().scheduler().pending().empty());
 }
 
 }  // namespace
