@@ -1,7 +1,8 @@
 // The double-click router on a desktop of real simulated applications: what resting on and then
 // double-clicking each kind of place does with a held card, the hints the companion shows, the
 // saves into Finder folders beside files of the same name, how a paste ends for the first card,
-// a batch of cards with one let go on the way, and the look after mouse-up while the button is
+// a batch of cards with one let go on the way or ended by a later card nobody takes, a first
+// card read after it was given up on, and the look after mouse-up while the button is
 // still held. Every double-click goes the real way, through the event taps and the cursor
 // monitor, and the user's clipboard is checked to be back once each delivery is over.
 #include "app/delivery/drop_router.h"
@@ -323,6 +324,48 @@ TEST_F(DropRouterTest, ABatchPastesCardAfterCardAndSkipsOneLetGoOnTheWay) {
   EXPECT_GE(writes[1] - writes[0], DropRouter::kNextCardSeconds);
   EXPECT_EQ(clipboardText(), kUserText);
   EXPECT_EQ(board().lastWriter(), platform().runningApplications.currentProcessId());
+}
+
+TEST_F(DropRouterTest, ALaterCardNobodyTakesEndsTheBatchAndTheRestStaysHeld) {
+  sim::SimTextEditor& editor = sim().apps().addTextEditor({.frontmost = true});
+  const Point field = centre(editor.fieldFrame());
+  launch();
+  copyUserText();
+  carry(3);
+  run(3);
+  input().doubleClick(field);
+  for (int step = 0; step < 300 && state().hint() != "pasted 3"; ++step) run(0.01);
+  ASSERT_EQ(state().hint(), "pasted 3");
+  ASSERT_EQ(editor.attachments().size(), 1u);
+  // The editor goes away between the first card and the second: the second is never read.
+  editor.quit();
+  EXPECT_THAT(hintsFor(12, 0.05), Contains("couldn't paste the rest"));
+  EXPECT_EQ(held(), 2u);
+  EXPECT_FALSE(shell->router()->isBusy());
+  EXPECT_EQ(clipboardText(), kUserText);
+}
+
+TEST_F(DropRouterTest, AFirstCardReadAfterItWasGivenUpOnIsDeliveredAfterAll) {
+  // A busy application reads the pasteboard 2.5 s after ⌘V, when the paste has been judged
+  // failed: the card it took leaves the pile then, the other stays.
+  sim::SimTextEditor& editor =
+      sim().apps().addTextEditor({.reads = sim::SimPasteReading::after(2.5), .frontmost = true});
+  const Point field = centre(editor.fieldFrame());
+  launch();
+  copyUserText();
+  carry(2);
+  const Uuid top = app->carried().front().id();
+  run(3);
+  input().doubleClick(field);
+  const auto hints = hintsFor(12, 0.05);
+  EXPECT_THAT(hints, Contains("couldn't paste · still holding it"));
+  EXPECT_THAT(hints, Contains("pasted"));
+  ASSERT_EQ(held(), 1u);
+  EXPECT_NE(app->carried().front().id(), top);
+  EXPECT_EQ(editor.attachments().size(), 1u);
+  EXPECT_THAT(linesStartingWith("paste: read "), ElementsAre(::testing::EndsWith("landed late")));
+  EXPECT_FALSE(shell->router()->isBusy());
+  EXPECT_EQ(clipboardText(), kUserText);
 }
 
 TEST_F(DropRouterTest, AnUnclearDoubleClickIsLookedAtAgainOnceTheButtonIsUpOrAfterASecond) {
