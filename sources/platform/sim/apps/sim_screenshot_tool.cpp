@@ -1,35 +1,26 @@
-// The screenshot tool's behaviour. It works the way the real tool looks from outside: one
-// "screencapture" process per run with the arguments the system passes, the interface process
-// owning every window the user sees, the selection drawn by pressing and dragging, Space to
-// switch to picking a window, Escape to give up, and the picture taken without the tool's own
-// windows. Its own file is written from the simulated screens' pixels.
+// The screenshot tool's runs. It works the way the real tool looks from outside: one
+// "screencapture" process per run with the arguments the system passes, started by the
+// system's shortcuts or from a terminal, and the interface process owning every window the
+// user sees. The user's side of a run is in sim_screenshot_tool_input.cpp, the pictures and
+// files it leaves in sim_screenshot_tool_output.cpp.
 #include "platform/sim/apps/sim_screenshot_tool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <system_error>
+#include <cstdlib>
 
+#include "platform/sim/apps/sim_screenshot_tool_parts.h"
 #include "platform/sim/desktop/sim_desktop.h"
-#include "platform/sim/desktop/sim_framebuffer.h"
-#include "platform/sim/desktop/sim_locations.h"
-#include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/desktop/sim_process_table.h"
 
 namespace moxel::sim {
 
 namespace {
 
-// A drag shorter than this is a click, for picking a window or pressing the panel.
-constexpr double kClickDistance = 4;
-// The dimming the overlay lays over the screen, and the thumbnail's size and margin.
+// The dimming the overlay lays over the screen, and the panel's colour.
 constexpr double kOverlayAlpha = 0.25;
 constexpr std::uint32_t kOverlayFill = 0x202020;
 constexpr std::uint32_t kPanelFill = 0x3A3A3C;
-constexpr Size kThumbnailSize{200, 130};
-constexpr double kThumbnailMargin = 20;
 
 bool isModifierSet(ModifierFlags flags, ModifierFlags bit) {
   return (flags & bit) != 0;
@@ -43,33 +34,7 @@ std::optional<double> number(const std::string& text) {
   return v;
 }
 
-Rect rectBetween(Point a, Point b) {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-}
-
-std::string twoDigits(int v) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", v);
-  return buffer;
-}
-
 }  // namespace
-
-// What the tool makes of its arguments.
-struct SimScreenshotTool::Request {
-  bool clipboard = false;
-  bool interactive = false;
-  bool panel = false;
-  // -w: only windows may be picked; -W: picking starts with windows.
-  bool windowOnly = false;
-  bool startPickingWindow = false;
-  std::optional<Rect> rect;
-  std::optional<WindowId> window;
-  double delaySeconds = 0;
-  // Started by the system's shortcuts ("-z keyboard...."), which show the thumbnail.
-  bool fromShortcut = false;
-  std::vector<std::filesystem::path> files;
-};
 
 SimScreenshotTool::Request SimScreenshotTool::parse(const std::vector<std::string>& arguments) {
   Request request;
@@ -130,38 +95,6 @@ SimScreenshotTool::Request SimScreenshotTool::parse(const std::vector<std::strin
   if (request.panel) request.interactive = true;
   return request;
 }
-
-struct SimScreenshotTool::Interaction {
-  enum class Kind { selection, panel };
-
-  std::size_t runIndex = 0;
-  ProcessId pid = 0;
-  Kind kind = Kind::selection;
-  Request request;
-  bool pickingWindow = false;
-  std::vector<WindowId> overlays;
-  std::optional<WindowId> panel;
-  // The panel's settings, read when it opens.
-  std::string panelStyle = "selection";
-  bool panelRecordsVideo = false;
-  // The press under way, and how far the pointer has gone from it.
-  std::optional<Point> pressAt;
-  double dragDistance = 0;
-  std::optional<Rect> selection;
-};
-
-struct SimScreenshotTool::Pictures {
-  std::vector<Image> images;
-  // Pixels per point of each image's display.
-  std::vector<double> scales;
-};
-
-struct SimScreenshotTool::PendingWrite {
-  std::size_t runIndex = 0;
-  Pictures pictures;
-  // Files are named for when the picture was taken, not for when they are written.
-  Date takenAt;
-};
 
 SimScreenshotTool::SimScreenshotTool(const Clock& clock, Scheduler& scheduler,
                                      SimProcessTable& processes, SimDesktop& desktop,
@@ -339,341 +272,6 @@ ProcessId SimScreenshotTool::startRun(std::vector<std::string> arguments) {
   }
   interaction_ = std::move(interaction);
   return pid;
-}
-
-void SimScreenshotTool::handleInteractiveEvent(const InputEvent& event) {
-  Interaction& in = *interaction_;
-  const Point p = event.location;
-  switch (event.type) {
-    case EventType::leftMouseDown:
-      in.pressAt = p;
-      in.dragDistance = 0;
-      return;
-    case EventType::leftMouseDragged:
-    case EventType::leftMouseUp: {
-      if (!in.pressAt) return;
-      in.dragDistance =
-          std::max(in.dragDistance, std::hypot(p.x - in.pressAt->x, p.y - in.pressAt->y));
-      const bool drawsSelection =
-          in.kind == Interaction::Kind::panel ? in.panelStyle == "selection" : !in.pickingWindow;
-      const Rect spanned = rectBetween(*in.pressAt, p);
-      if (drawsSelection && spanned.width >= 1 && spanned.height >= 1) in.selection = spanned;
-      if (event.type == EventType::leftMouseUp) {
-        const double distance = in.dragDistance;
-        in.pressAt.reset();
-        handleRelease(p, distance);
-      }
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-void SimScreenshotTool::handleRelease(Point at, double dragDistance) {
-  Interaction& in = *interaction_;
-  if (in.kind == Interaction::Kind::selection) {
-    if (in.pickingWindow) {
-      const auto window = dragDistance < kClickDistance ? pickableWindowAt(at) : std::nullopt;
-      if (window) {
-        finishWithWindow(*window);
-      } else {
-        cancelActive(SimScreenshotRun::Outcome::cancelled);
-      }
-      return;
-    }
-    if (in.selection && dragDistance >= 1) {
-      finishWithDisplayRegion(*in.selection);
-    } else {
-      cancelActive(SimScreenshotRun::Outcome::cancelled);
-    }
-    return;
-  }
-
-  // The panel: a drag only changes the selection; a click presses a button or picks.
-  if (dragDistance >= kClickDistance) return;
-  const SimWindow* panel = in.panel ? desktop_.windowServer().find(*in.panel) : nullptr;
-  if (panel && panel->bounds.contains(at)) {
-    if (at.x >= panel->bounds.maxX() - kPanelCaptureZoneWidth) confirmPanel(at);
-    return;
-  }
-  if (in.panelRecordsVideo) return;
-  if (in.panelStyle == "window") {
-    if (const auto window = pickableWindowAt(at)) finishWithWindow(*window);
-  } else if (in.panelStyle == "display" || in.panelStyle == "screen") {
-    if (const auto display = desktop_.displays().displayContaining(at)) {
-      finishWithDisplays({display->id});
-    }
-  }
-}
-
-void SimScreenshotTool::handleKey(std::int64_t keyCode, bool isAutorepeat) {
-  Interaction& in = *interaction_;
-  if (keyCode == kKeyEscape) {
-    cancelActive(SimScreenshotRun::Outcome::cancelled);
-  } else if (keyCode == kKeySpace && !isAutorepeat && in.kind == Interaction::Kind::selection &&
-             !in.request.windowOnly && !in.pressAt) {
-    in.pickingWindow = !in.pickingWindow;
-    in.selection.reset();
-  } else if ((keyCode == kKeyReturn || keyCode == kKeyKeypadEnter) && !isAutorepeat &&
-             in.kind == Interaction::Kind::panel) {
-    confirmPanel(desktop_.input().location());
-  }
-}
-
-void SimScreenshotTool::confirmPanel(Point pointer) {
-  Interaction& in = *interaction_;
-  if (in.panelRecordsVideo) {
-    // Recording the screen is another story; the run takes no picture.
-    cancelActive(SimScreenshotRun::Outcome::recording);
-    return;
-  }
-  if (in.panelStyle == "window") {
-    if (const auto window = pickableWindowAt(pointer)) {
-      finishWithWindow(*window);
-      return;
-    }
-  } else if (in.panelStyle == "selection" && in.selection) {
-    finishWithDisplayRegion(*in.selection);
-    return;
-  }
-  auto display = desktop_.displays().displayContaining(pointer);
-  if (!display) display = desktop_.displays().primaryDisplay();
-  if (display) {
-    finishWithDisplays({display->id});
-  } else {
-    cancelActive(SimScreenshotRun::Outcome::cancelled);
-  }
-}
-
-void SimScreenshotTool::finishWithDisplayRegion(Rect region) {
-  runs_[interaction_->runIndex].region = region;
-  finishInteraction(picturesOfRegion(region));
-}
-
-void SimScreenshotTool::finishWithDisplays(std::vector<DisplayId> displays) {
-  finishInteraction(picturesOfDisplays(displays));
-}
-
-void SimScreenshotTool::finishWithWindow(WindowId window) {
-  runs_[interaction_->runIndex].window = window;
-  finishInteraction(picturesOfWindow(window));
-}
-
-void SimScreenshotTool::finishInteraction(Pictures pictures) {
-  const std::size_t runIndex = interaction_->runIndex;
-  const Request request = interaction_->request;
-  const ProcessId pid = interaction_->pid;
-  endInteraction();
-  exitProcessLater(pid, timing_.finishRun);
-  completeRun(runIndex, request, std::move(pictures));
-}
-
-// The tool takes its pictures as the screens show them, without its own interface.
-SimScreenshotTool::Pictures SimScreenshotTool::picturesOfRegion(Rect region) const {
-  Pictures pictures;
-  const auto display = desktop_.displays().displayContaining({region.midX(), region.midY()});
-  if (!display) return pictures;
-  const Rect part = region.intersection(display->bounds);
-  if (part.isEmpty()) return pictures;
-  const Rect source{part.x - display->bounds.x, part.y - display->bounds.y, part.width,
-                    part.height};
-  if (auto image = framebuffer_.region(display->id, source,
-                                       SimFramebuffer::pixelExtent(part.width, display->scale),
-                                       SimFramebuffer::pixelExtent(part.height, display->scale),
-                                       {ownProcesses(), {}}, std::nullopt)) {
-    pictures.images.push_back(std::move(*image));
-    pictures.scales.push_back(display->scale);
-  }
-  return pictures;
-}
-
-SimScreenshotTool::Pictures SimScreenshotTool::picturesOfWindow(WindowId window) const {
-  Pictures pictures;
-  const SimWindow* w = desktop_.windowServer().find(window);
-  if (!w) return pictures;
-  const auto display = desktop_.displays().displayContaining({w->bounds.midX(), w->bounds.midY()});
-  const double scale = display ? display->scale : 1;
-  if (auto image = framebuffer_.windowImage(window, scale)) {
-    pictures.images.push_back(std::move(*image));
-    pictures.scales.push_back(scale);
-  }
-  return pictures;
-}
-
-SimScreenshotTool::Pictures SimScreenshotTool::picturesOfDisplays(
-    const std::vector<DisplayId>& displays) const {
-  Pictures pictures;
-  for (DisplayId id : displays) {
-    const auto display = desktop_.displays().display(id);
-    if (!display) continue;
-    if (auto image = framebuffer_.displayImage(id, {ownProcesses(), {}})) {
-      pictures.images.push_back(std::move(*image));
-      pictures.scales.push_back(display->scale);
-    }
-  }
-  return pictures;
-}
-
-void SimScreenshotTool::cancelActive(SimScreenshotRun::Outcome outcome) {
-  if (!interaction_) return;
-  runs_[interaction_->runIndex].outcome = outcome;
-  const ProcessId pid = interaction_->pid;
-  for (WindowId id : interaction_->overlays) desktop_.windowServer().close(id);
-  if (interaction_->panel) desktop_.windowServer().close(*interaction_->panel);
-  interaction_.reset();
-  processes_.exit(pid);
-  after(timing_.interfaceLinger, [this] { interfaceIdleCheck(); });
-}
-
-// The user has chosen: the interface fades out while the picture is already taken.
-void SimScreenshotTool::endInteraction() {
-  std::vector<WindowId> windows = interaction_->overlays;
-  if (interaction_->panel) windows.push_back(*interaction_->panel);
-  interaction_.reset();
-  fading_.insert(fading_.end(), windows.begin(), windows.end());
-  after(timing_.overlayFadeOut, [this, windows] {
-    for (WindowId id : windows) {
-      desktop_.windowServer().close(id);
-      std::erase(fading_, id);
-    }
-    after(timing_.interfaceLinger, [this] { interfaceIdleCheck(); });
-  });
-}
-
-void SimScreenshotTool::exitProcessLater(ProcessId pid, double delaySeconds) {
-  after(delaySeconds, [this, pid] { processes_.exit(pid); });
-}
-
-// Runs of the system's shortcuts show the floating thumbnail unless the user switched it off;
-// a terminal's run writes at once.
-void SimScreenshotTool::completeRun(std::size_t runIndex, const Request& request,
-                                    Pictures pictures) {
-  SimScreenshotRun& run = runs_[runIndex];
-  if (pictures.images.empty()) {
-    run.outcome = SimScreenshotRun::Outcome::cancelled;
-    return;
-  }
-  if (request.clipboard) {
-    const auto bytes = codec_.encodePNG(pictures.images.front(), pictures.scales.front());
-    if (!bytes) {
-      run.outcome = SimScreenshotRun::Outcome::cancelled;
-      return;
-    }
-    PasteboardItem item;
-    item.setData(pasteboard_type::png, *bytes);
-    pasteboard_.writeAs(run.pid, {std::move(item)});
-    run.outcome = SimScreenshotRun::Outcome::copied;
-    return;
-  }
-  PendingWrite write{runIndex, std::move(pictures), clock_.now()};
-  const bool thumbnail =
-      request.fromShortcut && request.files.empty() &&
-      defaults_.boolean("show-thumbnail", UserDefaults::kScreenCapture).value_or(true);
-  if (thumbnail) {
-    showThumbnail(std::move(write));
-  } else {
-    writePictures(write);
-  }
-}
-
-// The thumbnail floats in the corner for a while; the file is written when it goes, or at
-// once when the next picture pushes it away.
-void SimScreenshotTool::showThumbnail(PendingWrite write) {
-  flushThumbnail();
-  thumbnailWrite_ = std::make_unique<PendingWrite>(std::move(write));
-  const std::size_t runIndex = thumbnailWrite_->runIndex;
-  after(timing_.thumbnailDelay, [this, runIndex] {
-    if (!thumbnailWrite_ || thumbnailWrite_->runIndex != runIndex) return;
-    const ProcessId ui = ensureInterface();
-    const auto display = desktop_.displays().primaryDisplay();
-    if (!display) return;
-    SimWindow window;
-    window.ownerPid = ui;
-    window.layer = kThumbnailLayer;
-    window.bounds = {display->visibleBounds.maxX() - kThumbnailMargin - kThumbnailSize.width,
-                     display->visibleBounds.maxY() - kThumbnailMargin - kThumbnailSize.height,
-                     kThumbnailSize.width, kThumbnailSize.height};
-    window.appearance.content = thumbnailWrite_->pictures.images.front();
-    thumbnail_ = desktop_.windowServer().open(window);
-    after(timing_.thumbnailDuration, [this, runIndex] {
-      if (thumbnailWrite_ && thumbnailWrite_->runIndex == runIndex) flushThumbnail();
-    });
-  });
-}
-
-void SimScreenshotTool::flushThumbnail() {
-  if (thumbnail_) {
-    desktop_.windowServer().close(*thumbnail_);
-    thumbnail_.reset();
-    after(timing_.interfaceLinger, [this] { interfaceIdleCheck(); });
-  }
-  if (!thumbnailWrite_) return;
-  const std::unique_ptr<PendingWrite> write = std::move(thumbnailWrite_);
-  writePictures(*write);
-}
-
-void SimScreenshotTool::writePictures(const PendingWrite& write) {
-  SimScreenshotRun& run = runs_[write.runIndex];
-  const std::vector<std::filesystem::path> named = parse(run.arguments).files;
-  const std::filesystem::path folder = saveFolder();
-  for (std::size_t i = 0; i < write.pictures.images.size(); ++i) {
-    std::filesystem::path path;
-    if (i < named.size()) {
-      path = named[i].is_absolute() ? named[i] : locations_.homeFolder() / named[i];
-    } else {
-      path = freshFileName(folder, write.takenAt);
-    }
-    const auto bytes = codec_.encodePNG(write.pictures.images[i], write.pictures.scales[i]);
-    if (!bytes) continue;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-    out.close();
-    if (!out) continue;
-    // Dated by the desktop's own wall clock at the moment of writing, so that whoever sweeps
-    // the tool's files by age sees the simulated time rather than the machine's.
-    std::error_code ignored;
-    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(clock_.now()),
-                                     ignored);
-    run.files.push_back(path);
-  }
-  run.outcome =
-      run.files.empty() ? SimScreenshotRun::Outcome::cancelled : SimScreenshotRun::Outcome::saved;
-}
-
-// "location" may start with "~"; a folder that is missing or not a folder makes the tool fall
-// back to the Desktop, as the real one does.
-std::filesystem::path SimScreenshotTool::saveFolder() const {
-  std::error_code error;
-  const std::filesystem::path desktop = locations_.desktopFolder();
-  std::filesystem::create_directories(desktop, error);
-  const auto location = defaults_.text("location", UserDefaults::kScreenCapture);
-  if (!location || location->empty()) return desktop;
-  std::filesystem::path path;
-  if (*location == "~") {
-    path = locations_.homeFolder();
-  } else if (location->starts_with("~/")) {
-    path = locations_.homeFolder() / location->substr(2);
-  } else {
-    path = *location;
-  }
-  if (!path.is_absolute() || !std::filesystem::is_directory(path, error)) return desktop;
-  return path;
-}
-
-// "Screenshot 2026-01-05 at 14.00.00.png", then " (2)", " (3)" ... within the same second.
-std::filesystem::path SimScreenshotTool::freshFileName(const std::filesystem::path& folder,
-                                                       Date takenAt) const {
-  const CivilTime t = civilTime(takenAt, clock_.utcOffset(takenAt));
-  const std::string base = "Screenshot " + std::to_string(t.year) + "-" + twoDigits(t.month) + "-" +
-                           twoDigits(t.day) + " at " + twoDigits(t.hour) + "." +
-                           twoDigits(t.minute) + "." + twoDigits(t.second);
-  std::filesystem::path path = folder / (base + ".png");
-  std::error_code error;
-  for (int n = 2; std::filesystem::exists(path, error); ++n) {
-    path = folder / (base + " (" + std::to_string(n) + ").png");
-  }
-  return path;
 }
 
 ProcessId SimScreenshotTool::ensureInterface() {
