@@ -15,6 +15,18 @@
 
 namespace moxel {
 
+// The system log's diagnostic lines, without their time stamps and their "[MoxelCursor] "
+// prefix; other lines are left out.
+inline std::vector<std::string> diagnosticLines(const sim::SimSystemLog& log) {
+  static constexpr std::string_view kPrefix = "[MoxelCursor] ";
+  std::vector<std::string> lines;
+  for (const auto& line : log.lines()) {
+    const auto at = line.find(kPrefix);
+    if (at != std::string::npos) lines.push_back(line.substr(at + kPrefix.size()));
+  }
+  return lines;
+}
+
 class SimDesktopTest : public ::testing::Test {
  protected:
   SimDesktopTest() : SimDesktopTest(sim::SimConfig{}) {}
@@ -25,17 +37,7 @@ class SimDesktopTest : public ::testing::Test {
   sim::SimPlatform& sim() { return *sim_; }
   Platform& platform() { return sim_->platform(); }
 
-  // The system log's diagnostic lines, without their time stamps and their "[MoxelCursor] "
-  // prefix; other lines are left out.
-  std::vector<std::string> logLines() {
-    static constexpr std::string_view kPrefix = "[MoxelCursor] ";
-    std::vector<std::string> lines;
-    for (const auto& line : sim_->systemLog().lines()) {
-      const auto at = line.find(kPrefix);
-      if (at != std::string::npos) lines.push_back(line.substr(at + kPrefix.size()));
-    }
-    return lines;
-  }
+  std::vector<std::string> logLines() { return diagnosticLines(sim_->systemLog()); }
 
  private:
   std::unique_ptr<sim::SimPlatform> sim_;

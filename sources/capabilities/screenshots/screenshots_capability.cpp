@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "capabilities/screenshots/demo_shots.h"
 #include "kit/action_menu_item.h"
+#include "kit/moxel_log.h"
 #include "kit/ui/view_context.h"
 #include "screenshot-monitor/screen_capture.h"
 
@@ -27,6 +30,14 @@ std::string scaleText(double scale) {
   return text;
 }
 
+std::optional<Bytes> fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
 
 ScreenshotsCapability::ScreenshotsCapability(const Platform& platform)
@@ -34,7 +45,7 @@ ScreenshotsCapability::ScreenshotsCapability(const Platform& platform)
       settings_(std::make_shared<ScreenshotSettings>(platform.defaults)),
       log_(platform.environment, platform.systemLog),
       takeover_(std::make_shared<SystemScreenshotTakeover>(platform.defaults, platform.clock,
-                                                           platform.locations)),
+                                                           platform.locations, platform.systemLog)),
       saver_(platform),
       overlay_(platform.windowList, platform.displays, platform.runningApplications,
                platform.processTable),
@@ -57,10 +68,33 @@ const CapabilityManifest& ScreenshotsCapability::staticManifest() {
 
 void ScreenshotsCapability::activate(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
-  takeover_->activate();
+  if (takeover_->activate()) offerLeftovers();
   startMonitor();
   const long long count = DemoShots::count(platform_.environment.arguments());
   if (count > 0) scheduleDemoShot(0, count, platform_.clock.monotonicSeconds());
+}
+
+// The tool's own files in the private folder outlive a run that ended without its sweep (a
+// crash, a kill), and may be the only copy left of a shot whose card went with that run. Each
+// is kept for Restore, the newest last, so Restore brings the newest back first; the files
+// themselves go by age with the next sweep, as every capture does.
+void ScreenshotsCapability::offerLeftovers() {
+  const auto host = host_.lock();
+  if (!host) return;
+  for (const SystemScreenshotTakeover::Leftover& leftover : takeover_->leftovers()) {
+    const std::optional<Bytes> bytes = fileBytes(leftover.file);
+    const std::optional<DecodedImage> decoded =
+        bytes ? platform_.imageCodec.decode(*bytes) : std::nullopt;
+    if (!decoded || !(decoded->pointWidth > 0)) {
+      logDiagnostic(platform_.systemLog,
+                    "left by an earlier run, not a picture: " + leftover.file.string());
+      continue;
+    }
+    host->keepForRestore(decoded->image, double(decoded->image.width()) / decoded->pointWidth,
+                         leftover.modified);
+    logDiagnostic(platform_.systemLog,
+                  "screenshot left by an earlier run, kept for Restore: " + leftover.file.string());
+  }
 }
 
 void ScreenshotsCapability::deactivate() {

@@ -73,6 +73,7 @@ class ScreenshotsCapability final : public Capability,
   ScreenshotMonitor* monitor() const { return monitor_.get(); }
 
  private:
+  void offerLeftovers();
   void startMonitor();
   void sessionStarted(ScreenshotMonitor::Mode mode, ScreenshotMonitor::Destination destination);
   void captured(const ScreenshotMonitor::Capture& capture);

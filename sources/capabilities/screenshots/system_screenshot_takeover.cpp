@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "kit/moxel_log.h"
 
 namespace moxel {
 
@@ -80,8 +83,12 @@ double secondsOf(const struct timespec& time) {
 }  // namespace
 
 SystemScreenshotTakeover::SystemScreenshotTakeover(UserDefaults& defaults, const Clock& clock,
-                                                   const Locations& locations)
-    : defaults_(defaults), clock_(clock), locations_(locations), location_(defaults, locations) {}
+                                                   const Locations& locations, SystemLog& log)
+    : defaults_(defaults),
+      clock_(clock),
+      locations_(locations),
+      log_(log),
+      location_(defaults, locations) {}
 
 bool SystemScreenshotTakeover::isInForce() const {
   return defaults_.flag(SystemScreenshotLocation::savedKey);
@@ -111,10 +118,18 @@ bool SystemScreenshotTakeover::namesPrivateFolder(
   return folder && location_.isInsidePrivateFolder(*folder);
 }
 
-void SystemScreenshotTakeover::activate() {
+bool SystemScreenshotTakeover::activate() {
   defaults_.remove(kLegacyEnabledKey);
-  std::error_code ignored;
-  fs::create_directories(capturesFolder(), ignored);
+  std::error_code error;
+  fs::create_directories(capturesFolder(), error);
+  // Pointed at a file, the tool would fall back to the Desktop and our private captures would
+  // pile up there; pointed through a link, they would pile up wherever it leads, unswept.
+  if (fs::symlink_status(capturesFolder(), error).type() != fs::file_type::directory) {
+    logDiagnostic(log_, "the private captures folder " + capturesFolder().string() +
+                            " is not a folder; the screenshot tool keeps the user's settings");
+    restore();
+    return false;
+  }
 
   if (!isInForce()) {
     // The tool already pointing at our folder means our own earlier takeover was never put
@@ -133,7 +148,7 @@ void SystemScreenshotTakeover::activate() {
 
   defaults_.set(kLocationKey, capturesFolder().string(), UserDefaults::kScreenCapture);
   defaults_.set(kShowThumbnailKey, false, UserDefaults::kScreenCapture);
-  purge(0);
+  return true;
 }
 
 void SystemScreenshotTakeover::restore() {
@@ -170,6 +185,31 @@ void SystemScreenshotTakeover::purge(double olderThanSeconds) {
     }
   }
   ::close(folder);
+}
+
+std::vector<SystemScreenshotTakeover::Leftover> SystemScreenshotTakeover::leftovers() const {
+  std::vector<Leftover> found;
+  if (!capturesFolder().is_absolute()) return found;
+  const int folder = ::open(capturesFolder().c_str(), kOpenFolder);
+  if (folder < 0) return found;
+  if (const auto names = entryNames(folder)) {
+    for (const std::string& name : *names) {
+      struct stat status {};
+      if (name.starts_with('.') ||
+          ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(status.st_mode))
+        continue;
+      const auto sinceEpoch = std::chrono::seconds(status.st_mtim.tv_sec) +
+                              std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+      found.push_back(
+          {capturesFolder() / name, Date(std::chrono::duration_cast<Date::duration>(sinceEpoch))});
+    }
+  }
+  ::close(folder);
+  std::sort(found.begin(), found.end(), [](const Leftover& a, const Leftover& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.file < b.file;
+  });
+  return found;
 }
 
 }  // namespace moxel

@@ -4,16 +4,19 @@
 // sweeps that folder after every session and puts the user's own two settings back when the
 // capability stops. The user's values are saved once, in our own preferences, and stay there
 // until they are put back, so a crash in between never loses them: the next activation keeps
-// them and the default captures folder still reads them.
+// them and the default captures folder still reads them. What the tool wrote into the private
+// folder before such a crash stays until it is old enough to sweep, so it can be offered back.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "kit/system_screenshot_location.h"
 #include "platform/clock.h"
 #include "platform/locations.h"
+#include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
 namespace moxel {
@@ -27,8 +30,15 @@ class SystemScreenshotTakeover {
   // Left by an older version; only ever removed.
   static constexpr std::string_view kLegacyEnabledKey = "takeover.enabled";
 
-  // All three must outlive the takeover.
-  SystemScreenshotTakeover(UserDefaults& defaults, const Clock& clock, const Locations& locations);
+  // A file the tool left in the private folder.
+  struct Leftover {
+    std::filesystem::path file;
+    Date modified;
+  };
+
+  // All four must outlive the takeover.
+  SystemScreenshotTakeover(UserDefaults& defaults, const Clock& clock, const Locations& locations,
+                           SystemLog& log);
   SystemScreenshotTakeover(const SystemScreenshotTakeover&) = delete;
   SystemScreenshotTakeover& operator=(const SystemScreenshotTakeover&) = delete;
 
@@ -38,9 +48,13 @@ class SystemScreenshotTakeover {
   bool isInForce() const;
 
   // Creates the private folder, saves the user's "location" and "show-thumbnail" unless a
-  // takeover that was never put back already saved them, points the tool at the private folder
-  // without a thumbnail, and empties the folder.
-  void activate();
+  // takeover that was never put back already saved them, and points the tool at the private
+  // folder without a thumbnail. Nothing in the folder is removed: whatever is there was left by
+  // a run that never put the tool back, and goes only by age, as every other capture does.
+  // When the private folder's path holds something other than a folder, the tool is never
+  // pointed at it: that is logged, and the user's own settings stay (or, when an earlier
+  // takeover is still in force, are put back). Answers whether the tool is now taken over.
+  bool activate();
   // Puts the user's two values back (a value they never had is removed again, so the system's
   // default applies), forgets the saved copies and empties the private folder. Does nothing at
   // all when nothing is saved.
@@ -51,6 +65,9 @@ class SystemScreenshotTakeover {
   // never followed, and when the private folder itself is not a real folder (a link to
   // elsewhere) nothing is removed. Failures are ignored.
   void purge(double olderThanSeconds);
+  // The files directly inside the private folder that are not hidden, oldest first: what the
+  // tool wrote there during a run that ended without its sweep.
+  std::vector<Leftover> leftovers() const;
 
  private:
   // The tool's "location" as a folder, "~" expanded; absent when it is not text or not an
@@ -63,6 +80,7 @@ class SystemScreenshotTakeover {
   UserDefaults& defaults_;
   const Clock& clock_;
   const Locations& locations_;
+  SystemLog& log_;
   SystemScreenshotLocation location_;
 };
 

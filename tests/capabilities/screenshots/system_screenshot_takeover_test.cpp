@@ -64,7 +64,8 @@ class SystemScreenshotTakeoverTest : public SimDesktopTest {
     sim().desktop().input().keyUp(key, kCommandShift);
   }
 
-  SystemScreenshotTakeover takeover{sim().defaults(), sim().clock(), sim().locations()};
+  SystemScreenshotTakeover takeover{sim().defaults(), sim().clock(), sim().locations(),
+                                    sim().systemLog()};
 };
 
 TEST_F(SystemScreenshotTakeoverTest, RestorePutsBackExactlyWhatTheUserHad) {
@@ -122,15 +123,61 @@ TEST_F(SystemScreenshotTakeoverTest, AfterACrashTheNextLaunchStillPutsBackTheUse
   EXPECT_EQ(SystemScreenshotLocation(relaunched, sim().locations()).original(),
             sim().locations().homeFolder() / "Pictures" / "Shots");
 
-  SystemScreenshotTakeover next(relaunched, sim().clock(), sim().locations());
-  next.activate();
+  SystemScreenshotTakeover next(relaunched, sim().clock(), sim().locations(), sim().systemLog());
+  EXPECT_TRUE(next.activate());
   EXPECT_EQ(relaunched.value(kOriginalLocation), DefaultsValue(std::string("~/Pictures/Shots")));
-  EXPECT_TRUE(namesIn(privateFolder()).empty());
+  // What the crashed run's tool wrote stays to be offered back, and goes by age only.
+  const auto left = next.leftovers();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.front().file, privateFolder() / "Screenshot left by the crashed run.png");
+  EXPECT_EQ(left.front().modified, secondsAgo(30));
 
   next.restore();
   EXPECT_EQ(relaunched.value("location", kTool), DefaultsValue(std::string("~/Pictures/Shots")));
   EXPECT_FALSE(relaunched.value("show-thumbnail", kTool));
   EXPECT_FALSE(relaunched.value(kSaved));
+}
+
+TEST_F(SystemScreenshotTakeoverTest, LeftoversAreTheVisibleFilesOldestFirst) {
+  fs::create_directories(privateFolder() / "a folder");
+  writeFile(privateFolder() / ".hidden.png");
+  writeFile(privateFolder() / "newer.png");
+  writeFile(privateFolder() / "older.png");
+  setDate(privateFolder() / "newer.png", secondsAgo(5));
+  setDate(privateFolder() / "older.png", secondsAgo(50));
+  const auto left = takeover.leftovers();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].file.filename(), "older.png");
+  EXPECT_EQ(left[1].file.filename(), "newer.png");
+}
+
+TEST_F(SystemScreenshotTakeoverTest, APrivateFolderPathHeldByAFileIsNeverGivenToTheTool) {
+  struct Row {
+    const char* name;
+    bool inForceBefore;
+  };
+  for (const Row row : {Row{"first launch", false}, Row{"after a crash", true}}) {
+    SCOPED_TRACE(row.name);
+    setTool("location", std::string("~/Pictures/Shots"));
+    setTool("show-thumbnail", std::nullopt);
+    if (row.inForceBefore) {
+      ASSERT_TRUE(takeover.activate());
+    }
+    fs::remove_all(privateFolder());
+    writeFile(privateFolder(), "a file where the folder belongs");
+    const std::size_t linesBefore = logLines().size();
+
+    EXPECT_FALSE(takeover.activate());
+    EXPECT_EQ(tool("location"), DefaultsValue(std::string("~/Pictures/Shots")));
+    EXPECT_EQ(tool("show-thumbnail"), std::nullopt);
+    EXPECT_FALSE(defaults().value(kSaved));
+    EXPECT_EQ(fs::status(privateFolder()).type(), fs::file_type::regular);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.back(), "the private captures folder " + privateFolder().string() +
+                                " is not a folder; the screenshot tool keeps the user's settings");
+    fs::remove(privateFolder());
+  }
 }
 
 TEST_F(SystemScreenshotTakeoverTest, RestoreWithNothingSavedTouchesNothing) {
