@@ -5,6 +5,9 @@
 // has no hard links, the name is created exclusively and filled in place.
 #include "app/delivery/finder_target.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -91,9 +94,10 @@ struct Placed {
 };
 
 // Puts the finished `temporary` file in place under the first name nobody has, and removes the
-// temporary name either way.
+// temporary name; when no name can be had, the temporary goes too unless `keepOnFailure`.
 Placed placeUnderFreeName(const fs::path& temporary, const fs::path& folder,
-                          const std::function<std::string(long long)>& nameFor) {
+                          const std::function<std::string(long long)>& nameFor,
+                          bool keepOnFailure = false) {
   Placed placed;
   bool linking = true;
   for (long long number = 1; number <= kMaxNumber; ++number) {
@@ -114,13 +118,15 @@ Placed placeUnderFreeName(const fs::path& temporary, const fs::path& folder,
     }
   }
   if (!placed.file && !placed.error) placed.error = std::make_error_code(std::errc::file_exists);
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
+  if (placed.file || !keepOnFailure) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  }
   return placed;
 }
 
-fs::path temporaryIn(const fs::path& folder) {
-  return folder / (".moxel-" + Uuid::random().string() + ".partial");
+std::string visibleNameFor(const std::string& name, long long number) {
+  return FinderTarget::copiedFileName(name, number);
 }
 
 std::string describe(const std::error_code& error, const fs::path& path) {
@@ -149,7 +155,8 @@ FinderTarget::FinderTarget(Finder& finder, Accessibility& accessibility, const L
       locations_(locations),
       clock_(clock),
       codec_(codec),
-      log_(log) {}
+      log_(log),
+      journal_(locations.applicationSupportFolder() / "Moxel Dazuvu" / "Unfinished Saves") {}
 
 std::string FinderTarget::screenshotFileName(const CivilTime& t, long long number) {
   const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
@@ -187,14 +194,17 @@ std::optional<fs::path> FinderTarget::save(const HeldScreenshot& card, const fs:
   const auto png = card.pngData(codec_);
   if (!png) return std::nullopt;
 
-  const fs::path temporary = temporaryIn(folder);
-  if (const auto error = writeNewFile(temporary, *png)) {
+  const CivilTime capturedAt = civilTime(card.capturedAt(), clock_.utcOffset(card.capturedAt()));
+  const SaveJournal::Entry entry = begin(folder, screenshotFileName(capturedAt, 1), png->size());
+  if (const auto error = writeNewFile(entry.partialFile(), *png)) {
+    journal_.forget(entry.id);
     logDiagnostic(log_, "save failed: " + describe(error, folder));
     return std::nullopt;
   }
-  const CivilTime capturedAt = civilTime(card.capturedAt(), clock_.utcOffset(card.capturedAt()));
-  const Placed placed = placeUnderFreeName(
-      temporary, folder, [&](long long number) { return screenshotFileName(capturedAt, number); });
+  const Placed placed = placeUnderFreeName(entry.partialFile(), folder, [&](long long number) {
+    return screenshotFileName(capturedAt, number);
+  });
+  journal_.forget(entry.id);
   if (!placed.file) {
     logDiagnostic(log_, "save failed: " + describe(placed.error, folder));
     return std::nullopt;
@@ -205,22 +215,76 @@ std::optional<fs::path> FinderTarget::save(const HeldScreenshot& card, const fs:
 std::optional<fs::path> FinderTarget::copy(const fs::path& file, const fs::path& folder) {
   if (sameFolder(file.parent_path(), folder)) return file;
 
-  const fs::path temporary = temporaryIn(folder);
   std::error_code error;
-  fs::copy_file(file, temporary, fs::copy_options::none, error);
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error) {
+    logDiagnostic(log_, "copy failed: " + describe(error, file));
+    return std::nullopt;
+  }
+  const SaveJournal::Entry entry = begin(folder, copiedFileName(file, 1), size);
+  fs::copy_file(file, entry.partialFile(), fs::copy_options::none, error);
   if (error) {
     std::error_code ignored;
-    if (error != std::errc::file_exists) fs::remove(temporary, ignored);
+    if (error != std::errc::file_exists) fs::remove(entry.partialFile(), ignored);
+    journal_.forget(entry.id);
     logDiagnostic(log_, "copy failed: " + describe(error, file));
     return std::nullopt;
   }
   const Placed placed = placeUnderFreeName(
-      temporary, folder, [&](long long number) { return copiedFileName(file, number); });
+      entry.partialFile(), folder, [&](long long number) { return copiedFileName(file, number); });
+  journal_.forget(entry.id);
   if (!placed.file) {
     logDiagnostic(log_, "copy failed: " + describe(placed.error, folder));
     return std::nullopt;
   }
   return placed.file;
+}
+
+SaveJournal::Entry FinderTarget::begin(const fs::path& folder, std::string visibleName,
+                                       std::uint64_t size) {
+  SaveJournal::Entry entry{Uuid::random().string(), folder, std::move(visibleName), size};
+  // The save goes on without its note: only a kill in the next moments would then lose it.
+  if (const auto failure = journal_.note(entry))
+    logDiagnostic(log_, "cannot note the save in progress: " + *failure);
+  return entry;
+}
+
+void FinderTarget::recoverUnfinishedSaves() {
+  const SaveJournal::Found found = journal_.read();
+  for (const fs::path& note : found.unreadable) {
+    logDiagnostic(log_, "unreadable note of a save removed: " + note.string());
+    journal_.discard(note);
+  }
+  for (const SaveJournal::Entry& entry : found.entries) {
+    const fs::path partial = entry.partialFile();
+    struct stat status {};
+    if (::lstat(partial.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      // The save was over, or the partial file is gone: nothing to do.
+      journal_.forget(entry.id);
+      continue;
+    }
+    if (status.st_nlink > 1) {
+      // Killed between the link and the removal: the file is in place under its name already.
+      ::unlink(partial.c_str());
+    } else if (std::uint64_t(status.st_size) != entry.size) {
+      ::unlink(partial.c_str());
+      logDiagnostic(log_, "removed an unfinished save: " + partial.string());
+    } else {
+      const Placed placed = placeUnderFreeName(
+          partial, entry.folder,
+          [&](long long number) { return visibleNameFor(entry.visibleName, number); },
+          /*keepOnFailure=*/true);
+      if (!placed.file) {
+        // Kept, note and all, for the next start: a folder that is read-only today may not be
+        // tomorrow.
+        logDiagnostic(log_,
+                      "could not recover an unfinished save: " + describe(placed.error, partial));
+        continue;
+      }
+      logDiagnostic(log_, "recovered an unfinished save: " + placed.file->string());
+    }
+    journal_.forget(entry.id);
+  }
 }
 
 }  // namespace moxel

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/delivery/save_journal.h"
 #include "core/date.h"
 #include "kit/finder.h"
 #include "kit/held_screenshot.h"
@@ -49,6 +50,11 @@ class FinderTarget {
   std::optional<std::filesystem::path> copy(const std::filesystem::path& file,
                                             const std::filesystem::path& folder);
 
+  // At launch: the saves a killed run left half done. A hidden partial file that is whole is
+  // put in place under its visible name (the next free number when that is taken; nothing is
+  // replaced) and one that is not is removed; each is logged.
+  void recoverUnfinishedSaves();
+
   // "Screenshot 2025-01-02 at 3.04.05 PM.png", numbered " (n)" before ".png" from 2 on.
   static std::string screenshotFileName(const CivilTime& capturedAt, long long number);
   // The file's own name, numbered " (n)" before its extension from 2 on; a name without an
@@ -56,12 +62,18 @@ class FinderTarget {
   static std::string copiedFileName(const std::filesystem::path& file, long long number);
 
  private:
+  // The journal entry of a save about to be written, noted before anything is written.
+  SaveJournal::Entry begin(const std::filesystem::path& folder, std::string visibleName,
+                           std::uint64_t size);
+
   Finder& finder_;
   Accessibility& accessibility_;
   const Locations& locations_;
   const Clock& clock_;
   const ImageCodec& codec_;
   SystemLog& log_;
+  // In "Moxel Dazuvu/Unfinished Saves" in Application Support.
+  SaveJournal journal_;
 };
 
 }  // namespace moxel

@@ -44,6 +44,8 @@ AppShell::~AppShell() = default;
 void AppShell::applicationDidFinishLaunching() {
   registerBundledFonts();
   if (relocation_.moveToApplicationsIfNeeded()) return;
+  // Before anything can start a save of its own.
+  app_->finderTarget().recoverUnfinishedSaves();
   panel_ = std::make_unique<MoxelPanel>(platform_, app_->state());
   follower_ = std::make_unique<Follower>(platform_, *panel_);
   follower_->offset = kFollowerOffset;

@@ -1,14 +1,17 @@
 // The application killed at chosen points and started again on the same home: what the killed
-// run had in hand comes back or is cleaned up in the open, and the screenshot tool's settings
-// are the user's again once the next run quits.
+// run had in hand (held screenshots, saves into the user's folders) comes back or is cleaned up
+// in the open, and the screenshot tool's settings are the user's again once the next run quits.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/app_restart_test.h"
+#include "app/delivery/save_journal.h"
 #include "app/host/status_menu.h"
 #include "kit/system_screenshot_location.h"
 #include "support/files.h"
@@ -106,6 +109,55 @@ TEST_F(CrashRecoveryTest, AfterAKillTheToolsOwnSettingsComeBackWithTheNextQuit) 
   EXPECT_EQ(platform().defaults.value("location", kScreenCapture),
             DefaultsValue(std::string("~/Pictures/Shots")));
   EXPECT_EQ(platform().defaults.value("show-thumbnail", kScreenCapture), DefaultsValue(true));
+}
+
+TEST_F(CrashRecoveryTest, SavesAKilledRunLeftHalfDoneAreFinishedOrRemovedAtTheNextStart) {
+  start();
+  const fs::path desktop = home() / "Desktop";
+  const fs::path notes =
+      platform().locations.applicationSupportFolder() / "Moxel Dazuvu" / "Unfinished Saves";
+  // A save that runs to its end leaves neither a note nor a hidden file behind.
+  const HeldScreenshot card(Image(4, 3, std::vector<std::uint32_t>(12, 0xFF00FF00u)), 2,
+                            sim().clock().now(), false, 0, std::nullopt, std::nullopt);
+  const auto saved = app().finderTarget().save(card, desktop);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(namesIn(desktop), std::set<std::string>{saved->filename().string()});
+  EXPECT_TRUE(namesIn(notes).empty());
+  const Bytes png = readBytes(*saved);
+  fs::remove(*saved);
+  kill();
+
+  // What runs killed at different points of their saves left.
+  const std::string shot = "Screenshot 2026-01-05 at 2.00.00 PM.png";
+  const std::string linked = "Screenshot 2026-01-05 at 3.00.00 PM.png";
+  std::ofstream(desktop / shot) << "the user's own file of that name";
+  SaveJournal journal(notes);
+  const auto leave = [&](const std::string& id, const std::string& name, std::size_t written) {
+    const SaveJournal::Entry entry{id, desktop, name, png.size()};
+    ASSERT_EQ(journal.note(entry), std::nullopt);
+    std::ofstream(entry.partialFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(written));
+  };
+  leave("1-whole", shot, png.size());
+  leave("2-half", shot, png.size() / 2);
+  leave("3-linked", linked, png.size());
+  fs::create_hard_link(desktop / ".moxel-3-linked.partial", desktop / linked);
+  ASSERT_EQ(journal.note({"4-gone", desktop, shot, png.size()}), std::nullopt);
+  std::ofstream(notes / "5-damaged.save") << "folder relative/path\nname x\nsize 1\n";
+
+  start();
+  const std::string recovered = "Screenshot 2026-01-05 at 2.00.00 PM (2).png";
+  EXPECT_EQ(namesIn(desktop), (std::set<std::string>{shot, recovered, linked}));
+  EXPECT_EQ(readBytes(desktop / recovered), png);
+  EXPECT_EQ(readFile(desktop / shot), "the user's own file of that name");
+  EXPECT_EQ(readBytes(desktop / linked), png);
+  EXPECT_TRUE(namesIn(notes).empty());
+  EXPECT_THAT(logLines(),
+              Contains("recovered an unfinished save: " + (desktop / recovered).string()));
+  EXPECT_THAT(logLines(), Contains("removed an unfinished save: " +
+                                   (desktop / ".moxel-2-half.partial").string()));
+  EXPECT_THAT(logLines(), Contains("unreadable note of a save removed: " +
+                                   (notes / "5-damaged.save").string()));
 }
 
 }  // namespace
