@@ -75,6 +75,31 @@ double widest(InkTool tool) {
   return tool == InkTool::pen ? penThickest : 11;
 }
 
+// A point of an outline that a table pins, by its index.
+struct OutlineSample {
+  std::size_t index;
+  Point point;
+};
+
+// Expected numbers are worked to six places.
+constexpr double kNumberTolerance = 1e-5;
+
+std::string rowName(InkTool tool, bool complete) {
+  return std::string(tool == InkTool::pen ? "pen" : "highlighter") +
+         (complete ? ", complete" : ", in progress");
+}
+
+// The outline has `size` points and passes through every sample.
+void expectOutline(const std::vector<Point>& outline, std::size_t size,
+                   const std::vector<OutlineSample>& samples) {
+  ASSERT_EQ(outline.size(), size);
+  for (const OutlineSample& sample : samples) {
+    SCOPED_TRACE(sample.index);
+    EXPECT_NEAR(outline[sample.index].x, sample.point.x, kNumberTolerance);
+    EXPECT_NEAR(outline[sample.index].y, sample.point.y, kNumberTolerance);
+  }
+}
+
 // The numbers themselves: a stroke with a slow start, a fast middle, a sharp reversal and a
 // short tail, shaped by each tool's options. Every constant of the shape shows in it (the
 // options, the pull toward the previous point, the first and later pressures, the pressure
@@ -86,35 +111,57 @@ TEST(Freehand, StrokesFollowTheirRulesToTheNumber) {
     double pressure;
     double distance;
   };
-  struct Sample {
-    std::size_t index;
-    Point point;
-  };
   struct Row {
     InkTool tool;
     bool complete;
     std::vector<ExpectedStrokePoint> strokePoints;
     std::size_t outlineSize;
-    std::vector<Sample> outline;
+    std::vector<OutlineSample> outline;
   };
-  constexpr double kTolerance = 1e-5;
   const std::vector<Point> input = {{100, 100},   {104, 101},     {110, 103},  {130, 108},
                                     {160, 115},   {190, 122},     {170, 117},  {150, 112},
                                     {149, 111.7}, {148.5, 111.6}, {148, 111.5}};
+  // The points before the last are the same whether the stroke is complete or not; only the
+  // last one differs, pulled toward the pointer or placed on it.
+  const std::vector<ExpectedStrokePoint> penBody = {
+      {{100.000000, 100.000000}, 0.250000, 0.000000},
+      {{117.250000, 104.600000}, 0.500000, 17.852801},
+      {{141.831250, 110.580000}, 0.500000, 25.298187},
+      {{169.528281, 117.146500}, 0.500000, 28.464793},
+      {{169.799520, 117.062263}, 0.500000, 0.284018},
+      {{158.414796, 114.151462}, 0.500000, 11.750944},
+      {{153.001288, 112.741871}, 0.500000, 5.594016},
+      {{150.413047, 112.085295}, 0.500000, 2.670221},
+  };
+  const std::vector<ExpectedStrokePoint> highlighterBody = {
+      {{100.000000, 100.000000}, 0.250000, 0.000000},
+      {{114.700000, 103.920000}, 0.500000, 15.213691},
+      {{136.897000, 109.349200}, 0.500000, 22.851324},
+      {{162.917470, 115.548092}, 0.500000, 26.748666},
+      {{166.387910, 116.259527}, 0.500000, 3.542611},
+      {{158.357834, 114.172359}, 0.500000, 8.296890},
+      {{153.772495, 112.960903}, 0.500000, 4.742674},
+      {{151.188973, 112.294061}, 0.500000, 2.668196},
+  };
+  const auto withLast = [](std::vector<ExpectedStrokePoint> body, ExpectedStrokePoint last) {
+    body.push_back(last);
+    return body;
+  };
+  // So is the highlighter's outline along the first side, up to the turn at the far end.
+  const std::vector<OutlineSample> highlighterSide = {
+      {0, {102.834289, 89.371416}},   {1, {117.534242, 93.291404}},
+      {2, {139.510467, 98.664173}},   {3, {165.466504, 104.847514}},
+      {5, {171.423921, 106.480028}},  {11, {176.702952, 120.080508}},
+      {17, {163.837635, 126.959812}}, {18, {150.962686, 123.595985}},
+  };
+  const auto joined = [](std::vector<OutlineSample> first, std::vector<OutlineSample> rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+  };
   const Row rows[] = {
       {InkTool::pen,
        false,
-       {
-           {{100.000000, 100.000000}, 0.250000, 0.000000},
-           {{117.250000, 104.600000}, 0.500000, 17.852801},
-           {{141.831250, 110.580000}, 0.500000, 25.298187},
-           {{169.528281, 117.146500}, 0.500000, 28.464793},
-           {{169.799520, 117.062263}, 0.500000, 0.284018},
-           {{158.414796, 114.151462}, 0.500000, 11.750944},
-           {{153.001288, 112.741871}, 0.500000, 5.594016},
-           {{150.413047, 112.085295}, 0.500000, 2.670221},
-           {{149.025545, 111.748750}, 0.500000, 1.427734},
-       },
+       withLast(penBody, {{149.025545, 111.748750}, 0.500000, 1.427734}),
        84,
        {{0, {101.050407, 96.060975}},
         {1, {118.200730, 101.034688}},
@@ -131,17 +178,7 @@ TEST(Freehand, StrokesFollowTheirRulesToTheNumber) {
         {83, {101.050800, 96.061080}}}},
       {InkTool::pen,
        true,
-       {
-           {{100.000000, 100.000000}, 0.250000, 0.000000},
-           {{117.250000, 104.600000}, 0.500000, 17.852801},
-           {{141.831250, 110.580000}, 0.500000, 25.298187},
-           {{169.528281, 117.146500}, 0.500000, 28.464793},
-           {{169.799520, 117.062263}, 0.500000, 0.284018},
-           {{158.414796, 114.151462}, 0.500000, 11.750944},
-           {{153.001288, 112.741871}, 0.500000, 5.594016},
-           {{150.413047, 112.085295}, 0.500000, 2.670221},
-           {{148.000000, 111.500000}, 0.500000, 2.483016},
-       },
+       withLast(penBody, {{148.000000, 111.500000}, 0.500000, 2.483016}),
        84,
        {{0, {101.061443, 96.019588}},
         {1, {118.208949, 101.003865}},
@@ -156,119 +193,59 @@ TEST(Freehand, StrokesFollowTheirRulesToTheNumber) {
         {35, {151.483889, 112.975471}},
         {45, {144.696251, 109.656162}},
         {83, {101.061841, 96.019694}}}},
-      {InkTool::highlighter,
-       false,
-       {
-           {{100.000000, 100.000000}, 0.250000, 0.000000},
-           {{114.700000, 103.920000}, 0.500000, 15.213691},
-           {{136.897000, 109.349200}, 0.500000, 22.851324},
-           {{162.917470, 115.548092}, 0.500000, 26.748666},
-           {{166.387910, 116.259527}, 0.500000, 3.542611},
-           {{158.357834, 114.172359}, 0.500000, 8.296890},
-           {{153.772495, 112.960903}, 0.500000, 4.742674},
-           {{151.188973, 112.294061}, 0.500000, 2.668196},
-           {{149.626376, 111.904971}, 0.500000, 1.610310},
-       },
-       82,
-       {{0, {102.834289, 89.371416}},
-        {1, {117.534242, 93.291404}},
-        {2, {139.510467, 98.664173}},
-        {3, {165.466504, 104.847514}},
-        {5, {171.423921, 106.480028}},
-        {11, {176.702952, 120.080508}},
-        {17, {163.837635, 126.959812}},
-        {18, {150.962686, 123.595985}},
-        {19, {146.968512, 122.579040}},
-        {25, {140.694590, 105.484442}},
-        {35, {157.810862, 119.254405}},
-        {45, {142.285329, 103.712961}},
-        {81, {102.835352, 89.371699}}}},
-      {InkTool::highlighter,
-       true,
-       {
-           {{100.000000, 100.000000}, 0.250000, 0.000000},
-           {{114.700000, 103.920000}, 0.500000, 15.213691},
-           {{136.897000, 109.349200}, 0.500000, 22.851324},
-           {{162.917470, 115.548092}, 0.500000, 26.748666},
-           {{166.387910, 116.259527}, 0.500000, 3.542611},
-           {{158.357834, 114.172359}, 0.500000, 8.296890},
-           {{153.772495, 112.960903}, 0.500000, 4.742674},
-           {{151.188973, 112.294061}, 0.500000, 2.668196},
-           {{148.000000, 111.500000}, 0.500000, 3.286347},
-       },
-       82,
-       {{0, {102.834289, 89.371416}},
-        {1, {117.534242, 93.291404}},
-        {2, {139.510467, 98.664173}},
-        {3, {165.466504, 104.847514}},
-        {5, {171.423921, 106.480028}},
-        {11, {176.702952, 120.080508}},
-        {17, {163.837635, 126.959812}},
-        {18, {150.962686, 123.595985}},
-        {19, {145.342136, 122.174069}},
-        {25, {139.068214, 105.079471}},
-        {35, {156.184486, 118.849434}},
-        {45, {140.658952, 103.307990}},
-        {81, {102.835352, 89.371699}}}},
+      {InkTool::highlighter, false,
+       withLast(highlighterBody, {{149.626376, 111.904971}, 0.500000, 1.610310}), 82,
+       joined(highlighterSide, {{19, {146.968512, 122.579040}},
+                                {25, {140.694590, 105.484442}},
+                                {35, {157.810862, 119.254405}},
+                                {45, {142.285329, 103.712961}},
+                                {81, {102.835352, 89.371699}}})},
+      {InkTool::highlighter, true,
+       withLast(highlighterBody, {{148.000000, 111.500000}, 0.500000, 3.286347}), 82,
+       joined(highlighterSide, {{19, {145.342136, 122.174069}},
+                                {25, {139.068214, 105.079471}},
+                                {35, {156.184486, 118.849434}},
+                                {45, {140.658952, 103.307990}},
+                                {81, {102.835352, 89.371699}}})},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.tool == InkTool::pen ? "pen" : "highlighter") +
-                 (row.complete ? ", complete" : ", in progress"));
+    SCOPED_TRACE(rowName(row.tool, row.complete));
     const auto points = Freehand::strokePoints(input, Ink::options(row.tool), row.complete);
     ASSERT_EQ(points.size(), row.strokePoints.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_NEAR(points[i].point.x, row.strokePoints[i].point.x, kTolerance);
-      EXPECT_NEAR(points[i].point.y, row.strokePoints[i].point.y, kTolerance);
-      EXPECT_NEAR(points[i].pressure, row.strokePoints[i].pressure, kTolerance);
-      EXPECT_NEAR(points[i].distance, row.strokePoints[i].distance, kTolerance);
+      EXPECT_NEAR(points[i].point.x, row.strokePoints[i].point.x, kNumberTolerance);
+      EXPECT_NEAR(points[i].point.y, row.strokePoints[i].point.y, kNumberTolerance);
+      EXPECT_NEAR(points[i].pressure, row.strokePoints[i].pressure, kNumberTolerance);
+      EXPECT_NEAR(points[i].distance, row.strokePoints[i].distance, kNumberTolerance);
     }
     const auto outline = Freehand::outlinePoints(points, Ink::options(row.tool), row.complete);
-    ASSERT_EQ(outline.size(), row.outlineSize);
-    for (const Sample& sample : row.outline) {
-      SCOPED_TRACE(sample.index);
-      EXPECT_NEAR(outline[sample.index].x, sample.point.x, kTolerance);
-      EXPECT_NEAR(outline[sample.index].y, sample.point.y, kTolerance);
-    }
+    expectOutline(outline, row.outlineSize, row.outline);
   }
 }
 
 // A long, even curve: how densely its outline is kept (the smoothing share) and where its
 // jittery tail is cut (the end-noise length) show in the number of points and where they lie.
 TEST(Freehand, AnEvenCurveKeepsItsSpacingToTheNumber) {
-  struct Sample {
-    std::size_t index;
-    Point point;
-  };
   struct Row {
     InkTool tool;
     bool complete;
     std::size_t strokePoints;
     std::size_t outlineSize;
-    std::vector<Sample> outline;
+    std::vector<OutlineSample> outline;
   };
-  constexpr double kTolerance = 1e-5;
   std::vector<Point> input;
   for (int i = 0; i <= 40; ++i) input.push_back({100.0 + 2.0 * i, 200.0 + 0.02 * i * i});
+  // The pen's outline along the curve is the same whether the stroke is complete or not; a
+  // complete one only gains a point at its end.
+  const std::vector<OutlineSample> penSamples = {{0, {100.212956, 194.676108}},
+                                                 {3, {115.227280, 195.208196}},
+                                                 {6, {128.111053, 197.312669}},
+                                                 {9, {140.888061, 201.138831}},
+                                                 {12, {153.589980, 206.592225}}};
   const Row rows[] = {
-      {InkTool::pen,
-       false,
-       38,
-       78,
-       {{0, {100.212956, 194.676108}},
-        {3, {115.227280, 195.208196}},
-        {6, {128.111053, 197.312669}},
-        {9, {140.888061, 201.138831}},
-        {12, {153.589980, 206.592225}}}},
-      {InkTool::pen,
-       true,
-       38,
-       79,
-       {{0, {100.212956, 194.676108}},
-        {3, {115.227280, 195.208196}},
-        {6, {128.111053, 197.312669}},
-        {9, {140.888061, 201.138831}},
-        {12, {153.589980, 206.592225}}}},
+      {InkTool::pen, false, 38, 78, penSamples},
+      {InkTool::pen, true, 38, 79, penSamples},
       {InkTool::highlighter,
        false,
        35,
@@ -289,17 +266,11 @@ TEST(Freehand, AnEvenCurveKeepsItsSpacingToTheNumber) {
         {12, {190.195277, 236.129932}}}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.tool == InkTool::pen ? "pen" : "highlighter") +
-                 (row.complete ? ", complete" : ", in progress"));
+    SCOPED_TRACE(rowName(row.tool, row.complete));
     const auto points = Freehand::strokePoints(input, Ink::options(row.tool), row.complete);
     EXPECT_EQ(points.size(), row.strokePoints);
     const auto outline = Freehand::outlinePoints(points, Ink::options(row.tool), row.complete);
-    ASSERT_EQ(outline.size(), row.outlineSize);
-    for (const Sample& sample : row.outline) {
-      SCOPED_TRACE(sample.index);
-      EXPECT_NEAR(outline[sample.index].x, sample.point.x, kTolerance);
-      EXPECT_NEAR(outline[sample.index].y, sample.point.y, kTolerance);
-    }
+    expectOutline(outline, row.outlineSize, row.outline);
   }
 }
 
