@@ -18,7 +18,8 @@ DesktopPlace place(std::string name, Rect frame) {
 
 DefaultDesktop buildDefaultDesktop(sim::SimPlatform& sim) {
   const std::filesystem::path folder = sim.locations().homeFolder() / "Documents";
-  std::filesystem::create_directories(folder);
+  std::error_code ignored;  // a folder that cannot be made shows as an empty Finder window
+  std::filesystem::create_directories(folder, ignored);
   const sim::SimDefaultDesktop desk = sim.apps().addDefaultDesktop(folder);
   const auto frameOf = [&sim](WindowId window) {
     const sim::SimWindow* found = sim.desktop().windowServer().find(window);

@@ -16,6 +16,7 @@
 #include "app/cli/transcript.h"
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/home_check.h"
 #include "capabilities/notes/notes_capability.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
@@ -110,6 +111,8 @@ class Player {
     config.resourcesFolder = options_.resourcesFolder;
     config.arguments = options_.applicationArguments;
     sim_ = sim::makePlatform(std::move(config));
+    // The process entry's first look, before anything of the application starts.
+    if (const auto problem = unwritableHome(sim_->platform().locations)) return cannotRun(*problem);
     const double start = sim_->clock().monotonicSeconds();
     transcript_.setClock(
         [this, start] { return sim_ ? sim_->clock().monotonicSeconds() - start : 0.0; });
@@ -178,6 +181,12 @@ class Player {
                     error.message());
     transcript_ << "home: a copy of " << options_.homeFolder.string() << '\n';
     return true;
+  }
+
+  int cannotRun(const std::string& problem) {
+    transcript_ << problem << '\n';
+    transcript_.flush();
+    return 1;
   }
 
   bool cannot(const std::string& what, const std::string& reason) {

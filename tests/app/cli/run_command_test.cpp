@@ -130,5 +130,20 @@ TEST_F(RunCommandTest, AHomeThatIsNoFolderIsRefused) {
                                    ": it is not a folder"));
 }
 
+// The application cannot keep its settings or its captures there: it says so and stops, rather
+// than dying on the first file it cannot write.
+TEST_F(RunCommandTest, AHomeThatCannotBeWrittenStopsTheRunWithThePathAndTheReason) {
+  write("home/Library", "a file where the Library folder belongs");
+  const auto scenario = write("one.txt", "click 1 1\n");
+  EXPECT_EQ(run({scenario.string(), "--home", (folder_ / "home").string(), "--out",
+                 (folder_ / "run").string()}),
+            1);
+  const auto blocked =
+      folder_ / "run" / "home" / "Library" / "Application Support" / "Moxel Dazuvu";
+  EXPECT_THAT(out.str(),
+              HasSubstr("home folder not writable: " + blocked.string() + " (Not a directory)\n"));
+  EXPECT_THAT(out.str(), Not(HasSubstr("> click")));
+}
+
 }  // namespace
 }  // namespace moxel::cli

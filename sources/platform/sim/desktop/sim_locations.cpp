@@ -4,12 +4,16 @@
 
 namespace moxel::sim {
 
+// A home that cannot be written is the application's to find and report, as on a real machine:
+// the folders that cannot be made are simply missing.
 SimLocations::SimLocations(std::filesystem::path home) {
-  std::filesystem::create_directories(home);
-  home_ = std::filesystem::canonical(home);
+  std::error_code error;
+  std::filesystem::create_directories(home, error);
+  home_ = std::filesystem::weakly_canonical(home, error);
+  if (error) home_ = std::filesystem::absolute(home, error);
   for (const auto& folder : {desktopFolder(), picturesFolder(), applicationSupportFolder(),
                              logsFolder(), preferencesFolder(), temporaryFolder()}) {
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder, error);
   }
 }
 

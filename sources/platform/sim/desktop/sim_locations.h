@@ -10,7 +10,8 @@ namespace moxel::sim {
 
 class SimLocations final : public Locations {
  public:
-  // Uses `home` as the home folder and creates it and its standard folders when missing.
+  // Uses `home` as the home folder and creates it and its standard folders when missing, as
+  // far as they can be made.
   explicit SimLocations(std::filesystem::path home);
 
   std::filesystem::path homeFolder() const override { return home_; }
