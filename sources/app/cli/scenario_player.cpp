@@ -3,9 +3,13 @@
 // would in System Settings, so the application's waiting for Accessibility is part of the show.
 #include "app/cli/scenario_player.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -72,6 +76,33 @@ std::string describe(const ScenarioAction& action) {
     std::string operator()(const ShakeAction& a) const { return "shake around " + point(a.around); }
   };
   return std::visit(Describe{}, action);
+}
+
+// The snapshot is written into a hidden file beside its name and renamed into place, so a run
+// stopped part way never leaves an empty or half PNG under the name; the reason when it fails.
+std::optional<std::string> writeWhole(const std::filesystem::path& path, const Bytes& bytes) {
+  std::string temporary =
+      (path.parent_path() / ("." + path.filename().string() + "-XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+  std::size_t written = 0;
+  int error = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    written += std::size_t(n);
+  }
+  // Readable as the other files of the run are, not only by its owner as mkstemp makes it.
+  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return std::nullopt;
+  ::unlink(temporary.c_str());
+  return std::error_code(error, std::generic_category()).message();
 }
 
 std::string cards(std::size_t count) {
@@ -345,11 +376,8 @@ class Player {
         continue;
       }
       const auto path = options_.outputFolder / file;
-      std::ofstream stream(path, std::ios::binary);
-      stream.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-      stream.close();
-      if (!stream) {
-        fail(step, "could not write " + path.string());
+      if (const auto problem = writeWhole(path, *png)) {
+        fail(step, "could not write " + path.string() + ": " + *problem);
         continue;
       }
       transcript_ << "snapshot written: " << path.string() << " (" << image->width() << " x "

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/cli/default_scenario.h"
 #include "app/cli/scenario_player.h"
 #include "platform/sim/render/sim_image_codec.h"
+#include "support/files.h"
 
 namespace moxel::cli {
 
@@ -252,6 +254,8 @@ TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesIt
   EXPECT_EQ(decoded->image.width(), 2880);
   EXPECT_EQ(decoded->pointWidth, 1440);
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "run" / "home" / "Library"));
+  // The snapshot was written beside its name and renamed into place: nothing else is left.
+  EXPECT_EQ(namesIn(folder_ / "run"), (std::set<std::string>{"home", "screen.png"}));
 }
 
 // Every kind of line a scenario may hold is played, at the time the lines above it reach.

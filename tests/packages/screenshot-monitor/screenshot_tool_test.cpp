@@ -257,6 +257,35 @@ TEST_F(ScreenshotToolTest, PicturesTakenInTheSameSecondGetNumberedNames) {
                                     desktop() / "Screenshot 2026-01-05 at 14.00.00.png"}));
 }
 
+// The file appears whole or not at all: a disk that fills up part way leaves nothing under a
+// screenshot's name, nor a hidden rest, and an earlier file the write was to replace stays.
+TEST_F(ScreenshotToolTest, AWriteThatCannotFinishLeavesNoFileBehind) {
+  setPreference("show-thumbnail", false);
+  const auto named = sim().locations().homeFolder() / "shot.png";
+  std::ofstream(named) << "the earlier shot";
+  tool().setFailWritesAfter(100);
+  press(Tool::kKey3);
+  tool().run({"-x", "-R", "10,20,30,40", named.string()});
+  advance(0.5);
+  ASSERT_EQ(tool().runs().size(), 2u);
+  for (const auto& run : tool().runs()) {
+    EXPECT_EQ(run.outcome, Outcome::cancelled);
+    EXPECT_TRUE(run.files.empty());
+  }
+  EXPECT_TRUE(filesIn(desktop()).empty());
+  std::ifstream in(named);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the earlier shot");
+  for (const auto& file : filesIn(named.parent_path()))
+    EXPECT_FALSE(file.filename().string().starts_with(".screencapture")) << file;
+
+  // With room again, the next shot is written whole.
+  tool().setFailWritesAfter(std::nullopt);
+  press(Tool::kKey3);
+  advance(0.5);
+  ASSERT_EQ(filesIn(desktop()).size(), 1u);
+  EXPECT_TRUE(decode(filesIn(desktop()).front()));
+}
+
 TEST_F(ScreenshotToolTest, EscapeAndAnEmptyReleaseTakeNothing) {
   press(Tool::kKey4);
   press(Tool::kKeyEscape, 0);

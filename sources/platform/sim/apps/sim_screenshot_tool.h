@@ -126,6 +126,9 @@ class SimScreenshotTool {
   ProcessId run(std::vector<std::string> arguments);
 
   void setTiming(const Timing& timing) { timing_ = timing; }
+  // A disk that fills up: each file the tool writes from now on gets only this many bytes,
+  // and the write fails. Absent: room for everything.
+  void setFailWritesAfter(std::optional<std::size_t> bytes) { failWritesAfter_ = bytes; }
   const Timing& timing() const { return timing_; }
 
   // Every run so far, oldest first.
@@ -171,8 +174,13 @@ class SimScreenshotTool {
   void showThumbnail(PendingWrite write);
   void flushThumbnail();
   void writePictures(const PendingWrite& write);
+  std::optional<std::filesystem::path> writeHidden(const std::filesystem::path& folder,
+                                                   const Bytes& bytes) const;
+  bool writeReplacing(const std::filesystem::path& path, const Bytes& bytes) const;
+  std::optional<std::filesystem::path> writeUnderFreshName(const std::filesystem::path& folder,
+                                                           Date takenAt, const Bytes& bytes) const;
   std::filesystem::path saveFolder() const;
-  std::filesystem::path freshFileName(const std::filesystem::path& folder, Date takenAt) const;
+  std::string fileName(Date takenAt, int number) const;
   ProcessId ensureInterface();
   void interfaceIdleCheck();
   std::optional<WindowId> pickableWindowAt(Point point) const;
@@ -193,6 +201,7 @@ class SimScreenshotTool {
   // Delayed steps hold this weakly, so none runs after the tool is gone.
   std::shared_ptr<int> alive_;
   Timing timing_;
+  std::optional<std::size_t> failWritesAfter_;
 
   std::vector<SimScreenshotRun> runs_;
   std::unique_ptr<Interaction> interaction_;

@@ -1,9 +1,16 @@
 // What a run leaves: its pictures taken from the simulated screens without the tool's own
 // windows, put on the clipboard or written as the tool's own PNG files, after the floating
-// thumbnail when the system's shortcuts started the run.
+// thumbnail when the system's shortcuts started the run. A file appears under its name whole or
+// not at all.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "platform/sim/apps/sim_screenshot_tool.h"
@@ -20,6 +27,13 @@ namespace {
 // The floating thumbnail's size and its distance from the display's corner.
 constexpr Size kThumbnailSize{200, 130};
 constexpr double kThumbnailMargin = 20;
+
+struct timespec timespecOf(Date at) {
+  using namespace std::chrono;
+  const auto sinceEpoch = at.time_since_epoch();
+  const auto whole = floor<seconds>(sinceEpoch);
+  return {time_t(whole.count()), long(duration_cast<nanoseconds>(sinceEpoch - whole).count())};
+}
 
 std::string twoDigits(int v) {
   char buffer[8];
@@ -148,27 +162,78 @@ void SimScreenshotTool::writePictures(const PendingWrite& write) {
   const std::vector<std::filesystem::path> named = parse(run.arguments).files;
   const std::filesystem::path folder = saveFolder();
   for (std::size_t i = 0; i < write.pictures.images.size(); ++i) {
-    std::filesystem::path path;
-    if (i < named.size()) {
-      path = named[i].is_absolute() ? named[i] : locations_.homeFolder() / named[i];
-    } else {
-      path = freshFileName(folder, write.takenAt);
-    }
     const auto bytes = codec_.encodePNG(write.pictures.images[i], write.pictures.scales[i]);
     if (!bytes) continue;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-    out.close();
-    if (!out) continue;
-    // Dated by the desktop's own wall clock at the moment of writing, so that whoever sweeps
-    // the tool's files by age sees the simulated time rather than the machine's.
-    std::error_code ignored;
-    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(clock_.now()),
-                                     ignored);
-    run.files.push_back(path);
+    std::optional<std::filesystem::path> path;
+    if (i < named.size()) {
+      // A file named on the command line is the caller's to replace.
+      path = named[i].is_absolute() ? named[i] : locations_.homeFolder() / named[i];
+      if (!writeReplacing(*path, *bytes)) path.reset();
+    } else {
+      path = writeUnderFreshName(folder, write.takenAt, *bytes);
+    }
+    if (path) run.files.push_back(*path);
   }
   run.outcome =
       run.files.empty() ? SimScreenshotRun::Outcome::cancelled : SimScreenshotRun::Outcome::saved;
+}
+
+// The picture never shows under its name before it is whole: it is written into a hidden file
+// beside that name first, so a run stopped part way, or a disk that fills up, leaves no empty or
+// half PNG where the user looks.
+std::optional<std::filesystem::path> SimScreenshotTool::writeHidden(
+    const std::filesystem::path& folder, const Bytes& bytes) const {
+  std::string pattern = (folder / ".screencapture-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return std::nullopt;
+  // Only the bytes a disk with room for them takes.
+  const std::size_t room =
+      failWritesAfter_ ? std::min(*failWritesAfter_, bytes.size()) : bytes.size();
+  std::size_t written = 0;
+  while (written < room) {
+    const ssize_t n = ::write(fd, bytes.data() + written, room - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += std::size_t(n);
+  }
+  // Dated by the desktop's own wall clock, so that whoever sweeps the tool's files by age sees
+  // the simulated time rather than the machine's.
+  const struct timespec now = timespecOf(clock_.now());
+  const struct timespec times[2] = {now, now};
+  const bool complete = written == bytes.size() && ::futimens(fd, times) == 0;
+  if (::close(fd) != 0 || !complete) {
+    ::unlink(pattern.c_str());
+    return std::nullopt;
+  }
+  return std::filesystem::path(pattern);
+}
+
+bool SimScreenshotTool::writeReplacing(const std::filesystem::path& path,
+                                       const Bytes& bytes) const {
+  const auto hidden = writeHidden(path.parent_path(), bytes);
+  if (!hidden) return false;
+  if (::rename(hidden->c_str(), path.c_str()) == 0) return true;
+  ::unlink(hidden->c_str());
+  return false;
+}
+
+// The first free dated name is claimed by a link, which never replaces a file that took the name
+// meanwhile.
+std::optional<std::filesystem::path> SimScreenshotTool::writeUnderFreshName(
+    const std::filesystem::path& folder, Date takenAt, const Bytes& bytes) const {
+  const auto hidden = writeHidden(folder, bytes);
+  if (!hidden) return std::nullopt;
+  std::optional<std::filesystem::path> placed;
+  for (int number = 1; number < 10000; ++number) {
+    const std::filesystem::path candidate = folder / fileName(takenAt, number);
+    if (::link(hidden->c_str(), candidate.c_str()) == 0) {
+      placed = candidate;
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  ::unlink(hidden->c_str());
+  return placed;
 }
 
 // "location" may start with "~"; a folder that is missing or not a folder makes the tool fall
@@ -191,19 +256,14 @@ std::filesystem::path SimScreenshotTool::saveFolder() const {
   return path;
 }
 
-// "Screenshot 2026-01-05 at 14.00.00.png", then " (2)", " (3)" ... within the same second.
-std::filesystem::path SimScreenshotTool::freshFileName(const std::filesystem::path& folder,
-                                                       Date takenAt) const {
+// "Screenshot 2026-01-05 at 14.00.00.png" for number 1, then " (2)", " (3)" ... within the
+// same second.
+std::string SimScreenshotTool::fileName(Date takenAt, int number) const {
   const CivilTime t = civilTime(takenAt, clock_.utcOffset(takenAt));
   const std::string base = "Screenshot " + std::to_string(t.year) + "-" + twoDigits(t.month) + "-" +
                            twoDigits(t.day) + " at " + twoDigits(t.hour) + "." +
                            twoDigits(t.minute) + "." + twoDigits(t.second);
-  std::filesystem::path path = folder / (base + ".png");
-  std::error_code error;
-  for (int n = 2; std::filesystem::exists(path, error); ++n) {
-    path = folder / (base + " (" + std::to_string(n) + ").png");
-  }
-  return path;
+  return number == 1 ? base + ".png" : base + " (" + std::to_string(number) + ").png";
 }
 
 }  // namespace moxel::sim
