@@ -3,6 +3,7 @@
 // the file that holds it.
 #include "kit/folders.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,20 @@ std::optional<fs::path> Folders::placeCaptureFile(std::string_view base, std::st
     return std::nullopt;
   }
   error = std::make_error_code(std::errc::file_exists);
+  return std::nullopt;
+}
+
+std::optional<std::string> Folders::whyCannotHoldFiles(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return error.message();
+  if (!fs::is_directory(folder, error))
+    return std::make_error_code(std::errc::not_a_directory).message();
+  std::string probe = (folder / ".moxel-write-check-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+  ::close(fd);
+  ::unlink(probe.c_str());
   return std::nullopt;
 }
 

@@ -51,6 +51,12 @@ class Folders {
   std::optional<std::filesystem::path> choose(const std::filesystem::path& start,
                                               const std::string& prompt);
 
+  // Why files cannot be kept in `folder`, in the system's words ("Not a directory",
+  // "Permission denied"); absent when they can. The folder is made with its parents when
+  // missing, and a file is really written there and removed, since permission bits alone do not
+  // tell of a full disk, a read-only volume or a process with powers over files.
+  static std::optional<std::string> whyCannotHoldFiles(const std::filesystem::path& folder);
+
   // Makes sure the folder exists (with its parents; failures are ignored, the file browser
   // then shows what it can) and asks the workspace to show it.
   void open(const std::filesystem::path& folder);

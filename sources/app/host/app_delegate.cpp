@@ -32,7 +32,7 @@ AppDelegate::AppDelegate(Passkey, const Platform& platform, CapabilityList capab
       permissions_(platform.permissions, platform.defaults, platform.workspace),
       screenshotLocation_(platform.defaults, platform.locations),
       state_(platform.clock, platform.scheduler),
-      settings_(platform.defaults, screenshotLocation_),
+      settings_(platform.defaults, screenshotLocation_, platform.systemLog),
       capabilities_(std::move(capabilities), platform.defaults, permissions_, log_),
       finder_(platform.appleScript, platform.systemLog),
       finderTarget_(finder_, platform.accessibility, platform.locations, platform.clock,

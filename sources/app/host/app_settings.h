@@ -4,12 +4,23 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "kit/system_screenshot_location.h"
+#include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
 namespace moxel {
+
+// The answer to a new captures folder: taken, or refused with a sentence that names the path
+// and the reason, fit to show the user.
+struct FolderChoice {
+  std::optional<std::string> refusal;
+  bool accepted() const { return !refusal; }
+  explicit operator bool() const { return accepted(); }
+};
 
 class AppSettings {
  public:
@@ -17,22 +28,28 @@ class AppSettings {
   static constexpr std::string_view kCapturesFolderKey = "screenshots.folder";
 
   // Reads the stored folder, or takes the system screenshot tool's original folder without
-  // storing it. Both must outlive the settings.
-  AppSettings(UserDefaults& defaults, const SystemScreenshotLocation& screenshotLocation);
+  // storing it. A stored folder that cannot hold files is passed over for the default, which is
+  // said in the log; the stored value itself is left for the user to change. All three must
+  // outlive the settings.
+  AppSettings(UserDefaults& defaults, const SystemScreenshotLocation& screenshotLocation,
+              SystemLog& log);
   AppSettings(const AppSettings&) = delete;
   AppSettings& operator=(const AppSettings&) = delete;
 
   const std::filesystem::path& capturesFolder() const { return capturesFolder_; }
-  // Takes and stores the folder at once. Refuses, keeping the current folder, a path that is
-  // not absolute or that lies in the screenshot tool's private folder, whose files are swept
-  // away.
-  bool setCapturesFolder(std::filesystem::path folder);
+  // Takes and stores the folder at once when files can be kept there: it exists or can be
+  // made, and takes a file. Refuses, keeping the current folder and the stored value, a path
+  // that is not absolute, that lies in the screenshot tool's private folder (whose files are
+  // swept away), or that cannot hold files.
+  FolderChoice setCapturesFolder(std::filesystem::path folder);
 
  private:
-  bool isUsable(const std::filesystem::path& folder) const;
+  // Why the folder cannot be the captures folder; absent when it can.
+  std::optional<std::string> whyUnusable(const std::filesystem::path& folder) const;
 
   UserDefaults& defaults_;
   const SystemScreenshotLocation& screenshotLocation_;
+  SystemLog& log_;
   std::filesystem::path capturesFolder_;
 };
 
