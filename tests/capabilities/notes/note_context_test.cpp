@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sim/apps/sim_apps.h"
+#include "platform/sim/apps/sim_web_terminal.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
 
@@ -146,6 +148,63 @@ TEST_F(NoteContextTest, DescribesTheElementForTheLog) {
   EXPECT_EQ(context.describe({600, 150}),
             "role=AXTextArea subrole=- app=com.apple.TextEdit editable=true");
   EXPECT_EQ(context.describe({1300, 850}), "role=nil subrole=- app=- editable=false");
+}
+
+// A window title or document address of any length is kept to 500 characters, cut between
+// two of them, so an application cannot fill a note's header.
+TEST_F(SimDesktopTest, LongTextsFromOtherApplicationsAreCapped) {
+  std::string title;
+  for (int i = 0; i < 600; ++i) title += "é";
+  sim::SimDesktopBuilder desk(sim().desktop());
+  auto window = desk.app("com.example.Long", "Long").window({100, 100, 300, 300}, title);
+  window.attribute("AXDocument", "file:///" + std::string(700, 'a'));
+  window.add("AXGroup", {100, 130, 300, 270});
+  Finder finder(platform().appleScript, platform().systemLog);
+  WebAccessibility web(platform().runningApplications, platform().accessibility);
+  NoteContext context({platform().accessibility, platform().windowList,
+                       platform().runningApplications, finder, web});
+  const NoteOrigin origin = context.origin({200, 200});
+  ASSERT_TRUE(origin.windowTitle.has_value());
+  EXPECT_EQ(*origin.windowTitle, title.substr(0, 2 * NoteContext::kTextCap));
+  ASSERT_TRUE(origin.url.has_value());
+  EXPECT_EQ(origin.url->size(), NoteContext::kTextCap);
+}
+
+// The simulated browser tells its page's address through accessibility or, when its web area
+// keeps it, through its script interface; one that hangs costs the script's deadline and gives
+// no address.
+using BrowserOriginTest = SimDesktopTest;
+
+TEST_F(BrowserOriginTest, ThePageIsAWebOriginByEitherWayOfAsking) {
+  const struct {
+    bool exposesAddress;
+    double scriptDelaySeconds;
+    std::optional<std::string> url;
+  } rows[] = {
+      {true, 3600, "https://shell.example.com/"},
+      {false, 0.2, "https://shell.example.com/"},
+      {false, 3600, std::nullopt},
+  };
+  Finder finder(platform().appleScript, platform().systemLog);
+  WebAccessibility web(platform().runningApplications, platform().accessibility);
+  NoteContext context({platform().accessibility, platform().windowList,
+                       platform().runningApplications, finder, web});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.exposesAddress ? "accessibility" : "script");
+    auto& browser = sim().apps().addWebTerminal({.window = {100, 100, 400, 300},
+                                                 .exposesAddress = row.exposesAddress,
+                                                 .scriptDelaySeconds = row.scriptDelaySeconds});
+    // The page's margin beside the terminal.
+    const Point margin{browser.terminalFrame().x - 4, browser.terminalFrame().midY()};
+    EXPECT_TRUE(context.isEmptySpot(margin, false));
+    const double before = sim().clock().monotonicSeconds();
+    const NoteOrigin origin = context.origin(margin);
+    EXPECT_EQ(origin.url, row.url);
+    EXPECT_EQ(origin.kind, row.url ? NoteOrigin::Kind::web : NoteOrigin::Kind::app);
+    EXPECT_EQ(origin.appName, "Google Chrome");
+    EXPECT_LE(sim().clock().monotonicSeconds() - before, NoteContext::kScriptDeadlineSeconds);
+    browser.quit();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/key_events.h"
+#include "platform/sim/desktop/sim_apple_script.h"
 #include "platform/sim/desktop/sim_desktop.h"
 
 namespace moxel::sim {
@@ -15,6 +16,8 @@ namespace {
 constexpr double kBrowserChromeHeight = 76;
 constexpr double kRowHeight = 17;
 constexpr double kPadding = 8;
+// The script system's number for a message the application does not understand.
+constexpr int kDoesNotUnderstandNumber = -1708;
 
 AccessibilityValue classes(std::initializer_list<const char*> names) {
   AccessibilityValue::List list;
@@ -32,7 +35,16 @@ SimWebTerminal::SimWebTerminal(SimAppServices services, SimWebTerminalConfig con
   add(windowNode(), "AXToolbar", Rect{w.x, w.y, w.width, kBrowserChromeHeight});
   const Rect page{w.x, w.y + kBrowserChromeHeight, w.width, w.height - kBrowserChromeHeight};
   webArea_ = add(windowNode(), "AXWebArea", page);
-  set(webArea_, "AXURL", AccessibilityURL{config_.url});
+  if (config_.exposesAddress) set(webArea_, "AXURL", AccessibilityURL{config_.url});
+  services_.appleScript.setResponder(
+      config_.bundleIdentifier,
+      [url = config_.url](const SimScriptCall& call) {
+        if (call.statement == "to return URL of active tab of front window")
+          return AppleScriptResult::success(url);
+        return AppleScriptResult::failure("The browser doesn’t understand the message.",
+                                          kDoesNotUnderstandNumber);
+      },
+      config_.scriptDelaySeconds);
   set(webArea_, "AXTitle", config_.pageTitle);
   frame_ = page.insetBy(kPadding, kPadding);
   terminal_ = add(webArea_, "AXGroup", frame_);
@@ -51,6 +63,10 @@ SimWebTerminal::SimWebTerminal(SimAppServices services, SimWebTerminalConfig con
   addRow();
   focus(input_);
   refresh();
+}
+
+SimWebTerminal::~SimWebTerminal() {
+  services_.appleScript.removeResponder(config_.bundleIdentifier);
 }
 
 void SimWebTerminal::keyDown(const InputEvent& event) {

@@ -1,7 +1,8 @@
 // A simulated browser showing a terminal page: the page's terminal is drawn by a script library
 // whose elements carry "xterm" class names, below the browser's web area, with a hidden text
 // area of its own that holds the focus. Command-V hands the page whatever the pasteboard holds,
-// as the browser does; the terminal types text at its prompt and ignores anything else.
+// as the browser does; the terminal types text at its prompt and ignores anything else. Asked
+// by script for the address of its front window's active tab, it answers the page's address.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ struct SimWebTerminalConfig {
   Rect window{600, 440, 560, 400};
   std::string pageTitle = "Shell";
   std::string url = "https://shell.example.com/";
+  // Whether the web area tells its address through accessibility; a browser that does not is
+  // asked through its script interface, which always answers with the address.
+  bool exposesAddress = true;
+  // How long the browser takes to answer a script; past the script's deadline it has hung.
+  double scriptDelaySeconds = 0;
   std::string prompt = "$ ";
   SimPasteReading reads{};
   bool frontmost = false;
@@ -25,6 +31,7 @@ struct SimWebTerminalConfig {
 class SimWebTerminal final : public SimApp {
  public:
   SimWebTerminal(SimAppServices services, SimWebTerminalConfig config);
+  ~SimWebTerminal() override;
 
   SimNodeId webArea() const { return webArea_; }
   // The terminal's outer element, classed "terminal xterm".
