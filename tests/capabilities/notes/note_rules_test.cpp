@@ -104,3 +104,54 @@ TEST(AttachmentLinksTest, FollowsLinksOnlyIntoTheAttachmentsFolder) {
 
 }  // namespace
 }  // namespace moxel
+
+#include "capabilities/notes/note_labels.h"
+
+namespace moxel {
+namespace {
+
+TEST(NoteLabelsTest, EditedLabelSaysWhatHappenedAndWhen) {
+  using namespace std::chrono;
+  const Date created = Date{} + days(20000);
+  struct Case {
+    microseconds updatedAfter;
+    microseconds nowAfter;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {microseconds(0), seconds(0), "Created just now"},
+      {milliseconds(999), seconds(59), "Created just now"},
+      {microseconds(0), seconds(60), "Created 1 minute ago"},
+      {microseconds(0), minutes(5) + seconds(29), "Created 5 minutes ago"},
+      {seconds(1), seconds(30), "Edited just now"},
+      {seconds(1), hours(3) + seconds(1), "Edited 3 hours ago"},
+      {seconds(1), days(1) + seconds(1), "Edited yesterday"},
+      {seconds(1), days(3) + seconds(1), "Edited 3 days ago"},
+      {seconds(1), days(7) + seconds(1), "Edited last week"},
+      {seconds(1), days(400) + seconds(1), "Edited last year"},
+  };
+  for (const Case& c : cases) {
+    const Date updated = created + c.updatedAfter;
+    EXPECT_EQ(editedLabel(created, updated, updated + c.nowAfter - c.updatedAfter, "en_US"),
+              c.expected);
+  }
+}
+
+TEST(NoteLabelsTest, ThumbnailsAre64HighOrAtMost270Wide) {
+  const std::pair<Size, std::optional<Size>> cases[] = {
+      {{1000, 100}, Size{270, 27}},
+      {{500, 500}, Size{64, 64}},
+      {{50, 100}, Size{32, 64}},
+      {{0, 100}, std::nullopt},
+      {{100, 0}, std::nullopt},
+  };
+  for (const auto& [picture, expected] : cases) EXPECT_EQ(thumbnailSize(picture), expected);
+}
+
+TEST(NoteLabelsTest, HintsCountTheCardsANoteTook) {
+  EXPECT_EQ(addedToNoteHint(1), "added to note");
+  EXPECT_EQ(addedToNoteHint(2), "added 2 to note");
+}
+
+}  // namespace
+}  // namespace moxel

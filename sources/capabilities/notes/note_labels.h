@@ -1,0 +1,29 @@
+// The small texts and sizes of a note window and of the notes' hints: the footer's "Created" or
+// "Edited" with how long ago, a picture thumbnail's size, and what the companion says when a
+// note took its cards.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "core/date.h"
+#include "core/geometry.h"
+
+namespace moxel {
+
+// "Created just now", "Edited 5 minutes ago", "Edited yesterday": the word follows whether the
+// note was changed after it was made, the time how long ago, in `locale` (an ICU locale id).
+std::string editedLabel(Date createdAt, Date updatedAt, Date now, const std::string& locale);
+
+// How long ago `then` was, as the platform's relative date formatter says it with named forms
+// and wide units ("5 minutes ago", "yesterday", "last week").
+std::string relativeDate(Date then, Date now, const std::string& locale);
+
+// 64 high unless that makes it wider than 270; absent for a picture without area.
+std::optional<Size> thumbnailSize(Size picture);
+
+// What the companion says when a note took `count` cards.
+std::string addedToNoteHint(std::size_t count);
+
+}  // namespace moxel
