@@ -1,7 +1,10 @@
-// The workspace: opening links and folders in the programs the user has for them.
+// The workspace: opening links, documents and applications in the programs the user has for
+// them, and showing items in the Finder.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace moxel {
 
@@ -11,6 +14,16 @@ class Workspace {
 
   // Opens a URL ("file:///...", "x-apple.systempreferences:..."); false when nothing opened it.
   virtual bool openURL(const std::string& url) = 0;
+
+  // The path of the installed application with this bundle identifier; absent when none is.
+  virtual std::optional<std::string> applicationPath(const std::string& bundleID) = 0;
+  // Opens `urls` with the application at `applicationPath`; false when it could not.
+  virtual bool openURLs(const std::vector<std::string>& urls,
+                        const std::string& applicationPath) = 0;
+  // Launches (or brings forward) the application at `applicationPath`.
+  virtual bool openApplication(const std::string& applicationPath) = 0;
+  // Shows the item at `path` selected in a Finder window; opens and runs nothing.
+  virtual void revealInFinder(const std::string& path) = 0;
 };
 
 }  // namespace moxel

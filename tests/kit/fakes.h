@@ -108,7 +108,18 @@ class FakeWorkspace final : public Workspace {
     opened.push_back(url);
     return answer;
   }
+  std::optional<std::string> applicationPath(const std::string&) override { return std::nullopt; }
+  bool openURLs(const std::vector<std::string>& urls, const std::string&) override {
+    opened.insert(opened.end(), urls.begin(), urls.end());
+    return answer;
+  }
+  bool openApplication(const std::string& path) override {
+    opened.push_back(path);
+    return answer;
+  }
+  void revealInFinder(const std::string& path) override { revealed.push_back(path); }
   std::vector<std::string> opened;
+  std::vector<std::string> revealed;
   bool answer = true;
 };
 

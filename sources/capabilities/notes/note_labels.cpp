@@ -33,8 +33,8 @@ std::string relativeDate(Date then, Date now, const std::string& locale) {
     }
   }
   UErrorCode status = U_ZERO_ERROR;
-  icu::RelativeDateTimeFormatter formatter(icu::Locale(locale.c_str()), nullptr,
-                                           UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+  icu::RelativeDateTimeFormatter formatter(icu::Locale(locale.c_str()), nullptr, UDAT_STYLE_LONG,
+                                           UDISPCTX_CAPITALIZATION_NONE, status);
   icu::UnicodeString out;
   formatter.format(sign * std::floor(ago / chosen.seconds), chosen.unit, out, status);
   if (U_FAILURE(status)) return {};

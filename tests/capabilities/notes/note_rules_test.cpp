@@ -139,11 +139,8 @@ TEST(NoteLabelsTest, EditedLabelSaysWhatHappenedAndWhen) {
 
 TEST(NoteLabelsTest, ThumbnailsAre64HighOrAtMost270Wide) {
   const std::pair<Size, std::optional<Size>> cases[] = {
-      {{1000, 100}, Size{270, 27}},
-      {{500, 500}, Size{64, 64}},
-      {{50, 100}, Size{32, 64}},
-      {{0, 100}, std::nullopt},
-      {{100, 0}, std::nullopt},
+      {{1000, 100}, Size{270, 27}}, {{500, 500}, Size{64, 64}}, {{50, 100}, Size{32, 64}},
+      {{0, 100}, std::nullopt},     {{100, 0}, std::nullopt},
   };
   for (const auto& [picture, expected] : cases) EXPECT_EQ(thumbnailSize(picture), expected);
 }

@@ -1,11 +1,33 @@
-// A refused link is still recorded: the system did ask, which is what tests look for.
+// A refused request is still recorded: the system did ask, which is what tests look for.
 #include "platform/sim/desktop/sim_workspace.h"
 
 namespace moxel::sim {
 
 bool SimWorkspace::openURL(const std::string& url) {
   openedURLs_.push_back(url);
+  requests_.push_back({"open", {url}, {}});
   return opensURLs_;
+}
+
+std::optional<std::string> SimWorkspace::applicationPath(const std::string& bundleID) {
+  const auto it = applications_.find(bundleID);
+  if (it == applications_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool SimWorkspace::openURLs(const std::vector<std::string>& urls,
+                            const std::string& applicationPath) {
+  requests_.push_back({"open-with", urls, applicationPath});
+  return opensURLs_;
+}
+
+bool SimWorkspace::openApplication(const std::string& applicationPath) {
+  requests_.push_back({"launch", {}, applicationPath});
+  return opensURLs_;
+}
+
+void SimWorkspace::revealInFinder(const std::string& path) {
+  requests_.push_back({"reveal", {path}, {}});
 }
 
 }  // namespace moxel::sim

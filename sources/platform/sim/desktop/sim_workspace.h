@@ -1,7 +1,10 @@
-// The simulated workspace opens nothing: it records each link the system asks it to open (a
-// folder in the Finder, a privacy pane of System Settings) and gives the answer the test chose.
+// The simulated workspace opens nothing: it records each thing the system asks it to open or
+// show (a folder in the Finder, a privacy pane of System Settings, a note's document in its
+// application) and gives the answer the test chose, so a test can assert what was opened and,
+// as much, what was not.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,16 +14,36 @@ namespace moxel::sim {
 
 class SimWorkspace final : public Workspace {
  public:
-  bool openURL(const std::string& url) override;
+  // One request, as recorded: "open", "open-with", "launch" or "reveal".
+  struct Request {
+    std::string action;
+    std::vector<std::string> targets;
+    std::string application;
+    friend bool operator==(const Request&, const Request&) = default;
+  };
 
-  // What openURL answers from now on; true at first. The link is recorded either way.
+  bool openURL(const std::string& url) override;
+  std::optional<std::string> applicationPath(const std::string& bundleID) override;
+  bool openURLs(const std::vector<std::string>& urls, const std::string& applicationPath) override;
+  bool openApplication(const std::string& applicationPath) override;
+  void revealInFinder(const std::string& path) override;
+
+  // What the open calls answer from now on; true at first. The request is recorded either way.
   void setOpensURLs(bool opens) { opensURLs_ = opens; }
-  // Every link asked for so far, oldest first.
+  // Makes an application with this bundle identifier installed at `path`.
+  void installApplication(const std::string& bundleID, const std::string& path) {
+    applications_[bundleID] = path;
+  }
+  // Every link asked for through openURL so far, oldest first.
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  // Every request of any kind so far, oldest first.
+  const std::vector<Request>& requests() const { return requests_; }
 
  private:
   bool opensURLs_ = true;
   std::vector<std::string> openedURLs_;
+  std::vector<Request> requests_;
+  std::map<std::string, std::string> applications_;
 };
 
 }  // namespace moxel::sim

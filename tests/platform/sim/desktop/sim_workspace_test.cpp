@@ -22,5 +22,22 @@ TEST_F(SimWorkspaceTest, RecordsEveryLinkAndGivesTheChosenAnswer) {
   EXPECT_THAT(sim().workspace().openedURLs(), ElementsAre(pane, folder, pane));
 }
 
+TEST_F(SimWorkspaceTest, RecordsOpeningsWithApplicationsAndRevealsApart) {
+  using Request = sim::SimWorkspace::Request;
+  EXPECT_EQ(platform().workspace.applicationPath("com.example.Editor"), std::nullopt);
+  sim().workspace().installApplication("com.example.Editor", "/Applications/Editor.app");
+  const auto editor = platform().workspace.applicationPath("com.example.Editor");
+  ASSERT_EQ(editor, "/Applications/Editor.app");
+  EXPECT_TRUE(platform().workspace.openURLs({"file:///Users/anna/a.txt"}, *editor));
+  EXPECT_TRUE(platform().workspace.openApplication(*editor));
+  platform().workspace.revealInFinder("/Users/anna/run.command");
+  EXPECT_THAT(sim().workspace().requests(),
+              ElementsAre(Request{"open-with", {"file:///Users/anna/a.txt"}, *editor},
+                          Request{"launch", {}, *editor},
+                          Request{"reveal", {"/Users/anna/run.command"}, {}}));
+  // Only plain links count as opened links.
+  EXPECT_TRUE(sim().workspace().openedURLs().empty());
+}
+
 }  // namespace
 }  // namespace moxel
