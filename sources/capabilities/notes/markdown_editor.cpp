@@ -38,8 +38,8 @@ Color color(MarkdownColor c) {
 
 }  // namespace
 
-TextAttributes noteTextAttributes(const MarkdownAttributes& markdown) {
-  TextAttributes a;
+StyledAttributes noteTextAttributes(const MarkdownAttributes& markdown) {
+  StyledAttributes a;
   a.font = Theme::font(markdown.font.size, fontWeight(markdown.font.weight));
   a.monospace = markdown.font.monospace;
   a.foreground = color(markdown.color);
@@ -85,7 +85,7 @@ bool MarkdownEditor::doubleClick(std::int32_t index) {
 
 bool MarkdownEditor::handle(TextCommand command) {
   if (command != TextCommand::insertNewline) return false;
-  const TextRange selection = view_.selection();
+  const StyledRange selection = view_.selection();
   if (selection.length > 0) return false;
   const std::u16string& s = view_.string();
   std::int32_t lineStart = selection.location;
@@ -109,7 +109,7 @@ bool MarkdownEditor::handle(TextCommand command) {
 void MarkdownEditor::changed(TextChange change) {
   const TextEdit restyled =
       styler_.restyle(view_.string(), runs_, {change.location, change.oldLength, change.newLength});
-  std::vector<TextRun> runs;
+  std::vector<StyledRun> runs;
   const std::int32_t from = restyled.location, to = restyled.location + restyled.newLength;
   for (const MarkdownRun& r : runs_) {
     if (r.start + r.length <= from) continue;
@@ -124,7 +124,7 @@ void MarkdownEditor::changed(TextChange change) {
 
 void MarkdownEditor::restyleAll() {
   runs_ = styler_.style(view_.string());
-  std::vector<TextRun> runs;
+  std::vector<StyledRun> runs;
   runs.reserve(runs_.size());
   for (const MarkdownRun& r : runs_)
     runs.push_back({r.start, r.length, noteTextAttributes(r.attributes)});

@@ -17,7 +17,7 @@ namespace moxel {
 
 // The look of a styled run in the notes' theme; the editor's link look (accent, underline)
 // included.
-TextAttributes noteTextAttributes(const MarkdownAttributes& markdown);
+StyledAttributes noteTextAttributes(const MarkdownAttributes& markdown);
 
 class MarkdownEditor {
  public:

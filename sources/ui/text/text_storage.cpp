@@ -7,32 +7,34 @@
 namespace moxel {
 namespace {
 
-TextRange clamped(TextRange range, std::int32_t length) {
+StyledRange clamped(StyledRange range, std::int32_t length) {
   const std::int32_t location = std::clamp(range.location, 0, length);
   return {location, std::clamp(range.length, 0, length - location)};
 }
 
 }  // namespace
 
-void TextStorage::replace(TextRange range, std::u16string_view replacement,
-                          const TextAttributes& attributes) {
+void TextStorage::replace(StyledRange range, std::u16string_view replacement,
+                          const StyledAttributes& attributes) {
   range = clamped(range, length());
   text_.replace(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length),
                 replacement);
   const auto added = static_cast<std::int32_t>(replacement.size());
-  std::vector<TextRun> fresh;
+  std::vector<StyledRun> fresh;
   if (added > 0) fresh.push_back({range.location, added, attributes});
   splice(range, added, fresh);
 }
 
-void TextStorage::splice(TextRange range, std::int32_t newLength,
-                         const std::vector<TextRun>& fresh) {
+void TextStorage::splice(StyledRange range, std::int32_t newLength,
+                         const std::vector<StyledRun>& fresh) {
   // The runs overlapping the replaced range keep their outer parts.
-  std::vector<TextRun> middle;
-  const auto first = static_cast<std::size_t>(
-      std::partition_point(runs_.begin(), runs_.end(),
-                           [&](const TextRun& r) { return r.start + r.length <= range.location; }) -
-      runs_.begin());
+  std::vector<StyledRun> middle;
+  const auto first =
+      static_cast<std::size_t>(std::partition_point(runs_.begin(), runs_.end(),
+                                                    [&](const StyledRun& r) {
+                                                      return r.start + r.length <= range.location;
+                                                    }) -
+                               runs_.begin());
   std::size_t last = first;
   while (last < runs_.size() && runs_[last].start < range.end()) ++last;
   if (last > first && runs_[first].start < range.location)
@@ -40,7 +42,7 @@ void TextStorage::splice(TextRange range, std::int32_t newLength,
         {runs_[first].start, range.location - runs_[first].start, runs_[first].attributes});
   middle.insert(middle.end(), fresh.begin(), fresh.end());
   if (last > first && runs_[last - 1].start + runs_[last - 1].length > range.end()) {
-    const TextRun& r = runs_[last - 1];
+    const StyledRun& r = runs_[last - 1];
     middle.push_back({range.location + newLength, r.start + r.length - range.end(), r.attributes});
   }
   runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -51,10 +53,10 @@ void TextStorage::splice(TextRange range, std::int32_t newLength,
   mergeAround(first, first + middle.size());
 }
 
-std::vector<TextRun> TextStorage::runsIn(TextRange range) const {
+std::vector<StyledRun> TextStorage::runsIn(StyledRange range) const {
   range = clamped(range, length());
-  std::vector<TextRun> out;
-  for (const TextRun& r : runs_) {
+  std::vector<StyledRun> out;
+  for (const StyledRun& r : runs_) {
     const std::int32_t from = std::max(r.start, range.location);
     const std::int32_t to = std::min(r.start + r.length, range.end());
     if (to > from) out.push_back({from - range.location, to - from, r.attributes});
@@ -62,12 +64,12 @@ std::vector<TextRun> TextStorage::runsIn(TextRange range) const {
   return out;
 }
 
-void TextStorage::setRuns(TextRange range, const std::vector<TextRun>& runs) {
+void TextStorage::setRuns(StyledRange range, const std::vector<StyledRun>& runs) {
   range = clamped(range, length());
-  std::vector<TextRun> fresh;
+  std::vector<StyledRun> fresh;
   std::int32_t at = range.location;
-  for (const TextRun& r : runs) {
-    const TextRange piece = clamped({range.location + r.start, r.length}, range.end());
+  for (const StyledRun& r : runs) {
+    const StyledRange piece = clamped({range.location + r.start, r.length}, range.end());
     if (piece.length <= 0) continue;
     if (piece.location != at) return;
     fresh.push_back({piece.location, piece.length, r.attributes});
@@ -77,11 +79,11 @@ void TextStorage::setRuns(TextRange range, const std::vector<TextRun>& runs) {
   splice(range, range.length, fresh);
 }
 
-std::optional<TextAttributes> TextStorage::attributesAt(std::int32_t index) const {
+std::optional<StyledAttributes> TextStorage::attributesAt(std::int32_t index) const {
   if (runs_.empty()) return std::nullopt;
   index = std::clamp(index, 0, length() - 1);
   const auto it = std::partition_point(
-      runs_.begin(), runs_.end(), [&](const TextRun& r) { return r.start + r.length <= index; });
+      runs_.begin(), runs_.end(), [&](const StyledRun& r) { return r.start + r.length <= index; });
   return it == runs_.end() ? runs_.back().attributes : it->attributes;
 }
 

@@ -12,7 +12,7 @@
 
 namespace moxel {
 
-struct TextAttributes {
+struct StyledAttributes {
   Font font{};
   bool monospace = false;  // the system's monospaced face at the font's size and weight
   Color foreground = Color::black();
@@ -23,47 +23,48 @@ struct TextAttributes {
   std::string link{};  // empty: no link
   double lineSpacing = 0;
   double paragraphSpacing = 0;
-  friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
+  friend bool operator==(const StyledAttributes&, const StyledAttributes&) = default;
 };
 
-struct TextRun {
+struct StyledRun {
   std::int32_t start = 0;
   std::int32_t length = 0;
-  TextAttributes attributes{};
-  friend bool operator==(const TextRun&, const TextRun&) = default;
+  StyledAttributes attributes{};
+  friend bool operator==(const StyledRun&, const StyledRun&) = default;
 };
 
 // A range of UTF-16 units.
-struct TextRange {
+struct StyledRange {
   std::int32_t location = 0;
   std::int32_t length = 0;
   std::int32_t end() const { return location + length; }
-  friend bool operator==(const TextRange&, const TextRange&) = default;
+  friend bool operator==(const StyledRange&, const StyledRange&) = default;
 };
 
 class TextStorage {
  public:
   const std::u16string& string() const { return text_; }
   std::int32_t length() const { return static_cast<std::int32_t>(text_.size()); }
-  const std::vector<TextRun>& runs() const { return runs_; }
+  const std::vector<StyledRun>& runs() const { return runs_; }
 
   // Replaces `range` (clamped to the text) by `replacement` drawn with `attributes`.
-  void replace(TextRange range, std::u16string_view replacement, const TextAttributes& attributes);
+  void replace(StyledRange range, std::u16string_view replacement,
+               const StyledAttributes& attributes);
   // The runs of `range`, cut to it, positioned from the range's start.
-  std::vector<TextRun> runsIn(TextRange range) const;
+  std::vector<StyledRun> runsIn(StyledRange range) const;
   // Sets the runs of `range` (positions from the range's start), which must cover it end to end
   // in order; runs that do not are refused whole. Neighbours merge.
-  void setRuns(TextRange range, const std::vector<TextRun>& runs);
+  void setRuns(StyledRange range, const std::vector<StyledRun>& runs);
   // The attributes of the unit at `index`; past the end, those of the last unit.
-  std::optional<TextAttributes> attributesAt(std::int32_t index) const;
+  std::optional<StyledAttributes> attributesAt(std::int32_t index) const;
 
  private:
   // Puts `fresh` (positions in the new text) where `range` was, now `newLength` long.
-  void splice(TextRange range, std::int32_t newLength, const std::vector<TextRun>& fresh);
+  void splice(StyledRange range, std::int32_t newLength, const std::vector<StyledRun>& fresh);
   void mergeAround(std::size_t from, std::size_t to);
 
   std::u16string text_;
-  std::vector<TextRun> runs_;
+  std::vector<StyledRun> runs_;
 };
 
 }  // namespace moxel

@@ -25,7 +25,7 @@ void TextView::setString(std::u16string_view text) {
   lastCoalesce_ = Coalesce::none;
 }
 
-void TextView::setSelection(TextRange range) {
+void TextView::setSelection(StyledRange range) {
   const std::int32_t n = storage_.length();
   const std::int32_t location = std::clamp(range.location, 0, n);
   selection_ = {location, std::clamp(range.length, 0, n - location)};
@@ -36,7 +36,7 @@ void TextView::insertText(std::u16string_view text) {
   replace(selection_, text, selection_.length == 0 ? Coalesce::typing : Coalesce::none);
 }
 
-void TextView::insertText(std::u16string_view text, TextRange range) {
+void TextView::insertText(std::u16string_view text, StyledRange range) {
   replace(range, text, Coalesce::none);
 }
 
@@ -172,7 +172,7 @@ bool TextView::performKeyEquivalent(KeyModifiers modifiers, std::u16string_view 
   return false;
 }
 
-void TextView::replace(TextRange range, std::u16string_view text, Coalesce coalesce) {
+void TextView::replace(StyledRange range, std::u16string_view text, Coalesce coalesce) {
   const std::int32_t n = storage_.length();
   const std::int32_t location = std::clamp(range.location, 0, n);
   range = {location, std::clamp(range.length, 0, n - location)};
@@ -209,8 +209,8 @@ void TextView::replace(TextRange range, std::u16string_view text, Coalesce coale
     last->selectionAfter = edit.selectionAfter;
   } else if (joinsDeleting) {
     last->removed = edit.removed + last->removed;
-    std::vector<TextRun> runs = edit.removedRuns;
-    for (TextRun r : last->removedRuns) {
+    std::vector<StyledRun> runs = edit.removedRuns;
+    for (StyledRun r : last->removedRuns) {
       r.start += range.length;
       runs.push_back(r);
     }
@@ -224,7 +224,7 @@ void TextView::replace(TextRange range, std::u16string_view text, Coalesce coale
 }
 
 void TextView::apply(std::int32_t location, std::int32_t oldLength, std::u16string_view text,
-                     const std::vector<TextRun>& runs, TextRange selection) {
+                     const std::vector<StyledRun>& runs, StyledRange selection) {
   storage_.replace({location, oldLength}, text, typingAttributes_);
   const auto newLength = static_cast<std::int32_t>(text.size());
   if (!runs.empty()) storage_.setRuns({location, newLength}, runs);

@@ -68,11 +68,13 @@ class TextView {
   // goes to the end.
   void setString(std::u16string_view text);
 
-  TextRange selection() const { return selection_; }
-  void setSelection(TextRange range);
+  StyledRange selection() const { return selection_; }
+  void setSelection(StyledRange range);
 
-  const TextAttributes& typingAttributes() const { return typingAttributes_; }
-  void setTypingAttributes(TextAttributes attributes) { typingAttributes_ = std::move(attributes); }
+  const StyledAttributes& typingAttributes() const { return typingAttributes_; }
+  void setTypingAttributes(StyledAttributes attributes) {
+    typingAttributes_ = std::move(attributes);
+  }
 
   // Told after every change of the characters, with the selection already in place.
   std::function<void(TextChange)> onChange;
@@ -83,7 +85,7 @@ class TextView {
   void insertText(std::u16string_view text);
   // Inserts at `range` as the text system's insert does (undoable, the owner is told), and puts
   // the caret after it.
-  void insertText(std::u16string_view text, TextRange range);
+  void insertText(std::u16string_view text, StyledRange range);
   void doCommand(TextCommand command);
 
   void selectAll();
@@ -104,24 +106,24 @@ class TextView {
   struct Edit {
     std::int32_t location = 0;
     std::u16string removed;
-    std::vector<TextRun> removedRuns;
+    std::vector<StyledRun> removedRuns;
     std::u16string inserted;
-    std::vector<TextRun> insertedRuns;
-    TextRange selectionBefore;
-    TextRange selectionAfter;
+    std::vector<StyledRun> insertedRuns;
+    StyledRange selectionBefore;
+    StyledRange selectionAfter;
   };
   enum class Coalesce { none, typing, deletingBackward };
 
-  void replace(TextRange range, std::u16string_view text, Coalesce coalesce);
+  void replace(StyledRange range, std::u16string_view text, Coalesce coalesce);
   void apply(std::int32_t location, std::int32_t oldLength, std::u16string_view text,
-             const std::vector<TextRun>& runs, TextRange selection);
+             const std::vector<StyledRun>& runs, StyledRange selection);
   std::int32_t previousBoundary(std::int32_t index) const;
   std::int32_t nextBoundary(std::int32_t index) const;
 
   TextClipboard& clipboard_;
   TextStorage storage_;
-  TextRange selection_{};
-  TextAttributes typingAttributes_{};
+  StyledRange selection_{};
+  StyledAttributes typingAttributes_{};
   std::vector<Edit> undoStack_;
   std::vector<Edit> redoStack_;
   Coalesce lastCoalesce_ = Coalesce::none;

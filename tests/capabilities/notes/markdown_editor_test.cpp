@@ -26,9 +26,9 @@ class MarkdownEditorTest : public ::testing::Test {
     }
   }
   // The storage's runs as a fresh styling of the whole text would set them.
-  std::vector<TextRun> styledFromScratch() {
+  std::vector<StyledRun> styledFromScratch() {
     MarkdownStyler styler;
-    std::vector<TextRun> runs;
+    std::vector<StyledRun> runs;
     for (const MarkdownRun& r : styler.style(editor.text()))
       runs.push_back({r.start, r.length, noteTextAttributes(r.attributes)});
     return runs;
@@ -73,7 +73,7 @@ TEST_F(MarkdownEditorTest, ReturnContinuesOrEndsTheList) {
     editor.textView().setSelection({c.caret, 0});
     editor.textView().doCommand(TextCommand::insertNewline);
     EXPECT_EQ(editor.text(), c.after) << std::u16string(c.before).size();
-    EXPECT_EQ(editor.textView().selection(), (TextRange{c.caretAfter, 0}));
+    EXPECT_EQ(editor.textView().selection(), (StyledRange{c.caretAfter, 0}));
     EXPECT_EQ(bound, c.after);
   }
   // A selection is replaced by an ordinary newline.
@@ -119,7 +119,7 @@ TEST_F(MarkdownEditorTest, AnEqualUpdateKeepsTheCaret) {
   editor.update(u"hello");
   editor.textView().setSelection({2, 0});
   editor.update(u"hello");
-  EXPECT_EQ(editor.textView().selection(), (TextRange{2, 0}));
+  EXPECT_EQ(editor.textView().selection(), (StyledRange{2, 0}));
   editor.update(u"**x**");
   EXPECT_EQ(editor.textView().storage().runs(), styledFromScratch());
 }

@@ -31,7 +31,7 @@ TEST_F(TextViewTest, TypingReplacesTheSelectionAndTellsTheOwner) {
   view.setSelection({6, 5});
   type(u"you");
   EXPECT_EQ(view.string(), u"hello you");
-  EXPECT_EQ(view.selection(), (TextRange{9, 0}));
+  EXPECT_EQ(view.selection(), (StyledRange{9, 0}));
   EXPECT_EQ(changes, (std::vector<TextChange>{{6, 5, 1}, {7, 0, 1}, {8, 0, 1}}));
 }
 
@@ -49,14 +49,14 @@ TEST_F(TextViewTest, TypedRunsUndoTogetherAndRedo) {
   view.redo();
   view.redo();
   EXPECT_EQ(view.string(), u"abc\n");
-  EXPECT_EQ(view.selection(), (TextRange{4, 0}));
+  EXPECT_EQ(view.selection(), (StyledRange{4, 0}));
   // A new edit drops what could be redone.
   type(u"x");
   EXPECT_FALSE(view.canRedo());
 }
 
 TEST_F(TextViewTest, DeletionsBackwardUndoTogetherWithTheirAttributes) {
-  TextAttributes bold;
+  StyledAttributes bold;
   bold.font.weight = FontWeight::semibold;
   view.setString(u"ab👋🏽c");
   view.storage().setRuns({0, 2}, {{0, 2, bold}});
@@ -124,21 +124,21 @@ TEST_F(TextViewTest, PastingNothingChangesNothing) {
 }
 
 TEST(TextStorageTest, ReplacementsKeepRunsCoveringAndMerged) {
-  TextAttributes plain, other;
+  StyledAttributes plain, other;
   other.strikethrough = true;
   TextStorage s;
   s.replace({0, 0}, u"abcdef", plain);
   s.setRuns({2, 2}, {{0, 2, other}});
-  EXPECT_EQ(s.runs(), (std::vector<TextRun>{{0, 2, plain}, {2, 2, other}, {4, 2, plain}}));
+  EXPECT_EQ(s.runs(), (std::vector<StyledRun>{{0, 2, plain}, {2, 2, other}, {4, 2, plain}}));
   s.replace({1, 4}, u"", other);
-  EXPECT_EQ(s.runs(), (std::vector<TextRun>{{0, 2, plain}}));
+  EXPECT_EQ(s.runs(), (std::vector<StyledRun>{{0, 2, plain}}));
   s.replace({1, 0}, u"XY", other);
-  EXPECT_EQ(s.runs(), (std::vector<TextRun>{{0, 1, plain}, {1, 2, other}, {3, 1, plain}}));
+  EXPECT_EQ(s.runs(), (std::vector<StyledRun>{{0, 1, plain}, {1, 2, other}, {3, 1, plain}}));
   EXPECT_EQ(s.string(), u"aXYf");
   // Runs that leave a gap are refused whole.
   s.setRuns({0, 4}, {{0, 1, other}, {2, 2, other}});
   EXPECT_EQ(s.runs().size(), 3u);
-  EXPECT_EQ(s.runsIn({1, 3}), (std::vector<TextRun>{{0, 2, other}, {2, 1, plain}}));
+  EXPECT_EQ(s.runsIn({1, 3}), (std::vector<StyledRun>{{0, 2, other}, {2, 1, plain}}));
 }
 
 }  // namespace
