@@ -25,6 +25,10 @@ struct FileResult {
 struct FileEntry {
   std::filesystem::path path;
   bool isFolder = false;
+  // The entry itself is a symbolic link (it is not followed).
+  bool isSymbolicLink = false;
+  // Some execute permission bit is set.
+  bool isExecutable = false;
   std::uint64_t size = 0;
   // Content modification; absent when the file system cannot say.
   std::optional<Date> modified;
@@ -46,6 +50,9 @@ class FileSystem {
   // What is at the path, without following a final symbolic link; absent when nothing is.
   virtual std::optional<FileEntry> entry(const std::filesystem::path& path) const = 0;
   bool exists(const std::filesystem::path& path) const { return entry(path).has_value(); }
+  // The absolute path with every symbolic link followed; absent when nothing is there.
+  virtual std::optional<std::filesystem::path> realPath(
+      const std::filesystem::path& path) const = 0;
 
   // The whole file's bytes; absent when it cannot be read.
   virtual std::optional<std::string> read(const std::filesystem::path& file) const = 0;

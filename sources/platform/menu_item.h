@@ -15,6 +15,13 @@ struct MenuItem {
   bool separator = false;
   std::function<void()> action;
   std::vector<std::shared_ptr<MenuItem>> submenu;
+  // A second, smaller line under the title.
+  std::string subtitle{};
+  std::string toolTip{};
+  // Shown with a check mark.
+  bool checked = false;
+  // Takes the place of the item before it while ⌥ is held.
+  bool isAlternate = false;
 
   static std::shared_ptr<MenuItem> makeSeparator() {
     auto item = std::make_shared<MenuItem>();

@@ -129,6 +129,9 @@ class Window {
   // Puts the window in front of the others at its level. An activating window activates the
   // application; one that can become key also becomes the key window.
   virtual void show() = 0;
+  // Puts it in front of the others at its level without taking the keyboard or activating the
+  // application, as a window brought back quietly is.
+  virtual void orderFront() = 0;
   // Takes it off the screen; it keeps its content and frame, and gives up the keyboard.
   virtual void orderOut() = 0;
 

@@ -66,6 +66,7 @@ const std::map<std::string_view, std::string_view>& usages() {
       {"key", "key [MODIFIER+]KEY, as in key cmd+shift+4"},
       {"press", "press MODIFIER..., as in press alt"},
       {"release", "release MODIFIER..., as in release alt"},
+      {"type", "type \"TEXT\", with \\n for Return and \\\" for a quote"},
       {"grant", "grant accessibility|screen-recording"},
       {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
       {"snapshot", "snapshot NAME"},
@@ -96,10 +97,23 @@ std::variant<std::vector<std::string>, LineError> words(std::string_view line) {
     if (c == '#') break;
     std::string word;
     if (c == '"') {
-      const std::size_t close = line.find('"', i + 1);
-      if (close == std::string_view::npos) return LineError{"the quote opened here is not closed"};
-      word.assign(line.substr(i + 1, close - i - 1));
-      i = close + 1;
+      // Inside quotes \" is a quote and \n a line feed; any other backslash stays as it is.
+      std::size_t j = i + 1;
+      bool closed = false;
+      while (j < line.size()) {
+        if (line[j] == '"') {
+          closed = true;
+          break;
+        }
+        if (line[j] == '\\' && j + 1 < line.size() && (line[j + 1] == '"' || line[j + 1] == 'n')) {
+          word += line[j + 1] == 'n' ? '\n' : '"';
+          j += 2;
+          continue;
+        }
+        word += line[j++];
+      }
+      if (!closed) return LineError{"the quote opened here is not closed"};
+      i = j + 1;
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
              line[i] != '"' && line[i] != '#') {
@@ -229,6 +243,12 @@ ScenarioAction readAction(LineReader& reader) {
       held.spelled += (held.spelled.empty() ? "" : " ") + name;
     }
     return held;
+  }
+  if (action == "type") {
+    expectCount(reader, action, 1);
+    std::string typed = reader.take();
+    if (typed.empty()) throw LineError{"there is nothing to type"};
+    return TypeAction{std::move(typed)};
   }
   if (action == "grant") {
     expectCount(reader, action, 1);

@@ -12,6 +12,7 @@
 //   key cmd+shift+4
 //   press alt                  holds a modifier down until its release line
 //   release alt
+//   type "# Title\nmore"      types the text; \n presses Return, \" types a quote
 //   grant accessibility        or screen-recording
 //   menu "Restore Last Screenshot"
 //   menu "Notes" "Open Notes Folder"    one title per submenu level
@@ -61,6 +62,10 @@ struct ModifierAction {
   // As written, for the transcript.
   std::string spelled;
 };
+// Text typed into whatever has the keyboard, a key a character; each line feed presses Return.
+struct TypeAction {
+  std::string text;
+};
 struct GrantAction {
   Permission permission = Permission::accessibility;
 };
@@ -87,7 +92,7 @@ struct ShakeAction {
 
 using ScenarioAction =
     std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction, ModifierAction,
-                 GrantAction, MenuAction, SnapshotAction, ShakeAction>;
+                 TypeAction, GrantAction, MenuAction, SnapshotAction, ShakeAction>;
 
 struct ScenarioStep {
   int line = 0;

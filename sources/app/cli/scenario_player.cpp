@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/home_check.h"
 #include "capabilities/notes/notes_capability.h"
+#include "platform/key_events.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
 #include "platform/sim/sim_platform.h"
@@ -63,6 +66,11 @@ std::string describe(const ScenarioAction& action) {
     std::string operator()(const KeyAction& a) const { return "key " + a.spelled; }
     std::string operator()(const ModifierAction& a) const {
       return (a.pressed ? "press and hold " : "release ") + a.spelled;
+    }
+    std::string operator()(const TypeAction& a) const {
+      std::string shown;
+      for (const char c : a.text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+      return "type \"" + shown + "\"";
     }
     std::string operator()(const GrantAction& a) const {
       return "grant " + std::string(title(a.permission)) + " in System Settings";
@@ -266,6 +274,7 @@ class Player {
         if (shownHint_) transcript_ << "companion: hint \"" << *shownHint_ << "\"\n";
       }
       watchSummonPill();
+      watchNoteWindows();
     }
     if (apps_.editor && apps_.editor->attachments().size() != shownAttachments_) {
       const auto& attachments = apps_.editor->attachments();
@@ -295,6 +304,26 @@ class Player {
                   << point(sim_->desktop().input().location()) << '\n';
     else
       transcript_ << "notes: summon pill hidden\n";
+  }
+
+  // What each note window shows, told again whenever it changed, and when it closes.
+  void watchNoteWindows() {
+    std::map<Uuid, std::vector<std::string>> now;
+    for (const auto& capability : shell_->app().capabilities().all()) {
+      const auto* notes = dynamic_cast<const NotesCapability*>(capability.get());
+      if (!notes || !notes->notes()) continue;
+      for (const auto& [id, window] : notes->notes()->open())
+        if (window->window().isVisible()) now[id] = window->describe();
+    }
+    for (const auto& [id, lines] : now) {
+      const auto before = shownNotes_.find(id);
+      if (before != shownNotes_.end() && before->second == lines) continue;
+      transcript_ << "notes: a note window shows\n";
+      for (const auto& line : lines) transcript_ << "  " << line << '\n';
+    }
+    for (const auto& [id, lines] : shownNotes_)
+      if (!now.count(id)) transcript_ << "notes: a note window closed\n";
+    shownNotes_ = std::move(now);
   }
 
   // The files the run made in the simulated home, outside its Library (where the application
@@ -341,6 +370,17 @@ class Player {
           } else if constexpr (std::is_same_v<Action, ModifierAction>) {
             input.flagsChanged(action.pressed ? input.heldFlags() | action.flags
                                               : input.heldFlags() & ~action.flags);
+          } else if constexpr (std::is_same_v<Action, TypeAction>) {
+            // A line feed is the Return key, so the editor hears it as the user's Return.
+            std::size_t start = 0;
+            while (start <= action.text.size()) {
+              const std::size_t end = std::min(action.text.find('\n', start), action.text.size());
+              if (end > start) input.type(std::string_view(action.text).substr(start, end - start));
+              if (end == action.text.size()) break;
+              input.keyDown(key_code::returnKey);
+              input.keyUp(key_code::returnKey);
+              start = end + 1;
+            }
           } else if constexpr (std::is_same_v<Action, GrantAction>) {
             if (action.permission == Permission::accessibility)
               sim_->permissions().setAccessibilityTrusted(true);
@@ -403,6 +443,7 @@ class Player {
   std::size_t shownHeld_ = 0;
   std::optional<std::string> shownHint_;
   bool shownPill_ = false;
+  std::map<Uuid, std::vector<std::string>> shownNotes_;
   std::size_t shownAttachments_ = 0;
   std::string shownTerminalLine_;
 };

@@ -1,6 +1,13 @@
-// The notes capability's manifest, and the gesture it runs while active. Until the note windows
-// exist, a summoning click is only logged with the place it was made.
+// The notes capability's manifest, and what it runs while active: the note windows with their
+// store, the drop zone over their text and the ⌥ gesture that makes new notes. Hooks hold the
+// capability only while it is active; after deactivation they answer safe values.
 #include "capabilities/notes/notes_capability.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "capabilities/notes/note_labels.h"
 
 namespace moxel {
 
@@ -15,7 +22,7 @@ NotesCapability::NotesCapability(const Platform& platform)
       noteLog_(platform.fileSystem, platform.clock, platform.locations.homeFolder()) {}
 
 NotesCapability::~NotesCapability() {
-  summoner_.reset();
+  deactivate();
 }
 
 const CapabilityManifest& NotesCapability::staticManifest() {
@@ -32,13 +39,35 @@ const CapabilityManifest& NotesCapability::staticManifest() {
 
 void NotesCapability::activate(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
+  notes_ = std::make_unique<NotesController>(platform_, NoteStore::servicesOf(platform_),
+                                             settings_.folder(), noteLog_);
+  notes_->carriedScreenshots = [this] {
+    const auto host = host_.lock();
+    return host ? host->carried() : std::vector<HeldScreenshot>{};
+  };
+  notes_->onScreenshotsTaken = [this](const std::vector<Uuid>& ids) {
+    if (const auto host = host_.lock()) host->delivered(ids, addedToNoteHint(ids.size()));
+  };
+  notes_->restore();
+  if (const auto shared = host_.lock()) {
+    // Only the text takes a double-click as "add": the strips move the window and the chip
+    // opens the note's origin, so the zone and its hint cover the text alone.
+    shared->setDropZone(
+        DropZone(std::string(kDropZoneHint),
+                 [this](Point point) { return notes_ && notes_->textContainsPoint(point); }),
+        staticManifest().id);
+  }
   summoner_ = std::make_unique<NoteSummoner>(platform_, context_, settings_, noteLog_);
   summoner_->isBlocked = [this] {
     const auto host = host_.lock();
     return !host || host->isScreenBusy();
   };
-  summoner_->onSummon = [this](Point, const NoteOrigin& origin) {
-    log_.write("note from " + origin.label());
+  summoner_->isOverOwnWindow = [this](Point point) {
+    return notes_ && notes_->containsPoint(point);
+  };
+  summoner_->onSummon = [this](Point point, const NoteOrigin& origin) {
+    log_.write("note from " + std::string(rawValue(origin.kind)) + ": " + origin.label());
+    if (notes_) notes_->create(point, origin);
   };
   summoner_->start();
 }
@@ -46,7 +75,27 @@ void NotesCapability::activate(std::weak_ptr<MoxelHost> host) {
 void NotesCapability::deactivate() {
   if (summoner_) summoner_->stop();
   summoner_.reset();
+  if (notes_) {
+    // Closed but kept marked open, so the same windows come back at the next activation.
+    std::vector<Uuid> ids;
+    for (const auto& entry : notes_->open()) ids.push_back(entry.first);
+    for (const Uuid& id : ids) {
+      notes_->store().update(id, [](Note& note) { note.isOpen = true; });
+      notes_->closePanel(id);
+    }
+    notes_->store().flush();
+    notes_.reset();
+  }
+  if (const auto host = host_.lock()) host->setDropZone(std::nullopt, staticManifest().id);
   host_.reset();
+}
+
+MenuItems NotesCapability::menuItems() {
+  if (!notes_) return {};
+  std::set<Uuid> keeping;
+  for (const auto& entry : notes_->open()) keeping.insert(entry.first);
+  notes_->store().refresh(keeping);
+  return notes_->menuItems();
 }
 
 }  // namespace moxel

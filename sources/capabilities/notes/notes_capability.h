@@ -8,6 +8,7 @@
 #include "capabilities/notes/note_context.h"
 #include "capabilities/notes/note_log.h"
 #include "capabilities/notes/note_summoner.h"
+#include "capabilities/notes/notes_controller.h"
 #include "capabilities/notes/notes_settings.h"
 #include "kit/capability.h"
 #include "kit/finder.h"
@@ -29,9 +30,16 @@ class NotesCapability final : public Capability {
   const CapabilityManifest& manifest() const override { return staticManifest(); }
   void activate(std::weak_ptr<MoxelHost> host) override;
   void deactivate() override;
+  // "Recent Notes" and "Open Notes Folder", with the folder read afresh; none while inactive.
+  MenuItems menuItems() override;
 
   // The gesture while the capability is active, else null.
   const NoteSummoner* summoner() const { return summoner_.get(); }
+  // The note windows and their store while the capability is active, else null.
+  NotesController* notes() const { return notes_.get(); }
+
+  // The hint while cards are carried over an open note.
+  static constexpr std::string_view kDropZoneHint = "double-click to add to note";
 
  private:
   Platform platform_;
@@ -42,6 +50,7 @@ class NotesCapability final : public Capability {
   NoteContext context_;
   NotesSettings settings_;
   NoteLog noteLog_;
+  std::unique_ptr<NotesController> notes_;
   std::unique_ptr<NoteSummoner> summoner_;
 };
 

@@ -88,6 +88,10 @@ class SimWindows::OwnWindow final : public Window {
     if (record_->config.canBecomeKey) owner_->setKey(record_);
   }
 
+  void orderFront() override {
+    if (live()) record_->panel->orderFrontRegardless();
+  }
+
   void orderOut() override {
     if (!live()) return;
     record_->panel->orderOut();

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
 
 #include "capabilities/screenshots/recording_host.h"
 #include "support/sim_desktop_test.h"
@@ -65,6 +69,103 @@ TEST_F(NotesCapabilityTest, ActiveItRunsTheSummonGesture) {
   EXPECT_TRUE(sim().desktop().eventTaps().taps().empty());
   sim().scheduler().advance(1);
   EXPECT_TRUE(sim().scheduler().pending().empty());
+}
+
+// A host that carries given cards, remembers what it was told and keeps the drop zones.
+class NotesHost final : public MoxelHost {
+ public:
+  void carry(Image, double, Date, bool) override {}
+  void keptCopyFailed(Date) override {}
+  void carryRecording(std::filesystem::path, Image, double, double) override {}
+  void keepForRestore(Image, double, Date) override {}
+  std::vector<HeldScreenshot> carried() const override { return cards; }
+  void delivered(const std::vector<Uuid>& ids, const std::string& hint) override {
+    deliveries.push_back({ids, hint});
+    std::erase_if(cards, [&](const HeldScreenshot& card) {
+      return std::find(ids.begin(), ids.end(), card.id()) != ids.end();
+    });
+  }
+  void setCaptureUIVisible(bool, const std::string&) override {}
+  void setExclusive(bool, const std::string&) override {}
+  bool isScreenBusy() const override { return false; }
+  void setDropZone(std::optional<DropZone> zone, const std::string& owner) override {
+    if (zone)
+      zones.insert_or_assign(owner, *zone);
+    else
+      zones.erase(owner);
+  }
+  std::filesystem::path capturesFolder() const override { return "/captures"; }
+
+  std::vector<HeldScreenshot> cards;
+  std::vector<std::pair<std::vector<Uuid>, std::string>> deliveries;
+  std::map<std::string, DropZone> zones;
+};
+
+HeldScreenshot someCard(Date at) {
+  return HeldScreenshot(Image(8, 6, std::vector<std::uint32_t>(48, 0xFF2255AAu)), 1, at, false, 0,
+                        std::nullopt, std::nullopt);
+}
+
+// The whole way of a note: summoned with ⌥ and a click, written in, given two cards by a
+// double-click on its text, put away with the capability switched off, and back at the next
+// activation where it was.
+TEST_F(NotesCapabilityTest, ANoteIsSummonedFilledAndComesBackAfterReactivation) {
+  auto host = std::make_shared<NotesHost>();
+  NotesCapability capability(platform());
+  capability.activate(host);
+  ASSERT_NE(capability.notes(), nullptr);
+  ASSERT_EQ(host->zones.count("moxel.notes"), 1u);
+  EXPECT_EQ(host->zones.at("moxel.notes").hint, "double-click to add to note");
+
+  auto& hands = sim().desktop().input();
+  hands.moveTo({700, 600});
+  hands.flagsChanged(modifier::option);
+  sim().scheduler().advance(0.5);
+  ASSERT_TRUE(capability.summoner()->panel().model().visible);
+  hands.click({700, 600});
+  sim().scheduler().advance(0.1);
+  hands.flagsChanged(0);
+  sim().scheduler().advance(0.5);
+  ASSERT_EQ(capability.notes()->open().size(), 1u);
+  NoteWindow& w = *capability.notes()->open().begin()->second;
+  const Uuid id = w.noteID();
+  // The card's first plate lies where the pill was clicked.
+  EXPECT_EQ(w.window().frame(), (Rect{700 - 67, 900 - 600 - 251, 392, 312}));
+  EXPECT_TRUE(w.window().isKey());
+
+  hands.type("Hello");
+  sim().scheduler().advance(0.1);
+  EXPECT_EQ(w.model().text(), "Hello");
+
+  const Rect frame = w.window().frame();
+  const NoteWindow::Layout l = w.layout();
+  // Right of the first line's end, where the cards go on a line of their own below it.
+  const Point text{frame.x + l.text.x + 200, frame.maxY() - l.text.y - 10};
+  const Point header{frame.x + l.header.x + 150, frame.maxY() - l.header.y - 16};
+  EXPECT_TRUE(host->zones.at("moxel.notes").contains(text));
+  EXPECT_FALSE(host->zones.at("moxel.notes").contains(header));
+
+  host->cards = {someCard(sim().clock().now()), someCard(sim().clock().now())};
+  hands.doubleClick({text.x, 900 - text.y});
+  sim().scheduler().advance(0.1);
+  ASSERT_EQ(host->deliveries.size(), 1u);
+  EXPECT_EQ(host->deliveries[0].second, "added 2 to note");
+  EXPECT_THAT(w.model().text(), ::testing::StartsWith("Hello\n![screenshot](attachments/shot-"));
+
+  capability.deactivate();
+  EXPECT_TRUE(host->zones.empty());
+  sim().scheduler().advance(1);
+  NotesCapability again(platform());
+  again.activate(host);
+  ASSERT_EQ(again.notes()->open().size(), 1u);
+  EXPECT_EQ(again.notes()->open().begin()->first, id);
+  EXPECT_EQ(again.notes()->open().begin()->second->window().frame(), frame);
+  EXPECT_THAT(again.notes()->open().begin()->second->model().text(),
+              ::testing::StartsWith("Hello\n"));
+  const MenuItems items = again.menuItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->submenu[0]->title, "Hello");
+  again.deactivate();
 }
 
 }  // namespace

@@ -30,12 +30,15 @@ Date dateFrom(const struct statx_timestamp& t) {
 std::optional<FileEntry> statEntry(const fs::path& path) {
   struct statx info {};
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
-              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME | STATX_INO,
+              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME |
+                  STATX_INO,
               &info) != 0)
     return std::nullopt;
   FileEntry entry;
   entry.path = path;
   entry.isFolder = S_ISDIR(info.stx_mode);
+  entry.isSymbolicLink = S_ISLNK(info.stx_mode);
+  entry.isExecutable = (info.stx_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
   entry.size = info.stx_size;
   if (info.stx_mask & STATX_MTIME) entry.modified = dateFrom(info.stx_mtime);
   if (info.stx_mask & STATX_BTIME) entry.created = dateFrom(info.stx_btime);
@@ -130,6 +133,13 @@ std::optional<std::vector<FileEntry>> SimFileSystem::list(const fs::path& folder
 
 std::optional<FileEntry> SimFileSystem::entry(const fs::path& path) const {
   return statEntry(path);
+}
+
+std::optional<fs::path> SimFileSystem::realPath(const fs::path& path) const {
+  std::error_code error;
+  fs::path real = fs::canonical(path, error);
+  if (error) return std::nullopt;
+  return real;
 }
 
 std::optional<std::string> SimFileSystem::read(const fs::path& file) const {

@@ -19,6 +19,7 @@ class SimFileSystem final : public FileSystem {
   std::optional<std::vector<FileEntry>> list(const std::filesystem::path& folder,
                                              bool includeHidden = false) const override;
   std::optional<FileEntry> entry(const std::filesystem::path& path) const override;
+  std::optional<std::filesystem::path> realPath(const std::filesystem::path& path) const override;
   std::optional<std::string> read(const std::filesystem::path& file) const override;
   FileResult writeAtomically(const std::filesystem::path& file, std::string_view bytes) override;
   FileResult createExclusively(const std::filesystem::path& file, std::string_view bytes) override;

@@ -1,0 +1,37 @@
+// What one open note window knows of its note. Every edit of the text moves the note's edited
+// date to now and is handed on at once, so the store never lags behind what the user sees.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/notes/note.h"
+
+namespace moxel {
+
+class NoteModel {
+ public:
+  NoteModel(Note note, bool growsIn, bool focusOnOpen)
+      : note_(std::move(note)), growsIn_(growsIn), focusOnOpen_(focusOnOpen) {}
+
+  const Note& note() const { return note_; }
+  const std::string& text() const { return note_.text; }
+  bool growsIn() const { return growsIn_; }
+  bool focusOnOpen() const { return focusOnOpen_; }
+
+  // An equal text changes nothing; any other moves `updatedAt` to `now`, tells the observers
+  // and then `onChange` with the whole note.
+  void setText(std::string text, Date now);
+
+  // Told after every edit of the text, with the updated note.
+  std::function<void(const Note&)> onChange;
+  // Told whenever the note changed, for the window to show it again.
+  std::function<void()> onNoteChanged;
+
+ private:
+  Note note_;
+  bool growsIn_;
+  bool focusOnOpen_;
+};
+
+}  // namespace moxel

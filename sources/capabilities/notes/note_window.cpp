@@ -1,0 +1,543 @@
+// The window is laid out from its size alone, so the same rectangles draw the card and decide
+// what a press hits: the strips move the window, the grip resizes it, the buttons act, and the
+// text takes the rest. Gestures follow the pointer on the screen, not in the window, because the
+// window moves under it while it is dragged.
+#include "capabilities/notes/note_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "capabilities/notes/note_labels.h"
+#include "capabilities/notes/note_placement.h"
+#include "core/flow_layout.h"
+#include "core/resize_grip.h"
+#include "core/text/utf8.h"
+#include "kit/ui/card_shadow.h"
+#include "kit/ui/theme.h"
+#include "platform/key_events.h"
+
+namespace moxel {
+namespace {
+
+constexpr double kHeaderHeight = 32;
+constexpr double kFooterHeight = 26;
+constexpr double kFooterBottomInset = 3;
+constexpr double kTextInset = 14;
+constexpr double kThumbnailSpacing = 6;
+constexpr double kButtonSize = 20;
+constexpr Size kPlate{46, 34};
+// What the caret's placement reckons a character's width and a line's height to be, as parts of
+// the font size: the editor's text is set in one proportional face.
+constexpr double kMeanAdvance = 0.5;
+constexpr double kLineHeight = 1.2;
+// The chip label's mean advance at its 11.5-point size.
+constexpr double kChipAdvance = 6.2;
+constexpr std::int64_t kForwardDeleteKey = 117;
+constexpr std::int64_t kTabKey = 48;
+constexpr std::int64_t kZKey = 6;
+constexpr std::int64_t kXKey = 7;
+
+ViewPtr placed(ViewPtr view, Rect frame) {
+  return view->frame(frame.width, frame.height)
+      ->padding(EdgeInsets{frame.y, frame.x, 0, 0})
+      ->frame(View::Frame{.alignment = Alignment::topLeading()});
+}
+
+std::optional<TextCommand> commandFor(const KeyPress& press) {
+  const bool shift = (press.modifiers & modifier::shift) != 0;
+  switch (press.keyCode) {
+    case key_code::returnKey:
+      return TextCommand::insertNewline;
+    case key_code::deleteKey:
+      return TextCommand::deleteBackward;
+    case kForwardDeleteKey:
+      return TextCommand::deleteForward;
+    case kTabKey:
+      return TextCommand::insertTab;
+    case key_code::leftArrow:
+      return shift ? TextCommand::moveLeftAndModifySelection : TextCommand::moveLeft;
+    case key_code::rightArrow:
+      return shift ? TextCommand::moveRightAndModifySelection : TextCommand::moveRight;
+    case key_code::upArrow:
+      return TextCommand::moveToBeginningOfLine;
+    case key_code::downArrow:
+      return TextCommand::moveToEndOfLine;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The key's own character for the letters the shortcuts use, whatever the modifiers typed.
+std::u16string keyCharacter(const KeyPress& press) {
+  switch (press.keyCode) {
+    case key_code::a:
+      return u"a";
+    case kZKey:
+      return u"z";
+    case kXKey:
+      return u"x";
+    case key_code::c:
+      return u"c";
+    case key_code::v:
+      return u"v";
+    default:
+      break;
+  }
+  std::u16string key = toUtf16(press.characters);
+  std::transform(key.begin(), key.end(), key.begin(), [](char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  });
+  return key;
+}
+
+TextStyle styleOf(const StyledAttributes& a) {
+  TextStyle style{a.font, a.foreground, 1};
+  if (a.monospace) style.font.family = "monospace";
+  return style;
+}
+
+// A line's text pieces, one per run, side by side.
+std::vector<ViewPtr> linePieces(const std::u16string& s, const std::vector<StyledRun>& runs,
+                                std::int32_t from, std::int32_t to, const StyledAttributes& base,
+                                double& tallest) {
+  std::vector<ViewPtr> pieces;
+  tallest = base.font.size;
+  for (const StyledRun& r : runs) {
+    const std::int32_t a = std::max(r.start, from), b = std::min(r.start + r.length, to);
+    if (a >= b) continue;
+    tallest = std::max(tallest, r.attributes.font.size);
+    ViewPtr piece = text(toUtf8(std::u16string_view(s).substr(static_cast<std::size_t>(a),
+                                                              static_cast<std::size_t>(b - a))),
+                         styleOf(r.attributes))
+                        ->fixedSize();
+    if (r.attributes.background)
+      piece = piece->background(shape(Shape::roundedRectangle(3), {*r.attributes.background}));
+    if (r.attributes.underline || r.attributes.strikethrough) {
+      piece = piece->overlay(shape(Shape::rectangle(), {r.attributes.foreground})
+                                 ->frame(View::Frame{.height = 1, .maxWidth = 1e9}),
+                             r.attributes.underline ? Alignment::bottom() : Alignment::center());
+    }
+    pieces.push_back(piece);
+  }
+  if (pieces.empty()) pieces.push_back(text(" ", styleOf(base))->fixedSize());
+  return pieces;
+}
+
+// Line breaks of the text: the start of every line.
+std::vector<std::int32_t> lineStarts(const std::u16string& s) {
+  std::vector<std::int32_t> starts{0};
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] == u'\n') starts.push_back(static_cast<std::int32_t>(i + 1));
+  return starts;
+}
+
+ViewPtr trashSymbol(Color ink) {
+  return vstack(HorizontalAlignment::center, 1,
+                {shape(Shape::capsule(), {ink})->frame(9, 1.3),
+                 shape(Shape::roundedRectangle(1.5), {}, {Stroke{ink, 1.2, 0.6}})->frame(7, 8)});
+}
+
+ViewPtr xmarkSymbol(Color ink) {
+  return zstack({}, {shape(Shape::capsule(), {ink})->frame(10, 1.4)->rotation(45),
+                     shape(Shape::capsule(), {ink})->frame(10, 1.4)->rotation(-45)});
+}
+
+ViewPtr originSymbol(NoteOrigin::Kind kind, Color ink) {
+  if (kind == NoteOrigin::Kind::desktop) {
+    return vstack(HorizontalAlignment::center, 1,
+                  {shape(Shape::roundedRectangle(1.5), {}, {Stroke{ink, 1.2, 0.6}})->frame(12, 8),
+                   shape(Shape::capsule(), {ink})->frame(6, 1.2)});
+  }
+  return zstack({}, {shape(Shape::circle(), {}, {Stroke{ink, 1.1, 0.55}})->frame(11, 11),
+                     shape(Shape::capsule(), {}, {Stroke{ink, 1.0, 0.5}})->frame(5, 11),
+                     shape(Shape::rectangle(), {ink})->frame(11, 1)});
+}
+
+}  // namespace
+
+NoteWindow::NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& clock,
+                       TextClipboard& clipboard, std::shared_ptr<NoteModel> model, Rect frame,
+                       NoteWindowActions actions)
+    : scheduler_(scheduler),
+      clock_(clock),
+      model_(std::move(model)),
+      actions_(std::move(actions)),
+      editor_(clipboard),
+      shownAtSeconds_(clock.monotonicSeconds()) {
+  editor_.update(toUtf16(model_->text()));
+  editor_.onTextChange = [this](const std::u16string& text) { textChanged(text); };
+  editor_.onDoubleClick = [this]() -> std::optional<std::u16string> {
+    if (!actions_.doubleClick) return std::nullopt;
+    const auto lines = actions_.doubleClick();
+    if (!lines) return std::nullopt;
+    return toUtf16(*lines);
+  };
+  model_->onNoteChanged = [this] { refresh(); };
+  WindowConfig config;
+  config.title = "Note";
+  config.frame = frame;
+  config.level = window_layer::floating;
+  config.canBecomeKey = true;
+  config.nonActivating = true;
+  window_ = windows.makeWindow(config, *this);
+  refresh();
+}
+
+NoteWindow::~NoteWindow() {
+  labelTimer_.cancel();
+  model_->onNoteChanged = nullptr;
+  window_.reset();
+}
+
+void NoteWindow::orderFront(bool focus) {
+  if (focus)
+    window_->show();
+  else
+    window_->orderFront();
+  if (!labelTimer_.isActive()) {
+    labelTimer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kLabelRefreshSeconds, true,
+                                           [this] { refresh(); });
+  }
+}
+
+void NoteWindow::orderOut() {
+  labelTimer_.cancel();
+  window_->orderOut();
+}
+
+bool NoteWindow::cardContains(Point point) const {
+  return window_->isVisible() &&
+         window_->frame().insetBy(noteCardMargin, noteCardMargin).contains(point);
+}
+
+bool NoteWindow::textContains(Point point) const {
+  if (!window_->isVisible()) return false;
+  const Rect frame = window_->frame();
+  return layout().text.contains({point.x - frame.x, frame.maxY() - point.y});
+}
+
+NoteWindow::Layout NoteWindow::layout() const {
+  const Size size = window_->frame().size();
+  Layout l;
+  l.card = Rect{0, 0, size.width, size.height}.insetBy(noteCardMargin, noteCardMargin);
+  l.header = {l.card.x, l.card.y, l.card.width, kHeaderHeight};
+  const double buttonY = l.card.y + (kHeaderHeight - kButtonSize) / 2;
+  l.putAwayButton = {l.card.maxX() - 8 - kButtonSize, buttonY, kButtonSize, kButtonSize};
+  l.deleteButton = {l.putAwayButton.x - 6 - kButtonSize, buttonY, kButtonSize, kButtonSize};
+  // The chip is as wide as its label, which the text's mean advance estimates; the rest of
+  // the strip drags the window.
+  const double labelWidth =
+      static_cast<double>(toUtf16(model_->note().origin.label()).size()) * kChipAdvance;
+  l.chip = {l.card.x + 10, l.card.y + 5,
+            std::clamp(6 + 14 + 5 + labelWidth + 6, 0.0,
+                       std::max(0.0, l.deleteButton.x - 4 - l.card.x - 10)),
+            kHeaderHeight - 10};
+  l.footer = {l.card.x, l.card.maxY() - kFooterBottomInset - kFooterHeight, l.card.width,
+              kFooterHeight};
+  l.grip = {l.card.maxX() - 4 - 18, l.footer.y + (kFooterHeight - 18) / 2, 18, 18};
+  double bottom = l.footer.y;
+  const std::vector<Picture> found = pictures();
+  if (!found.empty()) {
+    std::vector<Size> sizes;
+    for (const Picture& p : found) sizes.push_back(p.size);
+    const double width = std::max(0.0, l.card.width - 2 * kTextInset);
+    const double height = flowLayoutSize(width, sizes, kThumbnailSpacing).height;
+    l.thumbnails = {l.card.x + kTextInset, l.footer.y - 4 - height, width, height};
+    const auto places = flowLayoutPlacements(l.thumbnails, sizes, kThumbnailSpacing);
+    for (std::size_t i = 0; i < found.size(); ++i)
+      l.pictures.push_back(
+          {{places[i].x, places[i].y, sizes[i].width, sizes[i].height}, found[i].path});
+    bottom = l.thumbnails.y - 4;
+  }
+  const double top = l.header.maxY() + 1 + 6;
+  l.text = {l.card.x + kTextInset, top, std::max(0.0, l.card.width - 2 * kTextInset),
+            std::max(0.0, bottom - top)};
+  return l;
+}
+
+// Loaded afresh on every build: notes are short and hold few pictures.
+std::vector<NoteWindow::Picture> NoteWindow::pictures() const {
+  std::vector<Picture> found;
+  if (!actions_.resolvePicture || !actions_.loadPicture) return found;
+  MarkdownStyler styler;
+  for (const std::u16string& target : styler.imageTargets(editor_.text())) {
+    const auto path = actions_.resolvePicture(toUtf8(target));
+    if (!path) continue;
+    auto image = actions_.loadPicture(*path);
+    if (!image) continue;
+    const auto size = thumbnailSize({double(image->width()), double(image->height())});
+    if (size) found.push_back({*path, std::move(*image), *size});
+  }
+  return found;
+}
+
+std::vector<std::string> NoteWindow::describe() const {
+  std::vector<std::string> lines;
+  const Note& note = model_->note();
+  lines.push_back("chip \"" + note.origin.label() + "\"");
+  const std::u16string& s = editor_.text();
+  const auto starts = lineStarts(s);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t from = static_cast<std::size_t>(starts[i]);
+    const std::size_t to =
+        i + 1 < starts.size() ? static_cast<std::size_t>(starts[i + 1] - 1) : s.size();
+    lines.push_back("| " + toUtf8(std::u16string_view(s).substr(from, to - from)));
+  }
+  for (const Picture& p : pictures()) {
+    lines.push_back("thumbnail " + p.path.filename().string() + " " +
+                    std::to_string(std::lround(p.size.width)) + "x" +
+                    std::to_string(std::lround(p.size.height)));
+  }
+  lines.push_back("label \"" + editedLabel(note.createdAt, note.updatedAt, clock_.now(), "en_US") +
+                  "\"");
+  return lines;
+}
+
+ViewPtr NoteWindow::textBody(const Layout& l) const {
+  const std::u16string& s = editor_.text();
+  const auto& runs = editor_.textView().storage().runs();
+  const StyledAttributes base = noteTextAttributes(MarkdownStyler::base());
+  const auto starts = lineStarts(s);
+  std::vector<ViewPtr> lines;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::int32_t from = starts[i];
+    const std::int32_t to =
+        i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<std::int32_t>(s.size());
+    double tallest = 0;
+    auto pieces = linePieces(s, runs, from, to, base, tallest);
+    lines.push_back(hstack(VerticalAlignment::bottom, 0, std::move(pieces)));
+  }
+  return vstack(HorizontalAlignment::leading, markdownParagraphSpacing + markdownLineSpacing,
+                std::move(lines))
+      ->frame(View::Frame{
+          .width = l.text.width, .height = l.text.height, .alignment = Alignment::topLeading()})
+      ->clip(Shape::rectangle())
+      ->tagged("note.text");
+}
+
+ViewPtr NoteWindow::body() const {
+  const Layout l = layout();
+  const bool grows = model_->growsIn();
+  const Shape cardShape = Shape::roundedRectangle(18);
+  std::vector<ViewPtr> card;
+  // The plate: springs open from the summon pill's size when the note is new.
+  ViewPtr plate =
+      shape(cardShape, {Color::white(0.42), Glass{Color::white(0.22)}},
+            {Stroke{Theme::hairlineStrong, 1, 0.5}, Stroke{Theme::rim().opacity(0.9), 1, 1}})
+          ->background(CardShadow{cardShape, hovering_ ? 1.0 : 0.5}.body());
+  if (grows && l.card.width > 0) {
+    const double from = std::min(kPlate.width / l.card.width, 1.0);
+    plate = plate->scale(AnimatedValue(from, 1, shownAtSeconds_, Animation::spring(0.34, 0.78)),
+                         UnitPoint::topLeading());
+  }
+  card.push_back(placed(plate, l.card)->tagged("note.card"));
+
+  std::vector<ViewPtr> content;
+  // Header: the origin chip and, while the pointer is over the note, the two buttons.
+  TextStyle chipStyle{Theme::font(11.5, FontWeight::medium), Theme::muted, 1};
+  chipStyle.truncation = TextTruncation::middle;
+  const Note& note = model_->note();
+  content.push_back(
+      placed(hstack(VerticalAlignment::center, 5,
+                    {originSymbol(note.origin.kind, Theme::muted)->frame(14, 14),
+                     text(note.origin.label(), chipStyle)})
+                 ->padding(EdgeInsets{3, 6, 3, 6})
+                 ->background(shape(Shape::capsule(), {Theme::slate.opacity(0.05)}))
+                 ->fixedSize()
+                 ->frame(View::Frame{.maxWidth = l.chip.width, .alignment = Alignment::leading()})
+                 ->tagged("note.origin"),
+             l.chip));
+  if (hovering_) {
+    content.push_back(placed(zstack({}, {shape(Shape::circle(), {Theme::slate.opacity(0.08)}),
+                                         trashSymbol(Theme::text)}),
+                             l.deleteButton)
+                          ->tagged("note.delete"));
+    content.push_back(placed(zstack({}, {shape(Shape::circle(), {Theme::slate.opacity(0.08)}),
+                                         xmarkSymbol(Theme::text)}),
+                             l.putAwayButton)
+                          ->tagged("note.putAway"));
+  }
+  content.push_back(placed(shape(Shape::rectangle(), {Theme::hairline}),
+                           {l.card.x + 12, l.header.maxY(), l.card.width - 24, 1}));
+  content.push_back(placed(textBody(l), l.text));
+  for (const Picture& p : pictures()) {
+    const auto place = std::find_if(l.pictures.begin(), l.pictures.end(),
+                                    [&](const auto& entry) { return entry.second == p.path; });
+    if (place == l.pictures.end()) continue;
+    content.push_back(placed(picture(p.image, p.size, true)
+                                 ->clip(Shape::roundedRectangle(8))
+                                 ->overlay(shape(Shape::roundedRectangle(8), {},
+                                                 {Stroke{Theme::hairlineStrong, 1, 0.5}}))
+                                 ->tagged("note.thumbnail"),
+                             place->first));
+  }
+  const double labelWidth = std::max(0.0, l.footer.width - 14 - 22);
+  content.push_back(
+      placed(text(editedLabel(note.createdAt, note.updatedAt, clock_.now(), "en_US"),
+                  TextStyle{Theme::font(11, FontWeight::regular), Theme::muted.opacity(0.85), 1})
+                 ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()})
+                 ->tagged("note.edited"),
+             {l.footer.x + 14, l.footer.y, labelWidth, l.footer.height}));
+  const Color gripInk = Theme::muted.opacity(0.45);
+  content.push_back(
+      placed(
+          zstack(
+              {},
+              {shape(Shape::capsule(), {gripInk})->frame(9.9, 1.2)->rotation(-45)->offset(0.5, 0.5),
+               shape(Shape::capsule(), {gripInk})
+                   ->frame(4.2, 1.2)
+                   ->rotation(-45)
+                   ->offset(2.5, 2.5)}),
+          l.grip)
+          ->tagged("note.grip"));
+  ViewPtr column =
+      zstack(Alignment::topLeading(), std::move(content))
+          ->frame(window_->frame().width, window_->frame().height, Alignment::topLeading());
+  if (grows)
+    column = column->opacity(AnimatedValue(0, 1, shownAtSeconds_ + 0.08, Animation::easeOut(0.18)));
+  card.push_back(column);
+  return zstack(Alignment::topLeading(), std::move(card))
+      ->frame(window_->frame().width, window_->frame().height, Alignment::topLeading());
+}
+
+void NoteWindow::refresh() {
+  if (window_) window_->setContent(body());
+}
+
+Point NoteWindow::screenPoint(Point windowPoint) const {
+  const Rect frame = window_->frame();
+  return {frame.x + windowPoint.x, frame.maxY() - windowPoint.y};
+}
+
+std::int32_t NoteWindow::indexAt(Point windowPoint) const {
+  const Layout l = layout();
+  const std::u16string& s = editor_.text();
+  const auto& runs = editor_.textView().storage().runs();
+  const auto starts = lineStarts(s);
+  double y = l.text.y;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::int32_t from = starts[i];
+    const std::int32_t to =
+        i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<std::int32_t>(s.size());
+    double size = 14;
+    for (const StyledRun& r : runs)
+      if (r.start < std::max(to, from + 1) && r.start + r.length > from)
+        size = std::max(size, r.attributes.font.size);
+    const double height = size * kLineHeight + markdownLineSpacing + markdownParagraphSpacing;
+    if (windowPoint.y < y + height || i + 1 == starts.size()) {
+      const double column = std::max(0.0, (windowPoint.x - l.text.x) / (size * kMeanAdvance));
+      return std::min(to, from + static_cast<std::int32_t>(std::lround(column)));
+    }
+    y += height;
+  }
+  return static_cast<std::int32_t>(s.size());
+}
+
+void NoteWindow::pointerDown(const PointerEvent& event) {
+  const Layout l = layout();
+  const Point p = event.location;
+  gestureStart_ = screenPoint(p);
+  frameAtStart_ = window_->frame();
+  gesture_ = Gesture::none;
+  if (!l.card.contains(p)) return;
+  if (!hovering_) {
+    hovering_ = true;
+    refresh();
+  }
+  // Each of these may close and destroy this window: nothing of it is touched afterwards.
+  if (l.putAwayButton.contains(p)) {
+    if (actions_.putAway) actions_.putAway();
+    return;
+  }
+  if (l.deleteButton.contains(p)) {
+    if (actions_.remove) actions_.remove();
+    return;
+  }
+  if (l.chip.contains(p)) {
+    if (actions_.openOrigin) actions_.openOrigin();
+    return;
+  }
+  if (l.grip.contains(p)) {
+    gesture_ = Gesture::resize;
+    return;
+  }
+  if (l.header.contains(p) || l.footer.contains(p)) {
+    gesture_ = Gesture::move;
+    return;
+  }
+  for (const auto& [rect, path] : l.pictures) {
+    if (rect.contains(p)) {
+      if (event.clickCount == 2 && actions_.openPicture) actions_.openPicture(path);
+      return;
+    }
+  }
+  gesture_ = Gesture::text;
+  const std::int32_t index = indexAt(p);
+  if (event.clickCount == 2 && editor_.doubleClick(index)) {
+    gesture_ = Gesture::none;
+    return;
+  }
+  editor_.textView().setSelection({index, 0});
+  refresh();
+}
+
+void NoteWindow::pointerDragged(const PointerEvent& event) {
+  const Point now = screenPoint(event.location);
+  if (gesture_ == Gesture::move) {
+    Rect moved = frameAtStart_;
+    moved.x += now.x - gestureStart_.x;
+    moved.y += now.y - gestureStart_.y;
+    window_->setFrame(moved);
+  } else if (gesture_ == Gesture::resize) {
+    window_->setFrame(resizedByGrip(frameAtStart_, gestureStart_, now));
+  }
+}
+
+void NoteWindow::pointerUp(const PointerEvent& event) {
+  pointerDragged(event);
+  gesture_ = Gesture::none;
+}
+
+bool NoteWindow::keyDown(const KeyPress& press) {
+  const bool command = (press.modifiers & modifier::command) != 0;
+  if (command || (press.modifiers & modifier::control) != 0) {
+    const KeyModifiers modifiers{.shift = (press.modifiers & modifier::shift) != 0,
+                                 .control = (press.modifiers & modifier::control) != 0,
+                                 .option = (press.modifiers & modifier::option) != 0,
+                                 .command = command};
+    const bool handled =
+        editor_.textView().performKeyEquivalent(modifiers, keyCharacter(press), window_->isKey());
+    if (handled) refresh();
+    return handled;
+  }
+  // Typed characters come as text; only the editing keys are commands.
+  if (!press.characters.empty() && press.keyCode != key_code::returnKey &&
+      press.keyCode != key_code::deleteKey && press.keyCode != kTabKey)
+    return false;
+  const auto command_ = commandFor(press);
+  if (!command_) return false;
+  editor_.textView().doCommand(*command_);
+  refresh();
+  return true;
+}
+
+void NoteWindow::insertText(std::string_view text) {
+  editor_.textView().insertText(toUtf16(text));
+  refresh();
+}
+
+bool NoteWindow::shouldClose() {
+  if (actions_.putAway) actions_.putAway();
+  return false;
+}
+
+void NoteWindow::frameChanged(Rect frame) {
+  refresh();
+  if (actions_.frameChanged) actions_.frameChanged(frame);
+}
+
+void NoteWindow::textChanged(const std::u16string& text) {
+  model_->setText(toUtf8(text), clock_.now());
+}
+
+}  // namespace moxel

@@ -1,0 +1,124 @@
+// One open note on the screen: a floating, non-activating window that can take the keyboard,
+// with a frosted card holding the header (origin chip, delete and put-away buttons), the
+// Markdown editor, the thumbnails of the note's pictures and the footer (edited label, resize
+// grip). The header and footer strips move the window; the grip resizes it with its top-left
+// corner held, never below the grip's minimum. The window hears its own input; what its buttons
+// do is the owner's business.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capabilities/notes/markdown_editor.h"
+#include "capabilities/notes/note_model.h"
+#include "core/image.h"
+#include "platform/clock.h"
+#include "platform/scheduler.h"
+#include "platform/timer_handle.h"
+#include "platform/window.h"
+#include "ui/view.h"
+
+namespace moxel {
+
+struct NoteWindowActions {
+  std::function<void()> putAway;
+  std::function<void()> remove;
+  std::function<void()> openOrigin;
+  // Asked on a double-click in the text for lines to insert there.
+  std::function<std::optional<std::string>()> doubleClick;
+  // After every move and resize, window-system space.
+  std::function<void(Rect)> frameChanged;
+  // The file a picture link names, when the note may show it.
+  std::function<std::optional<std::filesystem::path>(const std::string&)> resolvePicture;
+  // The picture at a path, loaded; absent when it does not load.
+  std::function<std::optional<Image>(const std::filesystem::path&)> loadPicture;
+  std::function<void(const std::filesystem::path&)> openPicture;
+};
+
+class NoteWindow final : public WindowDelegate {
+ public:
+  // The edited label is shown afresh this often, without any edit.
+  static constexpr double kLabelRefreshSeconds = 30;
+
+  NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& clock, TextClipboard& clipboard,
+             std::shared_ptr<NoteModel> model, Rect frame, NoteWindowActions actions);
+  ~NoteWindow() override;
+  NoteWindow(const NoteWindow&) = delete;
+  NoteWindow& operator=(const NoteWindow&) = delete;
+
+  const Uuid& noteID() const { return model_->note().id; }
+  NoteModel& model() { return *model_; }
+  const NoteModel& model() const { return *model_; }
+  Window& window() { return *window_; }
+  const Window& window() const { return *window_; }
+  MarkdownEditor& editor() { return editor_; }
+
+  // In front regardless of which application is active; with `focus` also the key window.
+  void orderFront(bool focus);
+  void orderOut();
+  // Whether a point (window-system space) lies on the visible card.
+  bool cardContains(Point point) const;
+  // Whether it lies on the visible text, where a double-click adds the carried cards.
+  bool textContains(Point point) const;
+
+  // What the window shows, one line a piece: the chip, each line of text, the thumbnails,
+  // the label.
+  std::vector<std::string> describe() const;
+  // The content, laid out in the window's size.
+  ViewPtr body() const;
+  // Shows again what changed (the edited label's time included).
+  void refresh();
+
+  // Where the pieces lie, in the window's points (origin top-left, y down).
+  struct Layout {
+    Rect card, header, chip, deleteButton, putAwayButton, text, thumbnails, footer, grip;
+    std::vector<std::pair<Rect, std::filesystem::path>> pictures;
+  };
+  Layout layout() const;
+
+  // WindowDelegate
+  void pointerDown(const PointerEvent& event) override;
+  void pointerDragged(const PointerEvent& event) override;
+  void pointerUp(const PointerEvent& event) override;
+  bool keyDown(const KeyPress& press) override;
+  void insertText(std::string_view text) override;
+  bool shouldClose() override;
+  void becameKey() override { refresh(); }
+  void resignedKey() override { refresh(); }
+  void frameChanged(Rect frame) override;
+
+ private:
+  enum class Gesture { none, move, resize, text };
+  struct Picture {
+    std::filesystem::path path;
+    Image image;
+    Size size;
+  };
+
+  std::vector<Picture> pictures() const;
+  Point screenPoint(Point windowPoint) const;
+  std::int32_t indexAt(Point windowPoint) const;
+  void textChanged(const std::u16string& text);
+  ViewPtr textBody(const Layout& l) const;
+
+  Scheduler& scheduler_;
+  const Clock& clock_;
+  std::shared_ptr<NoteModel> model_;
+  NoteWindowActions actions_;
+  MarkdownEditor editor_;
+  std::unique_ptr<Window> window_;
+  Gesture gesture_ = Gesture::none;
+  Point gestureStart_{};
+  Rect frameAtStart_{};
+  bool hovering_ = false;
+  double shownAtSeconds_ = 0;
+  // While the window is on the screen, the edited label is shown afresh.
+  TimerHandle labelTimer_;
+};
+
+}  // namespace moxel

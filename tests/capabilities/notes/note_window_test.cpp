@@ -1,0 +1,232 @@
+// A note window played with scripted hands on the simulated desktop: the strips move it, the
+// grip resizes it down to its minimum, typing reaches the note, Return continues a list, a
+// double-click adds the carried cards, and only pictures inside the attachments folder show.
+#include "capabilities/notes/note_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capabilities/notes/notes_controller.h"
+#include "kit/folders.h"
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr double kScreenHeight = 900;
+
+class NoteWindowTest : public SimDesktopTest {
+ protected:
+  NoteWindowTest()
+      : log(platform().fileSystem, platform().clock, sim().locations().homeFolder()),
+        notes(platform(), NoteStore::servicesOf(platform()), folder(), log) {}
+
+  fs::path folder() { return sim().locations().homeFolder() / "Documents" / "Moxel Notes"; }
+
+  // A note open at `frame` with `text`; its window.
+  NoteWindow& open(std::string text, Rect frame = {300, 200, 392, 312}) {
+    Note note;
+    note.id = Uuid::random();
+    note.text = std::move(text);
+    note.createdAt = note.updatedAt = sim().clock().now();
+    note.frame = frame;
+    note.isOpen = true;
+    notes.store().insert(note);
+    notes.store().write(note.id);
+    notes.restore();
+    sim().scheduler().advance(0);
+    id = note.id;
+    return *notes.window(note.id);
+  }
+
+  // A point given in the window's own points (top-left origin), on the screen.
+  Point onScreen(const NoteWindow& w, Point local) {
+    const Rect frame = w.window().frame();
+    return {frame.x + local.x, kScreenHeight - frame.maxY() + local.y};
+  }
+  Point center(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+  sim::SimInput& hands() { return sim().desktop().input(); }
+  void run() { sim().scheduler().advance(0.1); }
+
+  void writePicture(const fs::path& path, int width, int height) {
+    const auto png = platform().imageCodec.encodePNG(
+        Image(width, height, std::vector<std::uint32_t>(width * height, 0xFF884422u)), 1);
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()),
+               static_cast<std::streamsize>(png->size()));
+  }
+
+  NoteLog log;
+  NotesController notes;
+  Uuid id;
+};
+
+TEST_F(NoteWindowTest, TheStripsMoveTheWindowAndTheStoreKeepsTheFrame) {
+  NoteWindow& w = open("text");
+  const NoteWindow::Layout l = w.layout();
+  const Point header = onScreen(w, {l.header.x + 150, center(l.header).y});
+  hands().drag(header, {header.x + 40, header.y + 30});
+  run();
+  EXPECT_EQ(w.window().frame(), (Rect{340, 170, 392, 312}));
+  const Point footer = onScreen(w, {l.footer.x + 120, center(l.footer).y});
+  hands().drag(footer, {footer.x - 10, footer.y - 10});
+  run();
+  EXPECT_EQ(w.window().frame(), (Rect{330, 180, 392, 312}));
+  EXPECT_EQ(notes.store().note(id)->frame, (Rect{330, 180, 392, 312}));
+}
+
+// The grip keeps the top-left corner where it is and never goes below 278 × 208.
+TEST_F(NoteWindowTest, TheGripResizesWithTheTopLeftCornerHeld) {
+  const struct {
+    double dx, dy;
+    Size size;
+  } cases[] = {
+      {100, 50, {492, 362}},
+      {-1000, -1000, {278, 208}},
+      {0, 0, {392, 312}},
+  };
+  for (const auto& c : cases) {
+    NoteWindow& w = open("text", {300, 200, 392, 312});
+    const Point grip = onScreen(w, center(w.layout().grip));
+    hands().drag(grip, {grip.x + c.dx, grip.y + c.dy});
+    run();
+    const Rect frame = w.window().frame();
+    EXPECT_EQ(frame.size(), c.size) << c.dx;
+    EXPECT_EQ(frame.x, 300);
+    EXPECT_EQ(frame.maxY(), 512);
+    EXPECT_EQ(notes.store().note(id)->frame, frame);
+    notes.putAway(id);
+    run();
+  }
+}
+
+TEST_F(NoteWindowTest, TypingReachesTheNoteAndReturnContinuesTheList) {
+  NoteWindow& w = open("");
+  hands().click(onScreen(w, center(w.layout().text)));
+  run();
+  hands().type("# Plan");
+  hands().keyDown(key_code::returnKey);
+  hands().type("- milk");
+  hands().keyDown(key_code::returnKey);
+  hands().type("eggs");
+  run();
+  EXPECT_EQ(w.model().text(), "# Plan\n- milk\n- eggs");
+  EXPECT_EQ(notes.store().note(id)->text, "# Plan\n- milk\n- eggs");
+  EXPECT_THAT(w.describe(), Contains("| - eggs"));
+
+  hands().keyDown(6, modifier::command);  // ⌘Z takes the last typing back
+  run();
+  EXPECT_THAT(w.model().text(), ::testing::StartsWith("# Plan\n- milk"));
+  EXPECT_THAT(w.model().text(), Not(HasSubstr("eggs")));
+}
+
+TEST_F(NoteWindowTest, ADoubleClickInTheTextAddsTheCarriedCards) {
+  NoteWindow& w = open("Shots:");
+  std::vector<HeldScreenshot> cards{
+      HeldScreenshot(Image(20, 10, std::vector<std::uint32_t>(200, 0xFF000000u)), 1,
+                     sim().clock().now(), false, 0, std::nullopt, std::nullopt)};
+  notes.carriedScreenshots = [&] { return cards; };
+  std::vector<Uuid> taken;
+  notes.onScreenshotsTaken = [&](const std::vector<Uuid>& ids) { taken = ids; };
+
+  // The header is no place to add: a double-click there adds nothing.
+  hands().doubleClick(onScreen(w, {w.layout().header.x + 150, center(w.layout().header).y}));
+  run();
+  EXPECT_EQ(w.model().text(), "Shots:");
+  EXPECT_TRUE(notes.textContainsPoint({w.window().frame().x + center(w.layout().text).x,
+                                       w.window().frame().maxY() - center(w.layout().text).y}));
+  EXPECT_FALSE(notes.textContainsPoint({w.window().frame().x + w.layout().header.x + 150,
+                                        w.window().frame().maxY() - center(w.layout().header).y}));
+
+  hands().doubleClick(onScreen(w, center(w.layout().text)));
+  run();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_THAT(
+      w.model().text(),
+      ::testing::MatchesRegex("Shots:\n!\\[screenshot\\]\\(attachments/shot-[0-9a-f]{8}\\.png\\)"));
+  EXPECT_THAT(w.describe(), Contains(::testing::StartsWith("thumbnail shot-")));
+}
+
+// Only pictures inside the notes folder's attachments folder are shown or opened: a link out of
+// it, however written, shows nothing and opens nothing.
+TEST_F(NoteWindowTest, OnlyPicturesInsideTheAttachmentsFolderShow) {
+  writePicture(folder() / "attachments" / "wide.png", 100, 10);
+  writePicture(folder() / "attachments" / "tall.png", 10, 20);
+  const fs::path secret = sim().locations().homeFolder() / "Pictures" / "secret.png";
+  writePicture(secret, 10, 10);
+  fs::create_symlink(secret, folder() / "attachments" / "link.png");
+  NoteWindow& w = open(
+      "![a](attachments/wide.png) ![b](attachments/tall.png)\n"
+      "![x](../../Pictures/secret.png)\n"
+      "![y](attachments/../../../Pictures/secret.png)\n"
+      "![z](" +
+      secret.string() +
+      ")\n"
+      "![l](attachments/link.png)\n"
+      "![g](attachments/gone.png)\n"
+      "![w](https://example.com/a.png)");
+  const auto lines = w.describe();
+  EXPECT_THAT(lines, Contains("thumbnail wide.png 270x27"));
+  EXPECT_THAT(lines, Contains("thumbnail tall.png 32x64"));
+  EXPECT_THAT(lines, Not(Contains(AllOf(StartsWith("thumbnail"), HasSubstr("secret")))));
+  EXPECT_THAT(lines, Not(Contains(AllOf(StartsWith("thumbnail"), HasSubstr("link.png")))));
+  ASSERT_EQ(w.layout().pictures.size(), 2u);
+
+  // A double-click on a thumbnail opens that file, and only such a file.
+  hands().doubleClick(onScreen(w, center(w.layout().pictures[0].first)));
+  run();
+  EXPECT_THAT(sim().workspace().openedURLs(),
+              ElementsAre(folderURL(folder() / "attachments" / "wide.png")));
+}
+
+TEST_F(NoteWindowTest, TheLabelSaysCreatedUntilTheFirstEditAndKeepsTime) {
+  NoteWindow& w = open("");
+  EXPECT_EQ(w.describe().back(), "label \"Created just now\"");
+  sim().scheduler().advance(120);
+  EXPECT_EQ(w.describe().back(), "label \"Created 2 minutes ago\"");
+  w.model().setText("typed", sim().clock().now());
+  EXPECT_EQ(w.describe().back(), "label \"Edited just now\"");
+}
+
+TEST_F(NoteWindowTest, SettingTheSameTextChangesNothing) {
+  NoteWindow& w = open("same");
+  int told = 0;
+  w.model().onChange = [&](const Note&) { ++told; };
+  const Date before = w.model().note().updatedAt;
+  sim().scheduler().advance(5);
+  w.model().setText("same", sim().clock().now());
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(w.model().note().updatedAt, before);
+  w.model().setText("other", sim().clock().now());
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(w.model().note().updatedAt, sim().clock().now());
+}
+
+// The put-away button closes the window from inside its own press.
+TEST_F(NoteWindowTest, ThePutAwayButtonClosesTheWindowFromItsOwnPress) {
+  NoteWindow& w = open("keep me");
+  const Point button = onScreen(w, center(w.layout().putAwayButton));
+  hands().click(button);
+  run();
+  EXPECT_EQ(notes.window(id), nullptr);
+  ASSERT_NE(notes.store().note(id), nullptr);
+  EXPECT_FALSE(notes.store().note(id)->isOpen);
+}
+
+}  // namespace
+}  // namespace moxel
