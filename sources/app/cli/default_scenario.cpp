@@ -1,12 +1,12 @@
 // Written against the default desktop's places: the text editor around (250, 240), the
 // terminal (720, 240), the Finder folder (1190, 240), the canvas (250, 670) and the browser
-// page (720, 670); the desktop itself shows at the bottom right.
+// page (720, 670); the desktop itself shows at the bottom right, where the note is summoned.
 #include "app/cli/default_scenario.h"
 
 namespace moxel::cli {
 
 std::string_view defaultScenario() {
-  return R"(# The built-in scenario of the run command: the road of a screenshot, from the key press
+  return R"scenario(# The built-in scenario of the run command: the road of a screenshot, from the key press
 # to the paste, and on.
 
 # A first launch: nothing is granted yet, so the welcome guide shows and the application
@@ -75,8 +75,41 @@ snapshot 07-shaken-off
 menu "Restore Last Screenshot"
 wait 1
 snapshot 08-restored
+
+# Notes: ⌥ held on the empty desktop brings the pill under the pointer, and a click on it opens
+# a note there. What is typed is styled as it comes: a heading, a list that Return continues
+# (and a Return on an empty item ends), a bold word and a link.
+move 1000 520
+wait 0.6
+press alt
+wait 0.5
+snapshot 09-summon-pill
+click 1000 520
+wait 0.2
+release alt
+wait 0.8
+type "# Trip plan\n- book the train\npack the **light** bag\n\nSee [the map](https://example.com/map)"
+wait 0.5
+
+# The restored card, carried over the note's text: "double-click to add to note". A
+# double-click there adds it as a picture, shown under the text.
+move 1240 680
+wait 0.1
+move 1250 690
+wait 0.6
+double-click 1250 690
+wait 1.5
+snapshot 10-note
+
+# Put away with its button, and found again under "Recent Notes" in the status menu, where it
+# was. It stays open at the quit, so the next run on this home shows it at once.
+click 1263 519
+wait 1
+menu "Recent Notes" "Trip plan"
+wait 1
+snapshot 11-note-reopened
 menu "Quit Moxel Dazuvu"
-)";
+)scenario";
 }
 
 }  // namespace moxel::cli

@@ -26,10 +26,8 @@ constexpr double kTextInset = 14;
 constexpr double kThumbnailSpacing = 6;
 constexpr double kButtonSize = 20;
 constexpr Size kPlate{46, 34};
-// What the caret's placement reckons a character's width and a line's height to be, as parts of
-// the font size: the editor's text is set in one proportional face.
-constexpr double kMeanAdvance = 0.5;
-constexpr double kLineHeight = 1.2;
+// Between the lines of the text, as drawn.
+constexpr double kLineGap = markdownParagraphSpacing + markdownLineSpacing;
 // The chip label's mean advance at its 11.5-point size.
 constexpr double kChipAdvance = 6.2;
 constexpr std::int64_t kForwardDeleteKey = 117;
@@ -123,6 +121,42 @@ std::vector<ViewPtr> linePieces(const std::u16string& s, const std::vector<Style
   return pieces;
 }
 
+TextWeight layoutWeight(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::medium:
+      return TextWeight::medium;
+    case FontWeight::semibold:
+      return TextWeight::semibold;
+    case FontWeight::bold:
+    case FontWeight::heavy:
+    case FontWeight::black:
+      return TextWeight::bold;
+    default:
+      return TextWeight::regular;
+  }
+}
+
+std::uint32_t argb(Color c) {
+  const auto part = [](double v) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+  };
+  return part(c.alpha) << 24 | part(c.red) << 16 | part(c.green) << 8 | part(c.blue);
+}
+
+// The look of a run as the text layout takes it.
+TextAttributes layoutAttributes(const StyledAttributes& a) {
+  TextAttributes out;
+  out.family = a.font.family;
+  out.size = a.font.size;
+  out.weight = layoutWeight(a.font.weight);
+  out.monospace = a.monospace;
+  out.oblique = a.obliqueness != 0;
+  out.underline = a.underline;
+  out.strikethrough = a.strikethrough;
+  out.color = argb(a.foreground);
+  return out;
+}
+
 // Line breaks of the text: the start of every line.
 std::vector<std::int32_t> lineStarts(const std::u16string& s) {
   std::vector<std::int32_t> starts{0};
@@ -156,10 +190,11 @@ ViewPtr originSymbol(NoteOrigin::Kind kind, Color ink) {
 }  // namespace
 
 NoteWindow::NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& clock,
-                       TextClipboard& clipboard, std::shared_ptr<NoteModel> model, Rect frame,
-                       NoteWindowActions actions)
+                       TextLayoutEngine& textLayout, TextClipboard& clipboard,
+                       std::shared_ptr<NoteModel> model, Rect frame, NoteWindowActions actions)
     : scheduler_(scheduler),
       clock_(clock),
+      textLayout_(textLayout),
       model_(std::move(model)),
       actions_(std::move(actions)),
       editor_(clipboard),
@@ -307,8 +342,7 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
     auto pieces = linePieces(s, runs, from, to, base, tallest);
     lines.push_back(hstack(VerticalAlignment::bottom, 0, std::move(pieces)));
   }
-  return vstack(HorizontalAlignment::leading, markdownParagraphSpacing + markdownLineSpacing,
-                std::move(lines))
+  return vstack(HorizontalAlignment::leading, kLineGap, std::move(lines))
       ->frame(View::Frame{
           .width = l.text.width, .height = l.text.height, .alignment = Alignment::topLeading()})
       ->clip(Shape::rectangle())
@@ -409,6 +443,8 @@ Point NoteWindow::screenPoint(Point windowPoint) const {
   return {frame.x + windowPoint.x, frame.maxY() - windowPoint.y};
 }
 
+// Each line is laid out as it is drawn, one line of runs without wrapping, so the caret lands
+// where the click was.
 std::int32_t NoteWindow::indexAt(Point windowPoint) const {
   const Layout l = layout();
   const std::u16string& s = editor_.text();
@@ -419,16 +455,24 @@ std::int32_t NoteWindow::indexAt(Point windowPoint) const {
     const std::int32_t from = starts[i];
     const std::int32_t to =
         i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<std::int32_t>(s.size());
-    double size = 14;
-    for (const StyledRun& r : runs)
-      if (r.start < std::max(to, from + 1) && r.start + r.length > from)
-        size = std::max(size, r.attributes.font.size);
-    const double height = size * kLineHeight + markdownLineSpacing + markdownParagraphSpacing;
-    if (windowPoint.y < y + height || i + 1 == starts.size()) {
-      const double column = std::max(0.0, (windowPoint.x - l.text.x) / (size * kMeanAdvance));
-      return std::min(to, from + static_cast<std::int32_t>(std::lround(column)));
+    AttributedText line;
+    line.text = s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    line.base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
+    for (const StyledRun& r : runs) {
+      const std::int32_t a = std::max(r.start, from), b = std::min(r.start + r.length, to);
+      if (a < b)
+        line.runs.push_back({{static_cast<std::size_t>(a - from), static_cast<std::size_t>(b - a)},
+                             layoutAttributes(r.attributes)});
     }
-    y += height;
+    const auto laid = textLayout_.layout(line, std::nullopt);
+    const double height = laid->size().height;
+    // Below the last line is the end of the text, as a click under a text view's text is.
+    if (i + 1 == starts.size() && windowPoint.y >= y + height) break;
+    if (windowPoint.y < y + height + kLineGap || i + 1 == starts.size()) {
+      const std::size_t at = laid->indexAt({windowPoint.x - l.text.x, height / 2});
+      return from + static_cast<std::int32_t>(std::min<std::size_t>(at, line.text.size()));
+    }
+    y += height + kLineGap;
   }
   return static_cast<std::int32_t>(s.size());
 }

@@ -19,6 +19,7 @@
 #include "core/image.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
+#include "platform/text_layout.h"
 #include "platform/timer_handle.h"
 #include "platform/window.h"
 #include "ui/view.h"
@@ -45,7 +46,8 @@ class NoteWindow final : public WindowDelegate {
   // The edited label is shown afresh this often, without any edit.
   static constexpr double kLabelRefreshSeconds = 30;
 
-  NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& clock, TextClipboard& clipboard,
+  NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& clock,
+             TextLayoutEngine& textLayout, TextClipboard& clipboard,
              std::shared_ptr<NoteModel> model, Rect frame, NoteWindowActions actions);
   ~NoteWindow() override;
   NoteWindow(const NoteWindow&) = delete;
@@ -108,6 +110,7 @@ class NoteWindow final : public WindowDelegate {
 
   Scheduler& scheduler_;
   const Clock& clock_;
+  TextLayoutEngine& textLayout_;
   std::shared_ptr<NoteModel> model_;
   NoteWindowActions actions_;
   MarkdownEditor editor_;

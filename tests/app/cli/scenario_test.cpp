@@ -191,6 +191,36 @@ TEST(ScenarioReading, ModifiersArePressedAndReleasedOnTheirOwn) {
         << row.text;
 }
 
+// Inside quotes \n is a Return and \" a quote; any other backslash is typed as it is.
+TEST(ScenarioReading, TypedTextKeepsItsEscapes) {
+  struct Row {
+    std::string line;
+    std::string typed;
+  };
+  const Row rows[] = {
+      {R"(type "plain words")", "plain words"},
+      {R"(type "# Title\n- item")", "# Title\n- item"},
+      {R"(type "say \"hi\"")", "say \"hi\""},
+      {R"(type "C:\path")", "C:\\path"},
+  };
+  for (const Row& row : rows) {
+    const auto reading = readScenario(row.line);
+    ASSERT_THAT(reading.errors, IsEmpty()) << row.line;
+    EXPECT_EQ(std::get<TypeAction>(reading.scenario->steps.at(0).action).text, row.typed)
+        << row.line;
+  }
+  const Row mistakes[] = {
+      {"type", "expected \"type \"TEXT\", with \\n for Return and \\\" for a quote\""},
+      {R"(type "")", "there is nothing to type"},
+      {R"(type "open)", "the quote opened here is not closed"},
+      {R"(type "a\")", "the quote opened here is not closed"},
+      {R"(type "a" "b")", "expected \"type \"TEXT\", with \\n for Return and \\\" for a quote\""},
+  };
+  for (const Row& row : mistakes)
+    EXPECT_THAT(readScenario(row.line).errors, ElementsAre(ScenarioError{1, row.typed}))
+        << row.line;
+}
+
 TEST(ScenarioReading, TheBuiltInScenarioReadsCleanly) {
   const auto reading = readScenario(defaultScenario());
   EXPECT_THAT(reading.errors, IsEmpty());
@@ -334,7 +364,7 @@ TEST_F(ScenarioPlayerTest, HoldingOptionOnEmptySpaceShowsTheSummonPill) {
            "> press and hold alt  (line 9)",
            "notes: summon pill shown under the pointer at (1300, 850)",
            "> click at (1300, 850)  (line 11)",
-           "[MoxelCursor] note from Desktop",
+           "[MoxelCursor] note from desktop: Desktop",
            "notes: summon pill hidden",
        }) {
     const std::size_t found = text.find(event, at);
@@ -379,12 +409,31 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
            "chose \"Restore Last Screenshot\"",
            "companion: carries 1 card",
            "companion: hint \"restored\"",
+           "notes: summon pill shown under the pointer at (1000, 520)",
+           "[MoxelCursor] note from desktop: Desktop",
+           "notes: a note window shows\n",
+           "  label \"Created just now\"",
+           "notes: a note window shows\n",
+           "  | # Trip plan\n",
+           "  | - book the train\n",
+           "  | - pack the **light** bag\n",
+           "  | See [the map](https://example.com/map)\n",
+           "companion: hint \"double-click to add to note\"",
+           "companion: hint \"added to note\"",
+           "  | See [the map](https://example.com/map)\n",
+           "  | ![screenshot](attachments/shot-",
+           "  thumbnail shot-",
+           "notes: a note window closed",
+           "chose \"Trip plan\"",
+           "notes: a note window shows",
            "application terminated",
+           "file left: home/Documents/Moxel Notes/Trip plan.md",
+           "file left: home/Documents/Moxel Notes/attachments/shot-",
            "file left: home/Documents/Screenshot ",
            "file left: home/Pictures/Moxel Dazuvu/Screenshot ",
        }) {
     const std::size_t found = text.find(event, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event;
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event << "\n" << text;
     at = found + 1;
   }
 
@@ -399,7 +448,29 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
   int snapshots = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder_ / "run"))
     if (entry.path().extension() == ".png") ++snapshots;
-  EXPECT_EQ(snapshots, 8);
+  EXPECT_EQ(snapshots, 11);
+
+  // The note's file holds what was typed and the attachment's line.
+  const std::filesystem::path notes = folder_ / "run" / "home" / "Documents" / "Moxel Notes";
+  std::ifstream file(notes / "Trip plan.md");
+  const std::string note((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(note, HasSubstr("\n# Trip plan\n- book the train\n- pack the **light** bag\n"));
+  EXPECT_THAT(note, HasSubstr("\n![screenshot](attachments/shot-"));
+
+  // A second run on that home has the note back at the start, where it was.
+  std::ostringstream again;
+  PlayOptions second{.outputFolder = folder_ / "again",
+                     .homeFolder = folder_ / "run" / "home",
+                     .resourcesFolder = {}};
+  EXPECT_EQ(playScenario(*reading.scenario, second, again), 0);
+  const std::string replay = again.str();
+  const std::size_t granted = replay.find("capability on: moxel.notes");
+  const std::size_t shown = replay.find("notes: a note window shows\n");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_LT(granted, shown);
+  EXPECT_LT(shown, replay.find("> key cmd+shift+4"));
+  EXPECT_THAT(replay.substr(shown), ::testing::StartsWith("notes: a note window shows\n"));
+  EXPECT_NE(replay.find("  | # Trip plan\n", shown), std::string::npos);
 }
 
 }  // namespace
