@@ -409,8 +409,8 @@ ViewPtr NoteWindow::body() const {
   content.push_back(
       placed(text(editedLabel(note.createdAt, note.updatedAt, clock_.now(), "en_US"),
                   TextStyle{Theme::font(11, FontWeight::regular), Theme::muted.opacity(0.85), 1})
-                 ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()})
-                 ->tagged("note.edited"),
+                 ->tagged("note.edited")
+                 ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()}),
              {l.footer.x + 14, l.footer.y, labelWidth, l.footer.height}));
   const Color gripInk = Theme::muted.opacity(0.45);
   content.push_back(

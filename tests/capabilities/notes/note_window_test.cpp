@@ -203,6 +203,22 @@ TEST_F(NoteWindowTest, TheLabelSaysCreatedUntilTheFirstEditAndKeepsTime) {
   EXPECT_EQ(w.describe().back(), "label \"Edited just now\"");
 }
 
+// The footer's label is shown afresh every 30 s without any edit.
+TEST_F(NoteWindowTest, TheShownLabelMovesOnWithoutAnEdit) {
+  NoteWindow& w = open("");
+  const auto shownLabel = [&] {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    const LaidOutView* label = content ? content->find("note.edited") : nullptr;
+    const auto* text = label ? label->view->as<View::Text>() : nullptr;
+    return text ? text->string : std::string("(none)");
+  };
+  EXPECT_EQ(shownLabel(), "Created just now");
+  sim().scheduler().advance(59);
+  EXPECT_EQ(shownLabel(), "Created just now");
+  sim().scheduler().advance(31);
+  EXPECT_EQ(shownLabel(), "Created 1 minute ago");
+}
+
 TEST_F(NoteWindowTest, SettingTheSameTextChangesNothing) {
   NoteWindow& w = open("same");
   int told = 0;
