@@ -18,7 +18,9 @@ NotesCapability::NotesCapability(const Platform& platform)
       webAccessibility_(platform.runningApplications, platform.accessibility),
       context_({platform.accessibility, platform.windowList, platform.runningApplications, finder_,
                 webAccessibility_}),
-      settings_(platform.defaults, platform.locations.homeFolder()),
+      settings_(
+          std::make_shared<NotesSettings>(platform.defaults, platform.locations.homeFolder())),
+      folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations),
       noteLog_(platform.fileSystem, platform.clock, platform.locations.homeFolder()) {}
 
 NotesCapability::~NotesCapability() {
@@ -40,7 +42,7 @@ const CapabilityManifest& NotesCapability::staticManifest() {
 void NotesCapability::activate(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
   notes_ = std::make_unique<NotesController>(platform_, NoteStore::servicesOf(platform_),
-                                             settings_.folder(), noteLog_);
+                                             settings_->folder(), noteLog_);
   notes_->carriedScreenshots = [this] {
     const auto host = host_.lock();
     return host ? host->carried() : std::vector<HeldScreenshot>{};
@@ -57,7 +59,7 @@ void NotesCapability::activate(std::weak_ptr<MoxelHost> host) {
                  [this](Point point) { return notes_ && notes_->textContainsPoint(point); }),
         staticManifest().id);
   }
-  summoner_ = std::make_unique<NoteSummoner>(platform_, context_, settings_, noteLog_);
+  summoner_ = std::make_unique<NoteSummoner>(platform_, context_, *settings_, noteLog_);
   summoner_->isBlocked = [this] {
     const auto host = host_.lock();
     return !host || host->isScreenBusy();
@@ -88,6 +90,19 @@ void NotesCapability::deactivate() {
   }
   if (const auto host = host_.lock()) host->setDropZone(std::nullopt, staticManifest().id);
   host_.reset();
+}
+
+// The rows stay with the capability, since their buttons act on them; a folder chosen while the
+// capability is inactive is only stored, and the next controller starts in it.
+ViewPtr NotesCapability::settingsView() {
+  if (!rows_) {
+    rows_ = std::make_unique<NotesSettingsRows>(settings_, folders_,
+                                                [this](const std::filesystem::path& folder) {
+                                                  if (notes_) notes_->switchFolder(folder);
+                                                });
+  }
+  ViewContext context{animator_, platform_.clock.monotonicSeconds()};
+  return rows_->body(context);
 }
 
 MenuItems NotesCapability::menuItems() {

@@ -12,6 +12,7 @@
 #include "capabilities/notes/notes_settings.h"
 #include "kit/capability.h"
 #include "kit/finder.h"
+#include "kit/folders.h"
 #include "kit/moxel_log.h"
 #include "kit/web_accessibility.h"
 #include "platform/platform.h"
@@ -32,6 +33,8 @@ class NotesCapability final : public Capability {
   void deactivate() override;
   // "Recent Notes" and "Open Notes Folder", with the folder read afresh; none while inactive.
   MenuItems menuItems() override;
+  // The notes folder and the summon switch.
+  ViewPtr settingsView() override;
 
   // The gesture while the capability is active, else null.
   const NoteSummoner* summoner() const { return summoner_.get(); }
@@ -48,7 +51,10 @@ class NotesCapability final : public Capability {
   Finder finder_;
   WebAccessibility webAccessibility_;
   NoteContext context_;
-  NotesSettings settings_;
+  std::shared_ptr<NotesSettings> settings_;
+  Folders folders_;
+  ViewAnimator animator_;
+  std::unique_ptr<NotesSettingsRows> rows_;
   NoteLog noteLog_;
   std::unique_ptr<NotesController> notes_;
   std::unique_ptr<NoteSummoner> summoner_;

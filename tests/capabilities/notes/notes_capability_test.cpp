@@ -71,6 +71,26 @@ TEST_F(NotesCapabilityTest, ActiveItRunsTheSummonGesture) {
   EXPECT_TRUE(sim().scheduler().pending().empty());
 }
 
+bool showsText(const ViewPtr& view, const std::string& wanted) {
+  if (!view) return false;
+  if (const auto* text = view->as<View::Text>(); text && text->string == wanted) return true;
+  return std::any_of(view->children().begin(), view->children().end(),
+                     [&](const ViewPtr& child) { return showsText(child, wanted); });
+}
+
+// The settings window shows the folder and the summon switch under the capability's switch,
+// whether or not it is active.
+TEST_F(NotesCapabilityTest, ItsSettingsAreTheFolderAndTheSummonSwitch) {
+  NotesCapability capability(platform());
+  ViewPtr view = capability.settingsView();
+  EXPECT_TRUE(showsText(view, "Notes folder"));
+  EXPECT_TRUE(showsText(view, "Hold ⌥ on empty space for a note"));
+  auto host = std::make_shared<test::RecordingHost>(platform().clock, "/captures");
+  capability.activate(host);
+  EXPECT_TRUE(showsText(capability.settingsView(), "Notes folder"));
+  capability.deactivate();
+}
+
 // A host that carries given cards, remembers what it was told and keeps the drop zones.
 class NotesHost final : public MoxelHost {
  public:
