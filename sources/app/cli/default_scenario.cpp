@@ -99,11 +99,15 @@ move 1250 690
 wait 0.6
 double-click 1250 690
 wait 1.5
+
+# The grip in the footer's corner makes the note larger, its top-left corner held.
+drag 1268 711 to 1318 831
+wait 0.5
 snapshot 10-note
 
 # Put away with its button, and found again under "Recent Notes" in the status menu, where it
 # was. It stays open at the quit, so the next run on this home shows it at once.
-click 1263 519
+click 1313 519
 wait 1
 menu "Recent Notes" "Trip plan"
 wait 1

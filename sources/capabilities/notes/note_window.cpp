@@ -328,21 +328,67 @@ std::vector<std::string> NoteWindow::describe() const {
   return lines;
 }
 
-ViewPtr NoteWindow::textBody(const Layout& l) const {
+std::vector<NoteWindow::TextLine> NoteWindow::textLines(double width) const {
   const std::u16string& s = editor_.text();
   const auto& runs = editor_.textView().storage().runs();
-  const StyledAttributes base = noteTextAttributes(MarkdownStyler::base());
+  const TextAttributes base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
   const auto starts = lineStarts(s);
-  std::vector<ViewPtr> lines;
+  std::vector<TextLine> lines;
+  double y = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::int32_t from = starts[i];
     const std::int32_t to =
         i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<std::int32_t>(s.size());
-    double tallest = 0;
-    auto pieces = linePieces(s, runs, from, to, base, tallest);
-    lines.push_back(hstack(VerticalAlignment::bottom, 0, std::move(pieces)));
+    AttributedText line;
+    line.text = s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    line.base = base;
+    for (const StyledRun& r : runs) {
+      const std::int32_t a = std::max(r.start, from), b = std::min(r.start + r.length, to);
+      if (a < b)
+        line.runs.push_back({{static_cast<std::size_t>(a - from), static_cast<std::size_t>(b - a)},
+                             layoutAttributes(r.attributes)});
+    }
+    std::shared_ptr<TextLayout> laid = textLayout_.layout(line, std::max(width, 1.0));
+    const double height = laid->size().height;
+    lines.push_back({from, to, y, std::move(laid)});
+    y += height + kLineGap;
   }
-  return vstack(HorizontalAlignment::leading, kLineGap, std::move(lines))
+  return lines;
+}
+
+// Each line of the text is laid out to the editor's width, and every line it wraps into is drawn
+// where the layout put it, so what is drawn and where a click lands agree.
+ViewPtr NoteWindow::textBody(const Layout& l) const {
+  const std::u16string& s = editor_.text();
+  const auto& runs = editor_.textView().storage().runs();
+  const StyledAttributes base = noteTextAttributes(MarkdownStyler::base());
+  std::vector<ViewPtr> pieces;
+  const auto lines = textLines(l.text.width);
+  for (const TextLine& line : lines) {
+    for (const LineBox& box : line.layout->lines()) {
+      const std::int32_t a = line.from + static_cast<std::int32_t>(box.range.location);
+      const std::int32_t b =
+          std::min(line.to, line.from + static_cast<std::int32_t>(box.range.end()));
+      double tallest = 0;
+      pieces.push_back(placed(
+          hstack(VerticalAlignment::bottom, 0, linePieces(s, runs, a, b, base, tallest))
+              ->fixedSize(),
+          {box.frame.x, line.top + box.frame.y, std::max(box.frame.width, 1.0), box.frame.height}));
+    }
+  }
+  // The caret, while the note has the keyboard.
+  const StyledRange selection = editor_.textView().selection();
+  if (window_ && window_->isKey() && selection.length == 0) {
+    for (const TextLine& line : lines) {
+      if (selection.location < line.from || selection.location > line.to) continue;
+      const Rect caret =
+          line.layout->caretRect(static_cast<std::size_t>(selection.location - line.from));
+      pieces.push_back(placed(shape(Shape::rectangle(), {Theme::text})->tagged("note.caret"),
+                              {caret.x, line.top + caret.y, 1.5, caret.height}));
+      break;
+    }
+  }
+  return zstack(Alignment::topLeading(), std::move(pieces))
       ->frame(View::Frame{
           .width = l.text.width, .height = l.text.height, .alignment = Alignment::topLeading()})
       ->clip(Shape::rectangle())
@@ -443,38 +489,24 @@ Point NoteWindow::screenPoint(Point windowPoint) const {
   return {frame.x + windowPoint.x, frame.maxY() - windowPoint.y};
 }
 
-// Each line is laid out as it is drawn, one line of runs without wrapping, so the caret lands
-// where the click was.
+// Below the last line is the end of the text, as a click under a text view's text is.
 std::int32_t NoteWindow::indexAt(Point windowPoint) const {
   const Layout l = layout();
-  const std::u16string& s = editor_.text();
-  const auto& runs = editor_.textView().storage().runs();
-  const auto starts = lineStarts(s);
-  double y = l.text.y;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::int32_t from = starts[i];
-    const std::int32_t to =
-        i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<std::int32_t>(s.size());
-    AttributedText line;
-    line.text = s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    line.base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
-    for (const StyledRun& r : runs) {
-      const std::int32_t a = std::max(r.start, from), b = std::min(r.start + r.length, to);
-      if (a < b)
-        line.runs.push_back({{static_cast<std::size_t>(a - from), static_cast<std::size_t>(b - a)},
-                             layoutAttributes(r.attributes)});
+  const auto lines = textLines(l.text.width);
+  const double y = windowPoint.y - l.text.y;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
+    const double bottom = line.top + line.layout->size().height;
+    const bool last = i + 1 == lines.size();
+    if (last && y >= bottom) break;
+    if (y < bottom + kLineGap || last) {
+      const std::size_t at = line.layout->indexAt(
+          {windowPoint.x - l.text.x, std::clamp(y - line.top, 0.0, bottom - line.top - 0.5)});
+      return line.from + static_cast<std::int32_t>(std::min<std::size_t>(
+                             at, static_cast<std::size_t>(line.to - line.from)));
     }
-    const auto laid = textLayout_.layout(line, std::nullopt);
-    const double height = laid->size().height;
-    // Below the last line is the end of the text, as a click under a text view's text is.
-    if (i + 1 == starts.size() && windowPoint.y >= y + height) break;
-    if (windowPoint.y < y + height + kLineGap || i + 1 == starts.size()) {
-      const std::size_t at = laid->indexAt({windowPoint.x - l.text.x, height / 2});
-      return from + static_cast<std::int32_t>(std::min<std::size_t>(at, line.text.size()));
-    }
-    y += height + kLineGap;
   }
-  return static_cast<std::int32_t>(s.size());
+  return static_cast<std::int32_t>(editor_.text().size());
 }
 
 void NoteWindow::pointerDown(const PointerEvent& event) {

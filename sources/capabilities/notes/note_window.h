@@ -106,6 +106,15 @@ class NoteWindow final : public WindowDelegate {
   Point screenPoint(Point windowPoint) const;
   std::int32_t indexAt(Point windowPoint) const;
   void textChanged(const std::u16string& text);
+  // One line of the text (between line breaks), laid out to the editor's width; `top` in the
+  // text's own points.
+  struct TextLine {
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    double top = 0;
+    std::shared_ptr<TextLayout> layout;
+  };
+  std::vector<TextLine> textLines(double width) const;
   ViewPtr textBody(const Layout& l) const;
 
   Scheduler& scheduler_;
