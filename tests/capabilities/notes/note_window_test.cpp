@@ -135,6 +135,27 @@ TEST_F(NoteWindowTest, TypingReachesTheNoteAndReturnContinuesTheList) {
   EXPECT_THAT(w.model().text(), Not(HasSubstr("eggs")));
 }
 
+// A long line wraps to the note's width; a click on its second part lands there, and a click
+// below the text puts the caret at its end.
+TEST_F(NoteWindowTest, ClicksLandWhereTheWrappedTextIsDrawn) {
+  NoteWindow& w = open("first words of a line long enough to wrap in a note this narrow\nlast");
+  const Rect text = w.layout().text;
+  hands().click(onScreen(w, {text.x + 1, text.y + 20 + 2}));
+  run();
+  hands().type("X");
+  run();
+  const std::size_t at = w.model().text().find('X');
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(at, 10u);
+  EXPECT_LT(at, w.model().text().find('\n'));
+
+  hands().click(onScreen(w, {text.x + 5, text.maxY() - 2}));
+  run();
+  hands().type("!");
+  run();
+  EXPECT_EQ(w.model().text().back(), '!');
+}
+
 TEST_F(NoteWindowTest, ADoubleClickInTheTextAddsTheCarriedCards) {
   NoteWindow& w = open("Shots:");
   std::vector<HeldScreenshot> cards{
