@@ -245,6 +245,12 @@ bool NoteWindow::cardContains(Point point) const {
          window_->frame().insetBy(noteCardMargin, noteCardMargin).contains(point);
 }
 
+void NoteWindow::setHovering(bool hovering) {
+  if (hovering == hovering_) return;
+  hovering_ = hovering;
+  refresh();
+}
+
 bool NoteWindow::textContains(Point point) const {
   if (!window_->isVisible()) return false;
   const Rect frame = window_->frame();
@@ -516,10 +522,7 @@ void NoteWindow::pointerDown(const PointerEvent& event) {
   frameAtStart_ = window_->frame();
   gesture_ = Gesture::none;
   if (!l.card.contains(p)) return;
-  if (!hovering_) {
-    hovering_ = true;
-    refresh();
-  }
+  setHovering(true);
   // Each of these may close and destroy this window: nothing of it is touched afterwards.
   if (l.putAwayButton.contains(p)) {
     if (actions_.putAway) actions_.putAway();

@@ -68,6 +68,10 @@ class NoteWindow final : public WindowDelegate {
   // Whether it lies on the visible text, where a double-click adds the carried cards.
   bool textContains(Point point) const;
 
+  // The pointer is over the card: the header shows its two buttons and the card lifts.
+  void setHovering(bool hovering);
+  bool hovering() const { return hovering_; }
+
   // What the window shows, one line a piece: the chip, each line of text, the thumbnails,
   // the label.
   std::vector<std::string> describe() const;

@@ -48,10 +48,26 @@ NotesController::NotesController(const Platform& platform, NoteStore::Services s
       files_(services.files),
       log_(log),
       store_(std::move(services), std::move(folder)),
-      clipboard_(platform.pasteboard) {}
+      clipboard_(platform.pasteboard) {
+  EventTapOptions options;
+  options.kind = TapKind::listenOnly;
+  options.mask = eventMaskBit(EventType::mouseMoved);
+  pointerTap_ = platform_.eventTaps.createTap(options, platform_.scheduler.mainQueue(),
+                                              [this, alive = alive_](const InputEvent& event) {
+                                                if (*alive) pointerMoved(event.location);
+                                                return TapVerdict::pass;
+                                              });
+  if (pointerTap_) pointerTap_->setEnabled(true);
+}
+
+void NotesController::pointerMoved(Point global) {
+  const Point point = platform_.displays.windowSystemFromGlobal(global);
+  for (const auto& [id, window] : open_) window->setHovering(window->cardContains(point));
+}
 
 NotesController::~NotesController() {
   *alive_ = false;
+  pointerTap_.reset();
   open_.clear();
   closing_.clear();
 }

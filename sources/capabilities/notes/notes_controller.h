@@ -75,6 +75,7 @@ class NotesController {
 
  private:
   void show(const Note& note, bool growsIn, bool focus);
+  void pointerMoved(Point global);
   std::vector<ScreenArea> screens() const;
   std::optional<ScreenArea> mainScreen() const;
   std::optional<std::filesystem::path> attach(const HeldScreenshot& card,
@@ -89,6 +90,8 @@ class NotesController {
   // Windows closed from inside their own callbacks wait here until the main queue's next turn.
   std::vector<std::unique_ptr<NoteWindow>> closing_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Watches the pointer go over and off the notes, for their hover state.
+  std::unique_ptr<EventTap> pointerTap_;
 };
 
 }  // namespace moxel

@@ -254,6 +254,22 @@ TEST_F(NoteWindowTest, SettingTheSameTextChangesNothing) {
   EXPECT_EQ(w.model().note().updatedAt, sim().clock().now());
 }
 
+// The two header buttons show only while the pointer is over the note.
+TEST_F(NoteWindowTest, TheHeaderButtonsShowWhileThePointerIsOverTheNote) {
+  NoteWindow& w = open("text");
+  const auto buttonsShown = [&] {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    return content && content->find("note.putAway") && content->find("note.delete");
+  };
+  EXPECT_FALSE(buttonsShown());
+  hands().moveTo(onScreen(w, center(w.layout().text)));
+  run();
+  EXPECT_TRUE(buttonsShown());
+  hands().moveTo(onScreen(w, {5, 5}));  // the transparent margin is not the note
+  run();
+  EXPECT_FALSE(buttonsShown());
+}
+
 // The put-away button closes the window from inside its own press.
 TEST_F(NoteWindowTest, ThePutAwayButtonClosesTheWindowFromItsOwnPress) {
   NoteWindow& w = open("keep me");

@@ -49,7 +49,8 @@ TEST_F(NotesCapabilityTest, ActiveItRunsTheSummonGesture) {
   NotesCapability capability(platform());
   capability.activate(host);
   ASSERT_NE(capability.summoner(), nullptr);
-  EXPECT_EQ(sim().desktop().eventTaps().taps().size(), 2u);
+  // The summoner's two and the notes' pointer watch.
+  EXPECT_EQ(sim().desktop().eventTaps().taps().size(), 3u);
 
   sim().desktop().input().moveTo({700, 600});
   sim().desktop().input().flagsChanged(modifier::option);
