@@ -158,7 +158,7 @@ class AncestorChain {
 
  private:
   struct Node {
-    explicit Node(AccessibilityElement element) : element(std::move(element)) {}
+    explicit Node(AccessibilityElement nodeElement) : element(std::move(nodeElement)) {}
     AccessibilityElement element;
     bool parentRead = false;
     bool roleRead = false;

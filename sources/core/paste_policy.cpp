@@ -48,8 +48,10 @@ bool useRememberedClipboard(std::optional<ChangeCount> rememberedCount, ChangeCo
   return *age <= rememberedClipboardMaxAge;
 }
 
-OutcomeRules::OutcomeRules(bool hasProbe, bool isCanvas)
-    : hasProbe(hasProbe), noReadTimeout(isCanvas ? 1.0 : 1.6), isCanvas(isCanvas) {}
+OutcomeRules::OutcomeRules(bool targetHasProbe, bool targetIsCanvas)
+    : hasProbe(targetHasProbe),
+      noReadTimeout(targetIsCanvas ? 1.0 : 1.6),
+      isCanvas(targetIsCanvas) {}
 
 Outcome OutcomeRules::evaluate(double elapsed, int reads, bool probeChanged) const {
   if (probeChanged) return Outcome::accepted;

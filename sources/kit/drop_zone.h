@@ -10,8 +10,8 @@
 namespace moxel {
 
 struct DropZone {
-  DropZone(std::string hint, std::function<bool(Point)> contains)
-      : contains(std::move(contains)), hint(std::move(hint)) {}
+  DropZone(std::string zoneHint, std::function<bool(Point)> containsPoint)
+      : contains(std::move(containsPoint)), hint(std::move(zoneHint)) {}
 
   // Main thread only; the point is in the window system's space. A zone whose owner is gone
   // answers false.

@@ -47,7 +47,7 @@ class AccessibilityElement {
   // The platform's side of a handle. Only an Accessibility implementation makes one, derived
   // with whatever it needs to find the element again; others treat it as opaque.
   struct Reference {
-    explicit Reference(std::uint64_t identity) : identity(identity) {}
+    explicit Reference(std::uint64_t elementIdentity) : identity(elementIdentity) {}
     virtual ~Reference() = default;
     // Equal for handles on the same element, whichever query produced them.
     const std::uint64_t identity;

@@ -49,8 +49,8 @@ struct AnimatedValue {
   AnimatedValue() = default;
   // A value that does not move.
   AnimatedValue(double constant) : from(constant), to(constant) {}  // NOLINT: implicit on purpose
-  AnimatedValue(double from, double to, double startSeconds, Animation animation)
-      : from(from), to(to), startSeconds(startSeconds), animation(animation) {}
+  AnimatedValue(double fromValue, double toValue, double startAt, Animation curve)
+      : from(fromValue), to(toValue), startSeconds(startAt), animation(curve) {}
 
   // The interpolated number at `nowSeconds`, before the effect.
   double rawValueAt(double nowSeconds) const;

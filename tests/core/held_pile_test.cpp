@@ -129,7 +129,7 @@ TEST(HeldPile, RestoreAtExactlyTheTTLStillBringsTheBatchBack) {
 class HeldPileWithCards : public ::testing::Test {
  protected:
   HeldPileWithCards() {
-    for (const Card& c : {a, b, c, d}) pile.push(c);
+    for (const Card& each : {a, b, c, d}) pile.push(each);
   }
   Card a = card("a"), b = card("b"), c = card("c"), d = card("d");
   Pile pile = hostPile();

@@ -224,7 +224,7 @@ TEST_P(ShellQuotedInRealShell, RandomBytesReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellQuotedInRealShell,
                          ::testing::Values("/bin/sh", "/bin/bash", "/bin/zsh"),
-                         [](const auto& info) { return fs::path(info.param).filename().string(); });
+                         [](const auto& row) { return fs::path(row.param).filename().string(); });
 
 }  // namespace
 }  // namespace moxel

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"EaseInOut", Animation::easeInOut(0.42), 15 - 1e-6, 15 + 1e-6},
                       // Half of its settling time in, a stiff spring is all but there.
                       CurveCase{"Spring", Animation::spring(0.22, 0.72), 19.5, 20.5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Animation, UnderdampedSpringOvershootsOnceItsResponseHasPassed) {
   const Animation spring = Animation::spring(0.22, 0.72);

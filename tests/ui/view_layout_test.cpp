@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kWindow,
                    {0, 0, 20, 10}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ViewLayout, RestingFrameCarriesEveryEnclosingOffsetAtItsEndValue) {
   FixedAdvanceMeasurer measurer;

@@ -5,8 +5,8 @@
 
 namespace moxel::cli {
 
-Transcript::Transcript(std::ostream& out)
-    : std::ostream(static_cast<std::streambuf*>(this)), out_(out) {}
+Transcript::Transcript(std::ostream& destination)
+    : std::ostream(static_cast<std::streambuf*>(this)), out_(destination) {}
 
 Transcript::~Transcript() {
   if (!pending_.empty()) emitLine();

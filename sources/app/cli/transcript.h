@@ -13,7 +13,7 @@ namespace moxel::cli {
 class Transcript final : private std::streambuf, public std::ostream {
  public:
   // Complete lines go to `out`, led by the time.
-  explicit Transcript(std::ostream& out);
+  explicit Transcript(std::ostream& destination);
   ~Transcript() override;
 
   // The seconds to show; 0 until set, for lines written before the clock exists.

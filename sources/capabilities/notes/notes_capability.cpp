@@ -61,8 +61,8 @@ void NotesCapability::activate(std::weak_ptr<MoxelHost> host) {
   }
   summoner_ = std::make_unique<NoteSummoner>(platform_, context_, *settings_, noteLog_);
   summoner_->isBlocked = [this] {
-    const auto host = host_.lock();
-    return !host || host->isScreenBusy();
+    const auto alive = host_.lock();
+    return !alive || alive->isScreenBusy();
   };
   summoner_->isOverOwnWindow = [this](Point point) {
     return notes_ && notes_->containsPoint(point);

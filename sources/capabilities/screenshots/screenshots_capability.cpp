@@ -219,7 +219,7 @@ void ScreenshotsCapability::captured(const ScreenshotMonitor::Capture& capture) 
     saver_.save(capture.image(), capture.scale(), capture.timestamp(), host->capturesFolder(),
                 [weakHost = host_, takenAt = capture.timestamp()](bool saved) {
                   if (saved) return;
-                  if (const auto host = weakHost.lock()) host->keptCopyFailed(takenAt);
+                  if (const auto alive = weakHost.lock()) alive->keptCopyFailed(takenAt);
                 });
   }
   host->carry(capture.image(), capture.scale(), capture.timestamp(), keep);

@@ -541,9 +541,9 @@ class BundledFontsTest : private FreshFolder, public AppShellFontsTest {
  protected:
   BundledFontsTest() : AppShellFontsTest(withResources(FreshFolder::path)) {}
   const std::filesystem::path& resources() const { return FreshFolder::path; }
-  void file(const std::filesystem::path& path) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
+  void file(const std::filesystem::path& name) {
+    std::filesystem::create_directories(name.parent_path());
+    std::ofstream(name) << "x";
   }
 };
 

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"GarbageWithStrings",
                  Bytes{0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x80, 0x00, 0xC3, 0x00, 0x41},
                  Strings{"\xEF\xBF\xBD"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 class ScreenshotProcessTableTest : public SimDesktopTest {
  protected:

@@ -24,9 +24,9 @@ bool isApplicationNode(SimNodeId id) {
 }
 
 struct SimElementReference final : AccessibilityElement::Reference {
-  SimElementReference(std::uint64_t identity, const SimAccessibility* owner, ProcessId pid,
-                      SimNodeId node)
-      : Reference(identity), owner(owner), pid(pid), node(node) {}
+  SimElementReference(std::uint64_t elementIdentity, const SimAccessibility* source,
+                      ProcessId process, SimNodeId nodeId)
+      : Reference(elementIdentity), owner(source), pid(process), node(nodeId) {}
   const SimAccessibility* owner;
   ProcessId pid;
   SimNodeId node;  // 0 for the system-wide element

@@ -27,9 +27,9 @@ bool wants(const TapRecord& tap, EventType type) {
 }  // namespace
 
 struct SimEventTaps::Shared : std::enable_shared_from_this<SimEventTaps::Shared> {
-  Shared(const Clock& clock, Scheduler& scheduler, const PermissionAuthority& permissions)
-      : clock(clock),
-        permissions(permissions),
+  Shared(const Clock& systemClock, Scheduler& scheduler, const PermissionAuthority& authority)
+      : clock(systemClock),
+        permissions(authority),
         server(scheduler.makeSerialQueue("sim.window-server")) {}
 
   const Clock& clock;

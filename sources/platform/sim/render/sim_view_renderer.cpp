@@ -529,8 +529,10 @@ struct SimViewRenderer::Caches {
     bool used = true;
   };
 
-  explicit Caches(const SimFonts& fonts)
-      : fonts(fonts), context(fonts.makeContext()), generation(fonts.generation()) {}
+  explicit Caches(const SimFonts& sharedFonts)
+      : fonts(sharedFonts),
+        context(sharedFonts.makeContext()),
+        generation(sharedFonts.generation()) {}
   ~Caches() {
     clearLayouts();
     g_object_unref(context);

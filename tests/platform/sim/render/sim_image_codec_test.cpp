@@ -72,7 +72,7 @@ class SimImageCodecTest : public ::testing::TestWithParam<Format> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, SimImageCodecTest, ::testing::Values(Format::PNG, Format::TIFF),
-                         [](const auto& info) { return formatName(info.param); });
+                         [](const auto& row) { return formatName(row.param); });
 
 TEST_P(SimImageCodecTest, OpaquePixelsComeBackExactly) {
   const Image image = opaqueNoise(37, 23);
