@@ -44,11 +44,11 @@ void NotesCapability::activate(std::weak_ptr<MoxelHost> host) {
   notes_ = std::make_unique<NotesController>(platform_, NoteStore::servicesOf(platform_),
                                              settings_->folder(), noteLog_);
   notes_->carriedScreenshots = [this] {
-    const auto host = host_.lock();
-    return host ? host->carried() : std::vector<HeldScreenshot>{};
+    const auto current = host_.lock();
+    return current ? current->carried() : std::vector<HeldScreenshot>{};
   };
   notes_->onScreenshotsTaken = [this](const std::vector<Uuid>& ids) {
-    if (const auto host = host_.lock()) host->delivered(ids, addedToNoteHint(ids.size()));
+    if (const auto current = host_.lock()) current->delivered(ids, addedToNoteHint(ids.size()));
   };
   notes_->restore();
   if (const auto shared = host_.lock()) {
