@@ -23,6 +23,9 @@
 // libjpeg's header needs the standard I/O declarations before it.
 #include <jpeglib.h>
 
+#include "platform/sim/render/sim_pixel_rows.h"
+#include "platform/sim/render/sim_png_writer.h"
+
 namespace moxel::sim {
 namespace {
 
@@ -66,41 +69,6 @@ bool isOpaque(const Image& image) {
   return true;
 }
 
-void rowToRGB(const std::uint32_t* from, int width, std::uint8_t* to) {
-  for (int x = 0; x < width; ++x, to += 3) {
-    const std::uint32_t p = from[x];
-    to[0] = std::uint8_t(p >> 16);
-    to[1] = std::uint8_t(p >> 8);
-    to[2] = std::uint8_t(p);
-  }
-}
-
-// Premultiplied ARGB words to straight RGBA bytes. Screens are mostly opaque, which needs no
-// arithmetic at all.
-void rowToStraightRGBA(const std::uint32_t* from, int width, std::uint8_t* to) {
-  for (int x = 0; x < width; ++x, to += 4) {
-    const std::uint32_t p = from[x];
-    const std::uint32_t a = p >> 24;
-    if (a == 0xFF) {
-      to[0] = std::uint8_t(p >> 16);
-      to[1] = std::uint8_t(p >> 8);
-      to[2] = std::uint8_t(p);
-      to[3] = 0xFF;
-    } else if (a == 0) {
-      std::memset(to, 0, 4);
-    } else {
-      // Rounded to nearest; a colour above its alpha (not a valid premultiplied pixel) clips.
-      const auto straight = [a](std::uint32_t c) {
-        return std::uint8_t(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-      };
-      to[0] = straight((p >> 16) & 0xFF);
-      to[1] = straight((p >> 8) & 0xFF);
-      to[2] = straight(p & 0xFF);
-      to[3] = std::uint8_t(a);
-    }
-  }
-}
-
 // Straight RGBA bytes to premultiplied ARGB, in place: each word is read before it is written.
 void straightRGBAToPremultiplied(std::uint32_t* pixels, std::size_t count) {
   auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels);
@@ -129,18 +97,6 @@ bool fits(std::uint64_t width, std::uint64_t height) {
 }
 void pngIgnoreWarning(png_structp, png_const_charp) {}
 
-void pngAppend(png_structp png, png_bytep data, std::size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  bool failed = false;
-  try {
-    out->insert(out->end(), data, data + length);
-  } catch (const std::bad_alloc&) {
-    failed = true;
-  }
-  if (failed) png_error(png, "out of memory");
-}
-void pngFlush(png_structp) {}
-
 struct PNGSource {
   const std::uint8_t* data;
   std::size_t size;
@@ -152,40 +108,6 @@ void pngTake(png_structp png, png_bytep to, std::size_t length) {
   if (length > source->size - source->position) png_error(png, "truncated");
   std::memcpy(to, source->data + source->position, length);
   source->position += length;
-}
-
-// Kept out of the function that calls setjmp, whose locals a jump may leave stale.
-void writePNGRows(png_structp png, const Image& image, bool opaque, std::uint8_t* row) {
-  const std::uint32_t* from = image.pixels();
-  for (int y = 0; y < image.height(); ++y, from += image.width()) {
-    if (opaque) {
-      rowToRGB(from, image.width(), row);
-    } else {
-      rowToStraightRGBA(from, image.width(), row);
-    }
-    png_write_row(png, row);
-  }
-}
-
-bool writePNG(png_structp png, png_infop info, const Image& image, bool opaque,
-              png_uint_32 pixelsPerMetre, Bytes& out, std::uint8_t* row) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, &out, pngAppend, pngFlush);
-  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
-               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
-  // Screen content is long runs and rows much like the one above. A fast zlib level with the
-  // up filter alone keeps nearly all of the default's compression (adaptive filters, level 6)
-  // at a fraction of its time, on flat windows and on photographic wallpapers alike; see
-  // bench/png_bench.cpp.
-  png_set_compression_level(png, 2);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_compression_buffer_size(png, 1 << 18);
-  png_write_info(png, info);
-  writePNGRows(png, image, opaque, row);
-  png_write_end(png, nullptr);
-  return true;
 }
 
 struct PNGHeader {
@@ -223,9 +145,11 @@ bool readPNGHeader(png_structp png, png_infop info, PNGSource& source, PNGHeader
   return true;
 }
 
+// Reads on to the end chunk, so a file cut short after its last row is not taken for whole.
 bool readPNGRows(png_structp png, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
+  png_read_end(png, nullptr);
   return true;
 }
 
@@ -435,24 +359,7 @@ bool startsWith(const Bytes& bytes, std::initializer_list<std::uint8_t> prefix) 
 std::optional<Bytes> SimImageCodec::encodePNG(const Image& image, double scale) const {
   if (image.isNull()) return std::nullopt;
   const double pixelsPerMetre = kPointsPerInch * usableScale(scale) / kMetresPerInch;
-  const auto ppm = png_uint_32(std::lround(std::clamp(pixelsPerMetre, 1.0, 2147483647.0)));
-  const bool opaque = isOpaque(image);
-
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngIgnoreWarning);
-  if (!png) return std::nullopt;
-  png_infop info = png_create_info_struct(png);
-  std::optional<Bytes> result;
-  try {
-    std::vector<std::uint8_t> row(std::size_t(image.width()) * 4);
-    Bytes out;
-    out.reserve(std::size_t(image.width()) * image.height() / 2);
-    if (info && writePNG(png, info, image, opaque, ppm, out, row.data())) result = std::move(out);
-  } catch (const std::bad_alloc&) {
-    result.reset();
-  }
-  png_destroy_write_struct(&png, info ? &info : nullptr);
-  return result;
+  return writePNG(image, std::uint32_t(std::lround(std::clamp(pixelsPerMetre, 1.0, 2147483647.0))));
 }
 
 std::optional<Bytes> SimImageCodec::encodeTIFF(const Image& image, double scale) const {

@@ -1,6 +1,6 @@
-// PNG, TIFF and JPEG files for the simulated desktop, through libpng, libtiff and libjpeg. A PNG
-// is made on every kept capture, paste and save while the receiving application waits, so the
-// PNG writer is tuned for speed on screen content rather than for the smallest file.
+// PNG, TIFF and JPEG files for the simulated desktop. PNG files are written by the desktop's
+// own writer (sim_png_writer.h) and read through libpng; TIFF and JPEG go through libtiff and
+// libjpeg.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,48 @@
+// The console table, with each benchmark's time and counters kept for a summary printed after
+// it. With --benchmark_repetitions=N --benchmark_report_aggregates_only=true the runs arrive
+// only as their mean, median and spread; the median then stands for the benchmark.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace moxel::bench {
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Figures {
+    double milliseconds = 0;  // real time per iteration
+    std::map<std::string, double> counters;
+  };
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      Figures f;
+      f.milliseconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+      for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
+      // Repetitions shown one by one keep the fastest; the median replaces them when it comes.
+      const std::string name = run.run_name.str();
+      auto [at, added] = figures.emplace(name, f);
+      if (run.run_type == Run::RT_Aggregate ||
+          (!added && f.milliseconds < at->second.milliseconds)) {
+        at->second = f;
+      }
+    }
+  }
+
+  const Figures* find(const std::string& name) const {
+    const auto it = figures.find(name);
+    return it == figures.end() ? nullptr : &it->second;
+  }
+
+  std::map<std::string, Figures> figures;
+};
+
+}  // namespace moxel::bench

@@ -1,0 +1,203 @@
+// The desktop writes its PNG files itself, deflating pieces side by side and joining them into
+// one stream. Whatever the picture, libpng and zlib must read back exactly its pixels, the
+// joints must hold whatever blocks the compressor chose, and a file cut short must never pass
+// for a whole one.
+#include "platform/sim/render/sim_png_writer.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/render/zlib_pieces.h"
+
+namespace moxel::sim {
+namespace {
+
+constexpr std::uint32_t kRetinaPixelsPerMetre = 5669;
+
+// Flat runs, gradients, noise and translucency in bands, so rows call for different filters
+// and pieces for different kinds of deflate block (stored ones for the noise).
+Image mixedPicture(int width, int height, bool translucent) {
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+  std::uint32_t state = 7;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      std::uint32_t p = 0;
+      switch ((y / 7) % 3) {
+        case 0:
+          p = 0xFF336699u;
+          break;
+        case 1:
+          p = 0xFF000000u | std::uint32_t(x % 256) << 16 | std::uint32_t(y % 256) << 8 | 0x40;
+          break;
+        default:
+          p = 0xFF000000u | (state >> 8);
+      }
+      if (translucent) {
+        const std::uint32_t a = (std::uint32_t(x) * 7 + std::uint32_t(y)) % 256;
+        const auto pre = [a](std::uint32_t c) { return c * a / 255; };
+        p = a << 24 | pre((p >> 16) & 0xFF) << 16 | pre((p >> 8) & 0xFF) << 8 | pre(p & 0xFF);
+      }
+      pixels[std::size_t(y) * width + x] = p;
+    }
+  }
+  return Image(width, height, std::move(pixels));
+}
+
+// The file read by libpng's simplified reader, as premultiplied words; empty when it refuses.
+std::vector<std::uint32_t> readWithLibpng(const Bytes& file, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  image.format = PNG_FORMAT_BGRA;  // bytes B G R A: the words 0xAARRGGBB, straight
+  std::vector<std::uint32_t> pixels(std::size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  width = int(image.width);
+  height = int(image.height);
+  for (auto& p : pixels) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0xFF) continue;
+    const auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    p = a << 24 | pre((p >> 16) & 0xFF) << 16 | pre((p >> 8) & 0xFF) << 8 | pre(p & 0xFF);
+  }
+  return pixels;
+}
+
+// The IDAT chunks' data joined, as a reader collects the zlib stream.
+Bytes zlibStreamOf(const Bytes& file) {
+  Bytes stream;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
+                               std::size_t(file[at + 2]) << 8 | file[at + 3];
+    if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "IDAT") {
+      stream.insert(stream.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
+    }
+    at += 12 + length;
+  }
+  return stream;
+}
+
+struct PictureCase {
+  std::string name;
+  int width;
+  int height;
+  bool translucent;
+};
+
+TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
+  const std::vector<PictureCase> cases = {
+      {"one pixel", 1, 1, false},
+      {"one translucent pixel", 1, 1, true},
+      {"odd width", 37, 23, false},
+      {"odd width, translucent", 1001, 5, true},
+      {"one column", 1, 300, true},
+      {"the largest screen", 2880, 1800, false},
+      {"the largest screen, translucent", 2880, 1800, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image = mixedPicture(c.width, c.height, c.translucent);
+    const auto file = writePNG(image, kRetinaPixelsPerMetre);
+    ASSERT_TRUE(file);
+    int width = 0, height = 0;
+    const auto pixels = readWithLibpng(*file, width, height);
+    ASSERT_EQ(width, c.width);
+    ASSERT_EQ(height, c.height);
+    EXPECT_TRUE(pixels == std::vector<std::uint32_t>(image.pixels(),
+                                                     image.pixels() + std::size_t(width) * height));
+
+    // zlib checks the joined stream's checksum itself.
+    const Bytes stream = zlibStreamOf(*file);
+    const std::size_t rowBytes = std::size_t(c.width) * (c.translucent ? 4 : 3) + 1;
+    Bytes inflated(rowBytes * std::size_t(c.height) + 1);
+    uLongf inflatedSize = inflated.size();
+    EXPECT_EQ(uncompress(inflated.data(), &inflatedSize, stream.data(), stream.size()), Z_OK);
+    EXPECT_EQ(inflatedSize, rowBytes * std::size_t(c.height));
+  }
+}
+
+TEST(SimPNGWriter, AFileCutShortIsNeverTakenForWhole) {
+  const SimImageCodec codec;
+  const Bytes good = *writePNG(mixedPicture(9, 4, true), kRetinaPixelsPerMetre);
+  ASSERT_TRUE(codec.decode(good));
+  // Every prefix, up to the last byte of the end chunk's checksum: a write cut off after the
+  // last row has been read must still be refused.
+  for (std::size_t size = 0; size < good.size(); ++size) {
+    EXPECT_EQ(codec.decode(Bytes(good.begin(), good.begin() + std::ptrdiff_t(size))), std::nullopt)
+        << "cut at " << size << " of " << good.size();
+  }
+}
+
+TEST(ZlibPieces, TheBytesDoNotDependOnTheThreads) {
+  const Image image = mixedPicture(640, 120, false);
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(image.pixels()),
+                                           std::size_t(image.width()) * image.height() * 4);
+  const std::vector<std::size_t> ends = {1000, 70000, 150000, data.size()};
+  Bytes one, four;
+  ASSERT_TRUE(zlibCompressInPieces(data, ends, 2, 1, nullptr, one));
+  ASSERT_TRUE(zlibCompressInPieces(data, ends, 2, 4, nullptr, four));
+  EXPECT_EQ(one, four);
+  Bytes back(data.size());
+  uLongf size = back.size();
+  ASSERT_EQ(uncompress(back.data(), &size, one.data(), one.size()), Z_OK);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
+}
+
+// libdeflate's levels make stored (0), fixed and dynamic blocks, alone and in a row.
+TEST(ZlibPieces, TheFinalBlockIsFoundWhateverTheBlocks) {
+  const Image image = mixedPicture(400, 400, false);
+  const std::span<const std::uint8_t> pixels(reinterpret_cast<const std::uint8_t*>(image.pixels()),
+                                             std::size_t(400) * 400 * 4);
+  struct Case {
+    std::string name;
+    std::size_t size;
+    int level;
+  };
+  const std::vector<Case> cases = {
+      {"empty", 0, 6},
+      {"a few bytes", 5, 6},
+      {"stored", 100000, 0},
+      {"small", 3000, 1},
+      {"many blocks", pixels.size(), 1},
+      {"slowest", 200000, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(c.level);
+    Bytes stream(libdeflate_deflate_compress_bound(compressor, c.size));
+    stream.resize(libdeflate_deflate_compress(compressor, pixels.data(), c.size, stream.data(),
+                                              stream.size()));
+    libdeflate_free_compressor(compressor);
+    const auto final = findFinalBlock(stream);
+    ASSERT_TRUE(final);
+    EXPECT_EQ((final->endBit + 7) / 8, stream.size());
+    EXPECT_LT(final->headerBit, final->endBit);
+    EXPECT_EQ((stream[final->headerBit / 8] >> (final->headerBit % 8)) & 1, 1);
+    if (stream.size() > 1) {
+      EXPECT_EQ(findFinalBlock(std::span(stream).first(stream.size() / 2)), std::nullopt);
+    }
+  }
+}
+
+TEST(ZlibPieces, ChecksumsOfPiecesCombineIntoTheWhole) {
+  const Image image = mixedPicture(300, 300, true);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.pixels());
+  const std::size_t total = std::size_t(300) * 300 * 4;
+  for (const std::size_t split :
+       {std::size_t(0), std::size_t(1), std::size_t(65521), std::size_t(100000), total}) {
+    const std::uint32_t first = libdeflate_adler32(1, bytes, split);
+    const std::uint32_t second = libdeflate_adler32(1, bytes + split, total - split);
+    EXPECT_EQ(adler32Combine(first, second, total - split), libdeflate_adler32(1, bytes, total))
+        << "split at " << split;
+  }
+}
+
+}  // namespace
+}  // namespace moxel::sim
