@@ -1,11 +1,13 @@
 // The companion is drawn again for every frame of its animations while the follower ticks 120
 // times a second on the same main queue, so a frame of the panel must fit well inside one tick
 // (1/120 s, 8.33 ms). Measured here: the panel with eight held cards (four drawn) at scale 2,
-// at rest and in the middle of a card's arrival, built, laid out and drawn into its window; and
-// one whole tick of the main queue while the pointer moves. Each run's time per frame is
-// printed beside the tick's budget.
+// at rest and in the middle of a card's arrival, built, laid out and drawn into its window; the
+// first frame after another card arrives, when the cards' layers are drawn again; and one whole
+// tick of the main queue while the pointer moves. Each run's time per frame is printed beside
+// the tick's budget.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -80,6 +82,30 @@ void BM_MoxelPanel8CardsScale2Arriving(benchmark::State& state) {
   drawPanel(state, 0.1);
 }
 BENCHMARK(BM_MoxelPanel8CardsScale2Arriving)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first frame after a new card is pushed onto the eight: every shown card changes its
+// depth, so its size, and the new top card its shadow; each is drawn into its layer again.
+void BM_MoxelPanel8CardsScale2NewCardFrame(benchmark::State& state) {
+  Desk desk(8);
+  MoxelViewMemory memory;
+  desk.panel.panel().setContent(desk.view.body(memory, desk.now()));
+  std::uint32_t seed = 8;
+  for (auto _ : state) {
+    desk.state.pile().push(HeldScreenshot(retinaCapture(seed++), 2,
+                                          desk.sim->platform().clock.now(), false,
+                                          desk.state.nextTilt(), std::nullopt, std::nullopt));
+    desk.sim->scheduler().advanceClockOnly(1.0 / 120);
+    // Only the frame is timed, not the making of the capture.
+    const auto start = std::chrono::steady_clock::now();
+    desk.panel.panel().setContent(desk.view.body(memory, desk.now()));
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_MoxelPanel8CardsScale2NewCardFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(16);
 
 // One tick of the main queue with the pointer moving: the follower eases and moves the panel,
 // and the panel finds nothing new to draw.

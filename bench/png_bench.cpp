@@ -139,15 +139,18 @@ void registerInput(const Input& input, const moxel::sim::SimImageCodec& codec) {
         ("png/" + input.name + "/" + kWriters[writer]).c_str(),
         [measure, writer](benchmark::State& state) { measure(state, writer); })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
   }
 }
 
 void printSummary(const std::vector<Input>& inputs, const moxel::bench::SummaryReporter& reporter) {
   for (const auto& input : inputs) {
-    const auto* codec = reporter.find("png/" + input.name + "/SimImageCodec/real_time");
-    const auto* previous = reporter.find("png/" + input.name + "/previous/real_time");
-    const auto* defaults = reporter.find("png/" + input.name + "/libpngDefault/real_time");
+    const auto* codec =
+        reporter.find("png/" + input.name + "/SimImageCodec/process_time/real_time");
+    const auto* previous = reporter.find("png/" + input.name + "/previous/process_time/real_time");
+    const auto* defaults =
+        reporter.find("png/" + input.name + "/libpngDefault/process_time/real_time");
     if (!codec || !defaults) continue;
     const auto bytes = [](const auto* f) { return f->counters.at("bytes"); };
     std::printf("\n%s, %d x %d\n", input.name.c_str(), input.image.width(), input.image.height());

@@ -14,7 +14,8 @@ namespace moxel::bench {
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   struct Figures {
-    double milliseconds = 0;  // real time per iteration
+    double milliseconds = 0;     // real time per iteration
+    double cpuMilliseconds = 0;  // processor time per iteration, of every thread when measured so
     std::map<std::string, double> counters;
   };
 
@@ -24,8 +25,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       Figures f;
-      f.milliseconds =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+      const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      f.milliseconds = run.GetAdjustedRealTime() / unit * 1e3;
+      f.cpuMilliseconds = run.GetAdjustedCPUTime() / unit * 1e3;
       for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
       // Repetitions shown one by one keep the fastest; the median replaces them when it comes.
       const std::string name = run.run_name.str();

@@ -1,18 +1,21 @@
 // The companion panel in the simulated window server: a window of our own process at the
 // status-bar level that clicks pass through, left out of captures unless MOXEL_CAPTURABLE is
-// "1", drawn on the screen above other applications' windows, and drawn again only when what
-// it shows has changed.
+// "1", drawn on the screen above other applications' windows, drawn again only when what it
+// shows has changed, and drawn from kept layers exactly as it would be drawn from nothing.
 #include "app/companion/moxel_panel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/companion/follower.h"
+#include "platform/sim/render/sim_view_renderer.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -99,6 +102,54 @@ TEST_F(MoxelPanelTest, DrawsAgainOnlyWhenWhatItShowsChangesOrMoves) {
   sim().scheduler().advance(2);  // the hint clears itself and fades out
   EXPECT_EQ(sim().panels().laidOutContent(panel.panel().windowId())->find(MoxelView::kHintTag),
             nullptr);
+}
+
+// Every frame of the companion is composited from the layers its renderer kept; a renderer that
+// kept nothing must draw the very same frame, through cards arriving, a hover hint fading in,
+// a refused drop shaking the top card and the top card dissolving.
+TEST_F(MoxelPanelTest, FramesFromKeptLayersEqualFramesDrawnFromNothing) {
+  sim().desktop().input().moveTo({400, 300});
+  const WindowId window = panel.panel().windowId();
+  // Every frame is drawn; every third is drawn again from nothing, which is slow.
+  const auto play = [&](const char* what, double seconds) {
+    int frame = 0;
+    for (double elapsed = 0; elapsed < seconds; elapsed += MoxelPanel::kRefreshIntervalSeconds) {
+      sim().scheduler().advance(MoxelPanel::kRefreshIntervalSeconds);
+      panel.refresh();
+      if (frame++ % 3 != 0) continue;
+      const LaidOutView* tree = sim().panels().laidOutContent(window);
+      ASSERT_NE(tree, nullptr) << what;
+      const Image& kept = sim().desktop().windowServer().find(window)->appearance.content;
+      const Image fresh = sim::SimViewRenderer(sim().fonts())
+                              .render(*tree, MoxelPanel::kSize, panel.panel().backingScaleFactor(),
+                                      platform().clock.monotonicSeconds());
+      ASSERT_EQ(kept.width(), fresh.width()) << what;
+      ASSERT_EQ(kept.height(), fresh.height()) << what;
+      int largest = 0;
+      for (int y = 0; y < kept.height(); ++y) {
+        for (int x = 0; x < kept.width(); ++x) {
+          for (int shift = 0; shift < 32; shift += 8) {
+            largest = std::max(largest, std::abs(int((kept.pixel(x, y) >> shift) & 0xFF) -
+                                                 int((fresh.pixel(x, y) >> shift) & 0xFF)));
+          }
+        }
+      }
+      ASSERT_LE(largest, 1) << what << " at " << elapsed << " s";
+    }
+  };
+
+  state.pile().push(redCard(platform().clock));
+  play("the first card arriving", 0.3);
+  HeldScreenshot blue(Image(320, 200, std::vector<std::uint32_t>(320 * 200, 0xFF2040E0u)), 2,
+                      platform().clock.now(), false, -8, std::nullopt, std::nullopt);
+  state.pile().push(blue);
+  play("a second card arriving, both leaning", 0.4);
+  state.setHoverHint("double-click to paste here");
+  play("the hover hint fading in", 0.25);
+  state.reject("not here");
+  play("the top card shaking", 0.5);
+  state.dissolve();
+  play("the top card dissolving", 0.4);
 }
 
 // What the user sees and what a capture sees at the same spot, with the pointer over a text

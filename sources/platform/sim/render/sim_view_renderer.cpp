@@ -1,6 +1,9 @@
-// Drawing laid-out views with cairo. Most nodes draw straight into the target; shadows and blur
-// need the pixels of what they apply to, so those subtrees are drawn into a pixel-aligned
-// scratch picture first, blurred there and composited back.
+// Drawing laid-out views with cairo, the way a layer compositor does. Most nodes draw straight
+// into the target. A shadowed subtree (a card with its glass, rim and shadow, a hint line) is
+// the expensive part: it is drawn once into a layer, blurred there, and kept while its
+// signature stays the same, so a frame that only moves, scales or fades it composites the
+// kept pixels. Blur needs the pixels it applies to, so its subtree is drawn into a
+// pixel-aligned scratch picture first, blurred there and composited back.
 #include "platform/sim/render/sim_view_renderer.h"
 
 #include <cairo.h>
@@ -16,6 +19,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/sim/render/sim_layer_signature.h"
+#include "platform/sim/render/sim_raster_filters.h"
 
 namespace moxel::sim {
 namespace {
@@ -220,188 +226,6 @@ void fillShape(cairo_t* cr, const View::ShapeView& view, const Rect& frame) {
   }
 }
 
-// Three box blurs in a row come close to a Gaussian of deviation `sigma`: the box radius that
-// makes their combined variance match.
-int boxRadius(double sigma) {
-  const double width = std::sqrt(4 * sigma * sigma + 1);
-  return std::max(0, int(std::lround((width - 1) / 2)));
-}
-
-// Blurs `bytesPerPixel` independent channels of a picture in place, three box passes each way,
-// with transparent pixels assumed beyond the edges. Columns are blurred a row at a time, with
-// one running sum per column, so every pass walks memory in order.
-void boxBlur(std::uint8_t* data, int width, int height, int stride, int bytesPerPixel, int radius) {
-  if (radius <= 0 || width <= 0 || height <= 0) return;
-  const int window = 2 * radius + 1;
-  // value = sum / window, as a multiplication in 24-bit fixed point.
-  const std::uint64_t reciprocal = ((std::uint64_t(1) << 24) + window / 2) / window;
-  const auto average = [reciprocal](std::uint32_t sum) {
-    return std::uint8_t((sum * reciprocal + (std::uint64_t(1) << 23)) >> 24);
-  };
-  const int rowBytes = width * bytesPerPixel;
-  // Each row is copied between radius + 1 clear pixels on either side, so the running sums
-  // need no test at the edges: pixel x of the row is padded pixel x + radius + 1.
-  const int bpp = bytesPerPixel;
-  std::vector<std::uint8_t> line(std::size_t(width + 2 * radius + 2) * bpp, 0);
-  std::uint8_t* const padded = line.data() + std::size_t(radius + 1) * bpp;
-  std::array<std::uint32_t, 4> runs{};
-  for (int round = 0; round < 3; ++round) {
-    for (int y = 0; y < height; ++y) {
-      std::uint8_t* row = data + std::size_t(y) * stride;
-      std::copy(row, row + rowBytes, padded);
-      // The window of x is [x - radius, x + radius].
-      runs.fill(0);
-      for (int i = -radius; i < radius; ++i) {
-        for (int c = 0; c < bpp; ++c) runs[std::size_t(c)] += padded[i * bpp + c];
-      }
-      for (int x = 0; x < width; ++x) {
-        const std::uint8_t* entering = padded + (x + radius) * bpp;
-        const std::uint8_t* leaving = padded + (x - radius) * bpp;
-        for (int c = 0; c < bpp; ++c) {
-          runs[std::size_t(c)] += entering[c];
-          row[x * bpp + c] = average(runs[std::size_t(c)]);
-          runs[std::size_t(c)] -= leaving[c];
-        }
-      }
-    }
-  }
-  std::vector<std::uint8_t> source(std::size_t(rowBytes) * height);
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(rowBytes));
-  for (int round = 0; round < 3; ++round) {
-    for (int y = 0; y < height; ++y) {
-      const std::uint8_t* row = data + std::size_t(y) * stride;
-      std::copy(row, row + rowBytes, source.begin() + std::ptrdiff_t(y) * rowBytes);
-    }
-    const auto sourceRow = [&](int y) { return source.data() + std::size_t(y) * rowBytes; };
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int y = 0; y < std::min(radius, height); ++y) {
-      const std::uint8_t* row = sourceRow(y);
-      for (int i = 0; i < rowBytes; ++i) sums[std::size_t(i)] += row[i];
-    }
-    for (int y = 0; y < height; ++y) {
-      if (y + radius < height) {
-        const std::uint8_t* entering = sourceRow(y + radius);
-        for (int i = 0; i < rowBytes; ++i) sums[std::size_t(i)] += entering[i];
-      }
-      if (y - radius - 1 >= 0) {
-        const std::uint8_t* leaving = sourceRow(y - radius - 1);
-        for (int i = 0; i < rowBytes; ++i) sums[std::size_t(i)] -= leaving[i];
-      }
-      std::uint8_t* row = data + std::size_t(y) * stride;
-      for (int i = 0; i < rowBytes; ++i) row[i] = average(sums[std::size_t(i)]);
-    }
-  }
-}
-
-struct SurfaceRelease {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-
-// A picture blurred at reduced resolution. A wide blur loses nothing visible when it is
-// computed on a quarter or a sixteenth of the pixels, and bilinear filtering smooths it when
-// it is drawn back at full size; this keeps soft shadows within a frame's budget. It is always
-// ARGB32, the format the compositor scales fastest.
-struct Blurred {
-  Surface surface;
-  int factor = 1;  // device pixels per blurred pixel, each way
-  int pad = 0;     // blurred pixels of room for the spread on every side
-};
-
-// Blurs `source` (ARGB32) by a Gaussian of `sigma` device pixels. With a tint, only the
-// source's silhouette is blurred and painted in the tint (a shadow); otherwise the picture.
-Blurred blurDown(cairo_surface_t* source, std::optional<Color> tint, double sigma) {
-  const int width = cairo_image_surface_get_width(source);
-  const int height = cairo_image_surface_get_height(source);
-  const int stride = cairo_image_surface_get_stride(source);
-  const unsigned char* pixels = cairo_image_surface_get_data(source);
-
-  Blurred blurred;
-  // Keep at least two blurred pixels of deviation, so the steps stay invisible.
-  blurred.factor = std::clamp(int(sigma / 2), 1, 8);
-  const int radius = boxRadius(sigma / blurred.factor);
-  blurred.pad = 3 * radius + 1;
-  const int f = blurred.factor, pad = blurred.pad;
-  const int lowWidth = (width + f - 1) / f + 2 * pad;
-  const int lowHeight = (height + f - 1) / f + 2 * pad;
-  const int channels = tint ? 1 : 4;
-
-  // Each blurred pixel averages its f × f block; parts of a block past the edge are clear.
-  // Channel c is the byte at bit 8c of a pixel word, whatever order memory keeps them in.
-  std::vector<std::uint32_t> sums(std::size_t(lowWidth) * lowHeight * channels, 0);
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
-    std::uint32_t* cell = sums.data() + (std::size_t(y / f + pad) * lowWidth + pad) * channels;
-    for (int x = 0; x < width; cell += channels) {
-      const int end = std::min(width, x + f);
-      if (tint) {
-        std::uint32_t alpha = 0;
-        for (; x < end; ++x) alpha += row[x] >> 24;
-        cell[0] += alpha;
-        continue;
-      }
-      std::uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-      for (; x < end; ++x) {
-        c0 += row[x] & 0xff;
-        c1 += (row[x] >> 8) & 0xff;
-        c2 += (row[x] >> 16) & 0xff;
-        c3 += row[x] >> 24;
-      }
-      cell[0] += c0, cell[1] += c1, cell[2] += c2, cell[3] += c3;
-    }
-  }
-  const std::uint32_t area = std::uint32_t(f * f);
-  std::vector<std::uint8_t> low(sums.size());
-  for (std::size_t i = 0; i < sums.size(); ++i) low[i] = std::uint8_t((sums[i] + area / 2) / area);
-  boxBlur(low.data(), lowWidth, lowHeight, lowWidth * channels, channels, radius);
-
-  blurred.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, lowWidth, lowHeight));
-  cairo_surface_flush(blurred.surface.get());
-  unsigned char* out = cairo_image_surface_get_data(blurred.surface.get());
-  const int outStride = cairo_image_surface_get_stride(blurred.surface.get());
-  // The tint at each of the 256 coverages, premultiplied.
-  std::array<std::uint32_t, 256> tinted{};
-  if (tint) {
-    for (int coverage = 0; coverage < 256; ++coverage) {
-      const double a = coverage / 255.0 * std::clamp(tint->alpha, 0.0, 1.0);
-      const auto channel = [a](double component) {
-        return std::uint32_t(std::lround(std::clamp(component, 0.0, 1.0) * a * 255));
-      };
-      tinted[std::size_t(coverage)] = std::uint32_t(std::lround(a * 255)) << 24 |
-                                      channel(tint->red) << 16 | channel(tint->green) << 8 |
-                                      channel(tint->blue);
-    }
-  }
-  for (int y = 0; y < lowHeight; ++y) {
-    const std::uint8_t* cells = low.data() + std::size_t(y) * lowWidth * channels;
-    auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(y) * outStride);
-    for (int x = 0; x < lowWidth; ++x) {
-      if (tint) {
-        row[x] = tinted[cells[x]];
-        continue;
-      }
-      std::uint32_t word = 0;
-      for (int c = 0; c < 4; ++c) word |= std::uint32_t(cells[x * 4 + c]) << (8 * c);
-      row[x] = word;
-    }
-  }
-  cairo_surface_mark_dirty(blurred.surface.get());
-  return blurred;
-}
-
-// The blurred picture as a pattern placed with its unblurred origin at device (x, y); for use
-// with the identity matrix.
-cairo_pattern_t* blurredPattern(const Blurred& blurred, double x, double y) {
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(blurred.surface.get());
-  cairo_matrix_t m;
-  cairo_matrix_init_translate(&m, blurred.pad, blurred.pad);
-  cairo_matrix_scale(&m, 1.0 / blurred.factor, 1.0 / blurred.factor);
-  cairo_matrix_translate(&m, -x, -y);
-  cairo_pattern_set_matrix(pattern, &m);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-  return pattern;
-}
-
 struct LayoutKey {
   std::string text;
   TextStyle style;
@@ -417,79 +241,6 @@ struct LayoutKeyHash {
     return seed;
   }
 };
-
-// The area-average (box filter) shrink of a premultiplied picture to `width` × `height`, no
-// larger than the source either way: each pixel is the mean of the source area it covers, edge
-// pixels weighted by how much of them it covers. Averaging premultiplied channels keeps them
-// premultiplied.
-Image shrink(const Image& source, int width, int height) {
-  const int sourceWidth = source.width(), sourceHeight = source.height();
-  if (width == sourceWidth && height == sourceHeight) return source;
-  // The source pixels one output pixel covers along an axis, with their weights summing to 1.
-  struct Span {
-    int first = 0;
-    std::vector<float> weights;
-  };
-  const auto spans = [](int from, int to) {
-    std::vector<Span> out(static_cast<std::size_t>(to));
-    const double step = double(from) / to;
-    for (int i = 0; i < to; ++i) {
-      const double a = i * step, b = std::min(double(from), (i + 1) * step);
-      Span& span = out[std::size_t(i)];
-      span.first = int(std::floor(a));
-      const int last = std::min(from, int(std::ceil(b)));
-      for (int s = span.first; s < last; ++s) {
-        span.weights.push_back(float((std::min(b, s + 1.0) - std::max(a, double(s))) / step));
-      }
-    }
-    return out;
-  };
-  const std::vector<Span> columns = spans(sourceWidth, width);
-  const std::vector<Span> rows = spans(sourceHeight, height);
-
-  std::vector<float> across(std::size_t(width) * 4);  // one source row, shrunk across
-  std::vector<float> sum(std::size_t(width) * 4);
-  int acrossRow = -1;
-  std::vector<std::uint32_t> out(std::size_t(width) * height);
-  for (int y = 0; y < height; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    const Span& rowSpan = rows[std::size_t(y)];
-    for (std::size_t r = 0; r < rowSpan.weights.size(); ++r) {
-      const int sourceRow = rowSpan.first + int(r);
-      // Neighbouring output rows share the source row on their boundary.
-      if (sourceRow != acrossRow) {
-        const std::uint32_t* line = source.pixels() + std::size_t(sourceRow) * sourceWidth;
-        for (int x = 0; x < width; ++x) {
-          const Span& span = columns[std::size_t(x)];
-          float c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-          for (std::size_t i = 0; i < span.weights.size(); ++i) {
-            const std::uint32_t p = line[span.first + int(i)];
-            const float w = span.weights[i];
-            c0 += w * float(p & 0xff);
-            c1 += w * float((p >> 8) & 0xff);
-            c2 += w * float((p >> 16) & 0xff);
-            c3 += w * float(p >> 24);
-          }
-          float* cell = across.data() + std::size_t(x) * 4;
-          cell[0] = c0, cell[1] = c1, cell[2] = c2, cell[3] = c3;
-        }
-        acrossRow = sourceRow;
-      }
-      const float w = rowSpan.weights[r];
-      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += w * across[i];
-    }
-    std::uint32_t* target = out.data() + std::size_t(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const float* cell = sum.data() + std::size_t(x) * 4;
-      std::uint32_t word = 0;
-      for (int c = 0; c < 4; ++c) {
-        word |= std::uint32_t(std::clamp(std::lround(cell[c]), 0L, 255L)) << (8 * c);
-      }
-      target[x] = word;
-    }
-  }
-  return Image(width, height, std::move(out));
-}
 
 struct PictureKey {
   const std::uint32_t* pixels = nullptr;
@@ -515,6 +266,16 @@ struct Raster {
   cairo_surface_t* surface() const { return owned.get(); }
 };
 
+// A shadowed subtree in two pictures of one size, in device pixels: the shadow layers painted
+// in order on clear pixels (for a shadow drawn without its content, the finished shadow), and
+// the content, absent without it.
+struct ShadowPieces {
+  Surface shadow;
+  Surface content;
+  int x = 0;  // where their top-left pixel goes
+  int y = 0;
+};
+
 }  // namespace
 
 struct SimViewRenderer::Caches {
@@ -526,6 +287,18 @@ struct SimViewRenderer::Caches {
     Image original;  // held so its pixels, which the key names, stay the same pixels
     Image shrunk;
     std::optional<PictureKey> step;  // the smaller picture it was shrunk through
+    bool used = true;
+  };
+  // A shadowed subtree drawn once, with its shadow, at the target's scale and at the sub-pixel
+  // offset its signature names.
+  struct CachedLayer {
+    // Placed from the whole device pixel at the subtree's corner.
+    ShadowPieces pieces;
+    // The content over its shadow as one picture, made when the layer is first faded, scaled
+    // or moved by part of a pixel.
+    Surface flattened;
+    std::vector<Image> pictures;     // held so the pixels the signature names stay those pixels
+    std::vector<PictureKey> shrunk;  // the shrunk pictures it drew, kept for a redraw
     bool used = true;
   };
 
@@ -552,11 +325,21 @@ struct SimViewRenderer::Caches {
       return true;
     });
     for (auto& [key, cached] : layouts) cached.used = false;
+    // A kept layer keeps the shrunk pictures it was drawn from: a card whose size or tilt
+    // changes is drawn again from them instead of from its full-size capture.
+    std::erase_if(layers, [](const auto& entry) { return !entry.second.used; });
+    for (auto& [key, layer] : layers) {
+      for (const auto& picture : layer.shrunk) touchPicture(picture);
+      layer.used = false;
+    }
     std::erase_if(pictures, [](const auto& entry) { return !entry.second.used; });
     for (auto& [key, cached] : pictures) cached.used = false;
   }
 
   const Image& shrunkPicture(const Image& image, int width, int height);
+  // Marks a shrunk picture, and the step it was shrunk through, as drawn this frame; false when
+  // it is not kept.
+  bool touchPicture(const PictureKey& key);
 
   PangoLayout* layoutFor(const View::Text& text, double width) {
     if (fonts.generation() != generation) {
@@ -585,8 +368,15 @@ struct SimViewRenderer::Caches {
   void drawOpacity(cairo_t* cr, const LaidOutView& node, double opacity, double t);
   void drawShadow(cairo_t* cr, const LaidOutView& node, const View::ShadowEffect& shadow, double t);
   void drawBlur(cairo_t* cr, const LaidOutView& node, double radius, double t);
-  std::optional<Raster> rasterize(cairo_t* cr, const LaidOutView& node, const Rect& userBounds,
-                                  double t);
+  void drawLayer(cairo_t* cr, const LaidOutView& node, const View::ShadowEffect& shadow, double t);
+  bool endsInLayer(const LaidOutView& node, double t) const;
+  std::optional<Raster> rasterize(const cairo_matrix_t& ctm, const Rect& clip,
+                                  const LaidOutView& node, const Rect& userBounds, double t);
+  std::optional<ShadowPieces> shadowPieces(const cairo_matrix_t& ctm, const Rect& clip,
+                                           const LaidOutView& node,
+                                           const View::ShadowEffect& shadow, double t);
+  CachedLayer* layerFor(const LaidOutView& node, const View::ShadowEffect& shadow, double t,
+                        double cornerX, double cornerY);
 
   const SimFonts& fonts;
   PangoContext* context;
@@ -595,7 +385,28 @@ struct SimViewRenderer::Caches {
   // Device pixels per point of the target at rest, before any effect's transform.
   double deviceScale = 1;
   std::unordered_map<PictureKey, CachedPicture, PictureKeyHash> pictures;
+  std::unordered_map<std::string, CachedLayer> layers;
+  std::size_t layerDraws = 0;
+  // While a layer is drawn, the subtree inside it draws straight into it, and the shrunk
+  // pictures it uses are noted here.
+  std::vector<PictureKey>* drawingLayer = nullptr;
+  // The opacity a layer is composited with: the product of the opacity effects above it, when
+  // nothing else stands between them and the layer.
+  double layerAlpha = 1;
+  std::string signature;  // reused from layer to layer
 };
+
+bool SimViewRenderer::Caches::touchPicture(const PictureKey& key) {
+  const auto found = pictures.find(key);
+  if (found == pictures.end()) return false;
+  found->second.used = true;
+  if (found->second.step) {
+    if (auto step = pictures.find(*found->second.step); step != pictures.end()) {
+      step->second.used = true;
+    }
+  }
+  return true;
+}
 
 // A full-size capture shown as a small card would be resampled for every frame; instead the
 // picture is shrunk once to the size it shows at and kept while it is drawn. Shrinking goes
@@ -604,15 +415,8 @@ struct SimViewRenderer::Caches {
 // result depends only on the picture and the size, never on what was drawn before.
 const Image& SimViewRenderer::Caches::shrunkPicture(const Image& image, int width, int height) {
   const PictureKey key{image.pixels(), width, height};
-  if (auto found = pictures.find(key); found != pictures.end()) {
-    found->second.used = true;
-    if (found->second.step) {
-      if (auto step = pictures.find(*found->second.step); step != pictures.end()) {
-        step->second.used = true;
-      }
-    }
-    return found->second.shrunk;
-  }
+  if (drawingLayer) drawingLayer->push_back(key);
+  if (touchPicture(key)) return pictures.find(key)->second.shrunk;
   int factor = 1;
   while (image.width() / (2 * factor) >= width && image.height() / (2 * factor) >= height) {
     factor *= 2;
@@ -642,7 +446,10 @@ void SimViewRenderer::Caches::drawNode(cairo_t* cr, const LaidOutView& node, dou
   if (const auto* opacity = view.as<View::OpacityEffect>()) {
     return drawOpacity(cr, node, std::clamp(opacity->opacity.valueAt(t), 0.0, 1.0), t);
   }
-  if (const auto* shadow = view.as<View::ShadowEffect>()) return drawShadow(cr, node, *shadow, t);
+  if (const auto* shadow = view.as<View::ShadowEffect>()) {
+    if (drawingLayer) return drawShadow(cr, node, *shadow, t);
+    return drawLayer(cr, node, *shadow, t);
+  }
   if (const auto* blur = view.as<View::BlurEffect>()) {
     return drawBlur(cr, node, blur->radius.valueAt(t), t);
   }
@@ -708,6 +515,14 @@ void SimViewRenderer::Caches::drawOpacity(cairo_t* cr, const LaidOutView& node, 
                                           double t) {
   if (opacity <= 0) return;
   if (opacity >= 1) return drawChildren(cr, node, t);
+  if (endsInLayer(node, t)) {
+    // Fading one layer is compositing it with less opacity; no group is needed.
+    const double outer = layerAlpha;
+    layerAlpha *= opacity;
+    drawChildren(cr, node, t);
+    layerAlpha = outer;
+    return;
+  }
   // The group is only as large as what the subtree can reach.
   cairo_save(cr);
   const Rect bounds = grow(drawnBounds(node, t), 1);
@@ -720,13 +535,18 @@ void SimViewRenderer::Caches::drawOpacity(cairo_t* cr, const LaidOutView& node, 
   cairo_restore(cr);
 }
 
-std::optional<Raster> SimViewRenderer::Caches::rasterize(cairo_t* cr, const LaidOutView& node,
-                                                         const Rect& userBounds, double t) {
+// Where the target lets `cr` draw, in device pixels.
+Rect deviceClip(cairo_t* cr) {
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   double cx0, cy0, cx1, cy1;
   cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-  const Rect clip = bound(ctm, {cx0, cy0, cx1 - cx0, cy1 - cy0});
+  return bound(ctm, {cx0, cy0, cx1 - cx0, cy1 - cy0});
+}
+
+std::optional<Raster> SimViewRenderer::Caches::rasterize(const cairo_matrix_t& ctm,
+                                                         const Rect& clip, const LaidOutView& node,
+                                                         const Rect& userBounds, double t) {
   const Rect device = bound(ctm, userBounds).intersection(clip);
   if (device.isEmpty()) return std::nullopt;
   Raster raster;
@@ -744,20 +564,35 @@ std::optional<Raster> SimViewRenderer::Caches::rasterize(cairo_t* cr, const Laid
   return raster;
 }
 
-void SimViewRenderer::Caches::drawShadow(cairo_t* cr, const LaidOutView& node,
-                                         const View::ShadowEffect& shadow, double t) {
-  auto raster = rasterize(cr, node, grow(childrenBounds(node, t), 1), t);
-  if (!raster) return;
-  cairo_matrix_t ctm;
-  cairo_get_matrix(cr, &ctm);
-  const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+// The shadow and the content are kept apart so that, composited one after the other, they
+// give the very pixels of drawing the shadow and then the content onto the target.
+std::optional<ShadowPieces> SimViewRenderer::Caches::shadowPieces(const cairo_matrix_t& ctm,
+                                                                  const Rect& clip,
+                                                                  const LaidOutView& node,
+                                                                  const View::ShadowEffect& shadow,
+                                                                  double t) {
   const Rect reach = bound(ctm, grow(drawnBounds(node, t), 1));
+  const Rect box = reach.intersection(clip);
+  if (box.isEmpty()) return std::nullopt;
+  auto raster = rasterize(ctm, clip, node, grow(childrenBounds(node, t), 1), t);
+  if (!raster) return std::nullopt;
+  ShadowPieces pieces;
+  pieces.x = int(std::floor(box.x));
+  pieces.y = int(std::floor(box.y));
+  const int width = int(std::ceil(box.maxX())) - pieces.x;
+  const int height = int(std::ceil(box.maxY())) - pieces.y;
+  const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+  // Each piece is drawn in device pixels, clipped to what the shadow can reach.
+  const auto begin = [&](Surface& surface) {
+    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_translate(cr, -pieces.x, -pieces.y);
+    cairo_rectangle(cr, reach.x, reach.y, reach.width, reach.height);
+    cairo_clip(cr);
+    return cr;
+  };
 
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle(cr, reach.x, reach.y, reach.width, reach.height);
-  cairo_clip(cr);
-  if (!shadow.drawsContent) cairo_push_group(cr);
+  cairo_t* cr = begin(pieces.shadow);
   for (const auto& layer : shadow.layers) {
     if (!(layer.color.alpha > 0)) continue;
     // A shadow's radius is taken as two deviations of its blur.
@@ -769,28 +604,54 @@ void SimViewRenderer::Caches::drawShadow(cairo_t* cr, const LaidOutView& node,
     cairo_paint(cr);
     cairo_pattern_destroy(pattern);
   }
-  if (shadow.drawsContent) {
-    cairo_set_source_surface(cr, raster->surface(), raster->x, raster->y);
-    cairo_paint(cr);
-  } else {
+  if (!shadow.drawsContent) {
     // Nothing of the shadow shows where the content itself would be.
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
     cairo_set_source_surface(cr, raster->surface(), raster->x, raster->y);
     cairo_paint(cr);
-    cairo_pop_group_to_source(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(pieces.shadow.get());
+  if (shadow.drawsContent) {
+    cr = begin(pieces.content);
+    cairo_set_source_surface(cr, raster->surface(), raster->x, raster->y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(pieces.content.get());
+  }
+  return pieces;
+}
+
+// Paints the pieces with their top-left pixel at device (x, y) of a target whose matrix is the
+// identity or a whole-pixel translation.
+void paintPieces(cairo_t* cr, const ShadowPieces& pieces, int x, int y) {
+  for (cairo_surface_t* piece : {pieces.shadow.get(), pieces.content.get()}) {
+    if (!piece) continue;
+    cairo_set_source_surface(cr, piece, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
   }
+}
+
+void SimViewRenderer::Caches::drawShadow(cairo_t* cr, const LaidOutView& node,
+                                         const View::ShadowEffect& shadow, double t) {
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const auto pieces = shadowPieces(ctm, deviceClip(cr), node, shadow, t);
+  if (!pieces) return;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  paintPieces(cr, *pieces, pieces->x, pieces->y);
   cairo_restore(cr);
 }
 
 void SimViewRenderer::Caches::drawBlur(cairo_t* cr, const LaidOutView& node, double radius,
                                        double t) {
   if (!(radius > 0)) return drawChildren(cr, node, t);
-  auto raster = rasterize(cr, node, grow(childrenBounds(node, t), 1), t);
-  if (!raster) return;
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
+  auto raster = rasterize(ctm, deviceClip(cr), node, grow(childrenBounds(node, t), 1), t);
+  if (!raster) return;
   const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
   // Premultiplied channels blur independently and stay premultiplied.
   const Blurred blurred = blurDown(raster->surface(), std::nullopt, radius * scale / 2);
@@ -803,10 +664,110 @@ void SimViewRenderer::Caches::drawBlur(cairo_t* cr, const LaidOutView& node, dou
   cairo_restore(cr);
 }
 
+// Whether everything `node` draws is one layer: a chain of single children that only move,
+// scale, turn, fade or pad what they hold, ending in a shadowed subtree.
+bool SimViewRenderer::Caches::endsInLayer(const LaidOutView& node, double t) const {
+  const LaidOutView* at = &node;
+  while (at->children.size() == 1) {
+    at = &at->children.front();
+    const View& view = *at->view;
+    if (view.as<View::ShadowEffect>()) return !drawingLayer;
+    const bool passes = view.as<View::OffsetEffect>() || view.as<View::ScaleEffect>() ||
+                        view.as<View::RotationEffect>() || view.as<View::OpacityEffect>() ||
+                        view.as<View::Padding>() || view.as<View::Frame>() ||
+                        view.as<View::FixedSize>();
+    const auto* blur = view.as<View::BlurEffect>();
+    if (!passes && !(blur && !(blur->radius.valueAt(t) > 0))) return false;
+  }
+  return false;
+}
+
+SimViewRenderer::Caches::CachedLayer* SimViewRenderer::Caches::layerFor(
+    const LaidOutView& node, const View::ShadowEffect& shadow, double t, double cornerX,
+    double cornerY) {
+  const double s = deviceScale;
+  signature.clear();
+  const auto put = [&](double value) {
+    signature.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  put(s), put(node.frame.x * s - cornerX), put(node.frame.y * s - cornerY);
+  std::vector<Image> pictures;
+  appendLayerSignature(signature, node, {node.frame.x, node.frame.y}, t, pictures);
+  if (auto found = layers.find(signature); found != layers.end()) return &found->second;
+
+  // Drawn at the target's scale, with the subtree's corner at the whole pixel (0, 0).
+  cairo_matrix_t ctm;
+  cairo_matrix_init_translate(&ctm, -cornerX, -cornerY);
+  cairo_matrix_scale(&ctm, s, s);
+  constexpr double kEverywhere = 1e7;
+  const Rect unclipped{-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere};
+  CachedLayer layer;
+  layer.pictures = std::move(pictures);
+  drawingLayer = &layer.shrunk;
+  auto pieces = shadowPieces(ctm, unclipped, node, shadow, t);
+  drawingLayer = nullptr;
+  if (!pieces) return nullptr;
+  layer.pieces = std::move(*pieces);
+  ++layerDraws;
+  return &layers.emplace(signature, std::move(layer)).first->second;
+}
+
+void SimViewRenderer::Caches::drawLayer(cairo_t* cr, const LaidOutView& node,
+                                        const View::ShadowEffect& shadow, double t) {
+  // The layer holds the subtree as it shows at rest at the target's scale, at the sub-pixel
+  // offset of its corner; moving it by whole pixels keeps it.
+  const double s = deviceScale;
+  const double cornerX = std::floor(node.frame.x * s), cornerY = std::floor(node.frame.y * s);
+  CachedLayer* layer = layerFor(node, shadow, t, cornerX, cornerY);
+  if (!layer) return;
+  layer->used = true;
+  const ShadowPieces& pieces = layer->pieces;
+  const double x = cornerX + pieces.x, y = cornerY + pieces.y;
+
+  cairo_save(cr);
+  cairo_scale(cr, 1 / s, 1 / s);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const bool wholePixels = std::abs(m.xx - 1) < 1e-9 && std::abs(m.yy - 1) < 1e-9 &&
+                           std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 &&
+                           std::abs(m.x0 - std::round(m.x0)) < 1e-6 &&
+                           std::abs(m.y0 - std::round(m.y0)) < 1e-6;
+  if (wholePixels && layerAlpha >= 1) {
+    // At rest the layer's pixels are the target's: the pieces go down as drawing would.
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, std::round(m.x0), std::round(m.y0));
+    paintPieces(cr, pieces, int(x), int(y));
+    cairo_restore(cr);
+    return;
+  }
+  // Moving by part of a pixel, scaling or fading treats the layer as one picture.
+  if (!layer->flattened) {
+    if (pieces.content) {
+      const int width = cairo_image_surface_get_width(pieces.shadow.get());
+      const int height = cairo_image_surface_get_height(pieces.shadow.get());
+      layer->flattened.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+      cairo_t* flat = cairo_create(layer->flattened.get());
+      paintPieces(flat, pieces, 0, 0);
+      cairo_destroy(flat);
+      cairo_surface_flush(layer->flattened.get());
+    }
+  }
+  cairo_surface_t* picture = layer->flattened ? layer->flattened.get() : pieces.shadow.get();
+  cairo_set_source_surface(cr, picture, x, y);
+  cairo_pattern_set_filter(cairo_get_source(cr),
+                           wholePixels ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  cairo_paint_with_alpha(cr, std::clamp(layerAlpha, 0.0, 1.0));
+  cairo_restore(cr);
+}
+
 SimViewRenderer::SimViewRenderer(const SimFonts& fonts)
     : caches_(std::make_unique<Caches>(fonts)) {}
 
 SimViewRenderer::~SimViewRenderer() = default;
+
+std::size_t SimViewRenderer::layerDraws() const {
+  return caches_->layerDraws;
+}
 
 void SimViewRenderer::draw(cairo_t* cr, const LaidOutView& tree, double nowSeconds) {
   cairo_matrix_t ctm;

@@ -2,9 +2,11 @@
 // windows' views into pixels for its screens, captures and snapshots. Drawing is pure in the
 // tree and the time: the same tree drawn at the same virtual time gives the same pixels. From
 // one frame to the next it keeps what the last frame drew (text layouts, pictures shrunk to the
-// size they show at), so an animation does not lay out text or resample captures every frame.
+// size they show at, shadowed subtrees drawn into layers), so an animation that moves, scales
+// or fades a card composites its layer instead of drawing and blurring it again.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "core/geometry.h"
@@ -30,6 +32,10 @@ class SimViewRenderer {
   // Draws the tree into `cr`, whose user space is the window's points; for compositing a
   // window straight into a screen's framebuffer.
   void draw(cairo_t* cr, const LaidOutView& tree, double nowSeconds);
+
+  // How many layers were drawn so far: a frame that only moves, scales or fades layers adds
+  // none; a change of what a layer shows, its size or its look adds one.
+  std::size_t layerDraws() const;
 
  private:
   struct Caches;

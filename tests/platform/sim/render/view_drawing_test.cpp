@@ -1,10 +1,13 @@
 // Drawing laid-out views into pixels at Retina scale: shapes cover what their frames say,
 // effects (opacity, rotation, offset, shadow, blur, clip) change the pixels and not the layout,
-// animations show the value of the moment they are drawn at, and text lands in its frame.
+// animations show the value of the moment they are drawn at, and text lands in its frame. A
+// shadowed subtree is kept as a layer, drawn again only when what it shows changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -319,6 +322,75 @@ TEST_F(ViewDrawingTest, DrawingTheSameTreeTwiceGivesTheSamePixels) {
   const Image first = draw(badge(), {80, 40});
   const Image second = draw(badge(), {80, 40});
   EXPECT_TRUE(samePixels(first, second));
+}
+
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const Image& a, const Image& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int one = int((a.pixel(x, y) >> shift) & 0xff);
+        const int other = int((b.pixel(x, y) >> shift) & 0xff);
+        largest = std::max(largest, std::abs(one - other));
+      }
+    }
+  }
+  return largest;
+}
+
+// A card as the companion shows one: a picture clipped round, on glass, with a soft shadow of
+// two layers, moved, scaled and faded from outside. Each frame must show what a renderer that
+// kept nothing would draw, and only a change inside the card may draw its layer again.
+TEST_F(ViewDrawingTest, AShadowedCardIsDrawnOnceAndOnlyMovedScaledOrFadedUntilItChanges) {
+  const Image redCapture(40, 30, std::vector<std::uint32_t>(40 * 30, 0xffe0301eu));
+  const Image blueCapture(40, 30, std::vector<std::uint32_t>(40 * 30, 0xff1e30e0u));
+  struct Frame {
+    const char* what;
+    const Image* picture;
+    double width;
+    double shadowStrength;
+    double x;
+    double scale;
+    double opacity;
+    bool drawsLayer;
+  };
+  const Frame frames[] = {
+      {"first look", &redCapture, 60, 1, 0, 1, 1, true},
+      {"the same again", &redCapture, 60, 1, 0, 1, 1, false},
+      {"moved by whole points", &redCapture, 60, 1, 3, 1, 1, false},
+      {"moved by part of a pixel", &redCapture, 60, 1, 3.3, 1, 1, false},
+      {"arriving: scaled and faded", &redCapture, 60, 1, 0, 0.6, 0.5, false},
+      {"another picture", &blueCapture, 60, 1, 0, 1, 1, true},
+      {"a larger size", &blueCapture, 70, 1, 0, 1, 1, true},
+      {"a lighter shadow", &blueCapture, 70, 0.6, 0, 1, 1, true},
+  };
+  const Shape rounded = Shape::roundedRectangle(8);
+  for (const Frame& frame : frames) {
+    const double height = frame.width * 0.75;
+    const std::vector<ShadowLayer> shadow{{Color::black(0.09 * frame.shadowStrength), 16, 0, 10},
+                                          {Color::black(0.06 * frame.shadowStrength), 4, 0, 2}};
+    const ViewPtr card = picture(*frame.picture, {frame.width, height}, true)
+                             ->frame(frame.width, height)
+                             ->clip(rounded)
+                             ->background(shape(rounded, {Glass{Color::white(0.15)}}))
+                             ->shadow(shadow)
+                             ->scale(frame.scale, UnitPoint::topLeading())
+                             ->opacity(frame.opacity)
+                             ->offset(frame.x, 0)
+                             ->padding(30);
+    const std::size_t drawsBefore = renderer.layerDraws();
+    const Image drawn = draw(card, {140, 120});
+    EXPECT_EQ(renderer.layerDraws() - drawsBefore, frame.drawsLayer ? 1u : 0u) << frame.what;
+    SimViewRenderer fresh(fonts);
+    EXPECT_LE(largestDifference(drawn, fresh.render(tree, {140, 120}, kRetina, 0)), 1)
+        << frame.what;
+    // The card's middle shows its picture.
+    const std::uint32_t middle =
+        at(drawn, 30 + frame.x + frame.width * frame.scale / 2, 30 + height * frame.scale / 2);
+    EXPECT_NEAR(alpha(middle), 255 * frame.opacity, 1) << frame.what;
+    EXPECT_GT(frame.picture == &redCapture ? red(middle) : blue(middle), 100) << frame.what;
+  }
 }
 
 }  // namespace
