@@ -4,9 +4,12 @@
 // alone), on two pictures: a snapshot of the default run's screen (2880 x 1800, flat windows and
 // text) kept beside this file, and a noisy photograph-like picture made here. A summary with
 // the ratios follows the table; the writer's goals are at most 1.05 times libpng's size, and at
-// least 4 times its speed on the screen and 8 times on the photograph.
+// least 4 times its speed on the screen and 8 times on the photograph. The writer deflates on
+// every core the process may use and libpng on one, so the summary names the cores; pinned to
+// one core (taskset -c N) both work alone. Processor time counts every thread.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +148,10 @@ void registerInput(const Input& input, const moxel::sim::SimImageCodec& codec) {
 }
 
 void printSummary(const std::vector<Input>& inputs, const moxel::bench::SummaryReporter& reporter) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const unsigned cores =
+      sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 0;
   for (const auto& input : inputs) {
     const auto* codec =
         reporter.find("png/" + input.name + "/SimImageCodec/process_time/real_time");
@@ -153,14 +160,15 @@ void printSummary(const std::vector<Input>& inputs, const moxel::bench::SummaryR
         reporter.find("png/" + input.name + "/libpngDefault/process_time/real_time");
     if (!codec || !defaults) continue;
     const auto bytes = [](const auto* f) { return f->counters.at("bytes"); };
-    std::printf("\n%s, %d x %d\n", input.name.c_str(), input.image.width(), input.image.height());
-    std::printf("  SimImageCodec   %8.1f ms  %10.0f bytes\n", codec->milliseconds, bytes(codec));
-    if (previous) {
-      std::printf("  previous writer %8.1f ms  %10.0f bytes\n", previous->milliseconds,
-                  bytes(previous));
-    }
-    std::printf("  libpng defaults %8.1f ms  %10.0f bytes\n", defaults->milliseconds,
-                bytes(defaults));
+    std::printf("\n%s, %d x %d, on %u cores\n", input.name.c_str(), input.image.width(),
+                input.image.height(), cores);
+    const auto line = [&](const char* name, const moxel::bench::SummaryReporter::Figures* f) {
+      std::printf("  %-15s %8.1f ms  %10.0f bytes  (processor %.1f ms)\n", name, f->milliseconds,
+                  bytes(f), f->cpuMilliseconds);
+    };
+    line("SimImageCodec", codec);
+    if (previous) line("previous writer", previous);
+    line("libpng defaults", defaults);
     std::printf(
         "  against libpng's defaults: %.2fx as fast (goal at least %.0fx), %.3fx the size "
         "(goal at most 1.05x)\n",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sim/render/huge_pages.h"
 #include "platform/sim/render/sim_pixel_rows.h"
 #include "platform/sim/render/zlib_pieces.h"
 
@@ -42,12 +44,15 @@ unsigned usableCores() {
 bool isOpaque(const Image& image) {
   const std::uint32_t* p = image.pixels();
   const std::size_t count = std::size_t(image.width()) * image.height();
-  std::uint32_t all = 0xFFFFFFFF;
-  for (std::size_t i = 0; i < count; ++i) {
-    all &= p[i];
-    if ((i & 0xFFFF) == 0xFFFF && (all >> 24) != 0xFF) return false;
+  // In blocks, so the loop over one block needs no test and runs wide.
+  constexpr std::size_t kBlock = 1 << 16;
+  for (std::size_t start = 0; start < count; start += kBlock) {
+    const std::size_t end = std::min(count, start + kBlock);
+    std::uint32_t all = 0xFFFFFFFF;
+    for (std::size_t i = start; i < end; ++i) all &= p[i];
+    if ((all >> 24) != 0xFF) return false;
   }
-  return (all >> 24) == 0xFF;
+  return true;
 }
 
 enum Filter : std::uint8_t { kSub = 1, kUp = 2, kAverage = 3 };
@@ -60,37 +65,54 @@ struct Rows {
   int bpp;
 };
 
-// Filters the row into `out` and returns the sum of its bytes taken as signed.
-template <Filter kFilter>
-std::uint32_t filterRow(const Rows& r, std::uint8_t* out) {
+// The sums of the row's bytes taken as signed after each filter, the measure libpng's default
+// choice minimises, in one pass that writes nothing.
+struct FilterSums {
+  std::uint32_t up = 0;
+  std::uint32_t sub = 0;
+  std::uint32_t average = 0;
+};
+
+FilterSums filterSums(const Rows& r) {
   const std::uint8_t* x = r.row;
   const std::uint8_t* b = r.above;
   const std::uint8_t* a = r.row - r.bpp;
-  std::uint32_t sum = 0;
+  FilterSums sums;
+  const auto size = [](int v) { return std::uint32_t(std::abs(int(std::int8_t(v)))); };
   for (int i = 0; i < r.bytes; ++i) {
-    std::uint8_t v;
-    if constexpr (kFilter == kSub) v = std::uint8_t(x[i] - a[i]);
-    if constexpr (kFilter == kUp) v = std::uint8_t(x[i] - b[i]);
-    if constexpr (kFilter == kAverage) v = std::uint8_t(x[i] - ((a[i] + b[i]) >> 1));
-    out[i] = v;
-    sum += std::uint32_t(std::abs(int(std::int8_t(v))));
+    sums.up += size(x[i] - b[i]);
+    sums.sub += size(x[i] - a[i]);
+    sums.average += size(x[i] - ((a[i] + b[i]) >> 1));
   }
-  return sum;
+  return sums;
+}
+
+template <Filter kFilter>
+void filterRow(const Rows& r, std::uint8_t* out) {
+  const std::uint8_t* x = r.row;
+  const std::uint8_t* b = r.above;
+  const std::uint8_t* a = r.row - r.bpp;
+  for (int i = 0; i < r.bytes; ++i) {
+    if constexpr (kFilter == kSub) out[i] = std::uint8_t(x[i] - a[i]);
+    if constexpr (kFilter == kUp) out[i] = std::uint8_t(x[i] - b[i]);
+    if constexpr (kFilter == kAverage) out[i] = std::uint8_t(x[i] - ((a[i] + b[i]) >> 1));
+  }
 }
 
 // Filters one row into `out` (its filter byte, then the filtered bytes). Up, Sub and Average
 // between them come within a per cent of trying every filter, at half the cost.
-void filterBest(const Rows& r, std::uint8_t* out, std::span<std::uint8_t> scratch) {
-  out[0] = kUp;
-  const std::uint32_t up = filterRow<kUp>(r, out + 1);
-  if (up == 0) return;  // the row repeats the one above, as flat screens do
-  std::uint8_t* sub = scratch.data();
-  std::uint8_t* average = sub + r.bytes;
-  const std::uint32_t subSum = filterRow<kSub>(r, sub);
-  const std::uint32_t averageSum = filterRow<kAverage>(r, average);
-  if (up <= subSum && up <= averageSum) return;
-  out[0] = subSum <= averageSum ? kSub : kAverage;
-  std::memcpy(out + 1, out[0] == kSub ? sub : average, std::size_t(r.bytes));
+void filterBest(const Rows& r, std::uint8_t* out) {
+  const FilterSums sums = filterSums(r);
+  if (sums.up <= sums.sub && sums.up <= sums.average) {
+    out[0] = kUp;
+    filterRow<kUp>(r, out + 1);
+  } else if (sums.sub <= sums.average) {
+    out[0] = kSub;
+    filterRow<kSub>(r, out + 1);
+  } else {
+    out[0] = kAverage;
+    filterRow<kAverage>(r, out + 1);
+  }
 }
 
 void putBig32(Bytes& out, std::uint32_t value) {
@@ -124,21 +146,32 @@ class PieceFilter {
     // Two converted rows in turn, each after bpp zero bytes; the first image row's row above
     // is all zeros.
     std::vector<std::uint8_t> rows(2 * (rowBytes() + std::size_t(bpp())), 0);
-    std::vector<std::uint8_t> scratch(2 * rowBytes());
     std::uint8_t* above = rows.data() + bpp();
     std::uint8_t* row = above + rowBytes() + std::size_t(bpp());
     if (firstRow > 0) convert(firstRow - 1, above);
     for (int y = firstRow; y < endRow; ++y) {
+      std::uint8_t* out = filtered_.data() + std::size_t(y) * (rowBytes() + 1);
+      // A row of pixels that repeats the one above, as most rows of a flat screen do, filters
+      // to zeros under Up and needs no conversion: the converted row above stands for it.
+      if (y > 0 &&
+          std::memcmp(pixelRow(y), pixelRow(y - 1), std::size_t(image_.width()) * 4) == 0) {
+        out[0] = kUp;
+        std::memset(out + 1, 0, rowBytes());
+        continue;
+      }
       convert(y, row);
-      filterBest(Rows{row, above, bytes, bpp()},
-                 filtered_.data() + std::size_t(y) * (rowBytes() + 1), scratch);
+      filterBest(Rows{row, above, bytes, bpp()}, out);
       std::swap(row, above);
     }
   }
 
  private:
+  const std::uint32_t* pixelRow(int y) const {
+    return image_.pixels() + std::size_t(y) * std::size_t(image_.width());
+  }
+
   void convert(int y, std::uint8_t* to) const {
-    const std::uint32_t* from = image_.pixels() + std::size_t(y) * std::size_t(image_.width());
+    const std::uint32_t* from = pixelRow(y);
     if (opaque_) {
       rowToRGB(from, image_.width(), to);
     } else {
@@ -160,10 +193,13 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre) 
     const std::size_t stride = std::size_t(image.width()) * (opaque ? 3 : 4) + 1;
     const std::size_t filteredSize = stride * std::size_t(image.height());
     // Not zeroed: every byte is written by the piece that holds it.
-    const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(filteredSize);
+    const HugePageBuffer filtered = hugePageBuffer(filteredSize);
     PieceFilter pieceFilter(image, opaque, std::span(filtered.get(), filteredSize));
 
-    const int rowsPerPiece = int(std::max<std::size_t>(1, kPieceBytes / stride));
+    // One core gains nothing from pieces and would pay for their joints.
+    const unsigned cores = usableCores();
+    const std::size_t pieceBytes = cores > 1 ? kPieceBytes : filteredSize;
+    const int rowsPerPiece = int(std::max<std::size_t>(1, pieceBytes / stride));
     std::vector<int> pieceRows;  // each piece's first row
     std::vector<std::size_t> pieceEnds;
     for (int y = 0; y < image.height(); y += rowsPerPiece) {
@@ -194,7 +230,7 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre) 
     putBig32(out, 0);
     out.insert(out.end(), {'I', 'D', 'A', 'T'});
     if (!zlibCompressInPieces(
-            std::span(filtered.get(), filteredSize), pieceEnds, kDeflateLevel, usableCores(),
+            std::span(filtered.get(), filteredSize), pieceEnds, kDeflateLevel, cores,
             [&](std::size_t piece) {
               const int end = piece + 1 < pieceRows.size() ? pieceRows[piece + 1] : image.height();
               pieceFilter.filterRows(pieceRows[piece], end);

@@ -16,6 +16,8 @@
 #include <new>
 #include <thread>
 
+#include "platform/sim/render/huge_pages.h"
+
 namespace moxel::sim {
 namespace {
 
@@ -209,8 +211,18 @@ bool readDynamicTables(BitReader& in, HuffmanTable& literals, HuffmanTable& dist
 
 constexpr std::uint32_t kAdlerBase = 65521;
 
+// Room for `more` bytes at the end of `out`, in huge pages when the room is new.
+void reserveInHugePages(std::vector<std::uint8_t>& out, std::size_t more) {
+  if (out.capacity() - out.size() >= more) return;
+  std::vector<std::uint8_t> larger;
+  larger.reserve(out.size() + more);
+  adviseHugePages(larger.data(), larger.capacity());
+  larger.insert(larger.end(), out.begin(), out.end());
+  out = std::move(larger);
+}
+
 struct Piece {
-  std::unique_ptr<std::uint8_t[]> buffer;  // not zeroed: deflate writes what is kept
+  HugePageBuffer buffer;  // not zeroed: deflate writes what is kept
   std::span<std::uint8_t> deflated;
   std::uint32_t adler = 1;
   bool ok = false;
@@ -227,7 +239,7 @@ bool deflatePiece(libdeflate_compressor* compressor, std::span<const std::uint8_
                   Piece& piece) {
   // Room for the empty stored block after the bound.
   const std::size_t room = libdeflate_deflate_compress_bound(compressor, input.size()) + 6;
-  piece.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+  piece.buffer = hugePageBuffer(room);
   const std::size_t size =
       libdeflate_deflate_compress(compressor, input.data(), input.size(), piece.buffer.get(), room);
   if (size == 0) return false;
@@ -304,6 +316,23 @@ bool zlibCompressInPieces(std::span<const std::uint8_t> data,
                           std::vector<std::uint8_t>& out) {
   const std::size_t count = pieceEnds.size();
   if (count == 0 || pieceEnds.back() != data.size()) return false;
+  if (count == 1) {
+    // A whole stream in one go.
+    std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(
+        libdeflate_alloc_compressor(level));
+    if (!compressor) return false;
+    if (prepare) prepare(0);
+    // Not zeroed: the pages deflate does not reach are never touched, and a screen deflates to
+    // a small part of its bound.
+    const std::size_t room = libdeflate_zlib_compress_bound(compressor.get(), data.size());
+    const HugePageBuffer buffer = hugePageBuffer(room);
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), buffer.get(), room);
+    if (size == 0) return false;
+    reserveInHugePages(out, size);
+    out.insert(out.end(), buffer.get(), buffer.get() + size);
+    return true;
+  }
   std::vector<Piece> pieces(count);
   std::atomic<std::size_t> nextPiece{0};
   const auto work = [&] {
@@ -341,7 +370,7 @@ bool zlibCompressInPieces(std::span<const std::uint8_t> data,
     const std::size_t length = pieceEnds[i] - (i == 0 ? 0 : pieceEnds[i - 1]);
     adler = adler32Combine(adler, pieces[i].adler, length);
   }
-  out.reserve(out.size() + total);
+  reserveInHugePages(out, total);
   // Deflate with a 32 KiB window; the header's check bits make it a multiple of 31.
   out.insert(out.end(), {0x78, 0x5E});
   for (const auto& piece : pieces)

@@ -150,6 +150,25 @@ TEST(ZlibPieces, TheBytesDoNotDependOnTheThreads) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
 }
 
+// One core deflates the whole data as one piece, which needs no joint.
+TEST(ZlibPieces, OnePieceIsOneWholeStream) {
+  const Image image = mixedPicture(640, 120, false);
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(image.pixels()),
+                                           std::size_t(image.width()) * image.height() * 4);
+  const std::vector<std::size_t> ends = {data.size()};
+  Bytes stream = {0xAB};  // appended after what the output holds
+  int prepared = 0;
+  ASSERT_TRUE(zlibCompressInPieces(
+      data, ends, 2, 1, [&](std::size_t) { ++prepared; }, stream));
+  EXPECT_EQ(prepared, 1);
+  ASSERT_EQ(stream.front(), 0xAB);
+  Bytes back(data.size());
+  uLongf size = back.size();
+  ASSERT_EQ(uncompress(back.data(), &size, stream.data() + 1, stream.size() - 1), Z_OK);
+  EXPECT_EQ(size, data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
+}
+
 // libdeflate's levels make stored (0), fixed and dynamic blocks, alone and in a row.
 TEST(ZlibPieces, TheFinalBlockIsFoundWhateverTheBlocks) {
   const Image image = mixedPicture(400, 400, false);
