@@ -23,6 +23,7 @@
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "platform/sim/sim_platform.h"
 #include "screenshot-monitor/screen_capture.h"
+#include "summary_reporter.h"
 
 namespace {
 
@@ -251,43 +252,20 @@ BENCHMARK(BM_CaptureCrop_Framework_Warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode_Codec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode_LibpngDefault)->Unit(benchmark::kMillisecond);
 
-// The console table, and the figures kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  struct Figures {
-    double milliseconds = 0;
-    double bytes = 0;
-  };
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.error_occurred) continue;
-      Figures f;
-      f.milliseconds = run.GetAdjustedRealTime();  // in the benchmark's unit, milliseconds
-      const auto bytes = run.counters.find("png_bytes");
-      if (bytes != run.counters.end()) f.bytes = bytes->second.value;
-      figures[run.benchmark_name()] = f;
-    }
-  }
-
-  std::map<std::string, Figures> figures;
-};
-
-void printSummary(const std::map<std::string, SummaryReporter::Figures>& figures) {
-  const auto find = [&](const char* name) -> const SummaryReporter::Figures* {
-    const auto it = figures.find(name);
-    return it == figures.end() ? nullptr : &it->second;
-  };
-  const auto* codec = find("BM_Encode_Codec");
-  const auto* libpng = find("BM_Encode_LibpngDefault");
-  const auto* path = find("BM_CaptureCropEncode_Framework_Warm");
+void printSummary(const moxel::bench::SummaryReporter& reporter) {
+  const auto* codec = reporter.find("BM_Encode_Codec");
+  const auto* libpng = reporter.find("BM_Encode_LibpngDefault");
+  const auto* path = reporter.find("BM_CaptureCropEncode_Framework_Warm");
   if (!codec || !libpng) return;
   std::printf("\nPNG of the same 2880 x 1800 capture:\n");
-  std::printf("  image codec      %8.1f ms  %10.0f bytes\n", codec->milliseconds, codec->bytes);
-  std::printf("  libpng defaults  %8.1f ms  %10.0f bytes\n", libpng->milliseconds, libpng->bytes);
+  const auto bytes = [](const moxel::bench::SummaryReporter::Figures* f) {
+    const auto it = f->counters.find("png_bytes");
+    return it == f->counters.end() ? 0.0 : it->second;
+  };
+  std::printf("  image codec      %8.1f ms  %10.0f bytes\n", codec->milliseconds, bytes(codec));
+  std::printf("  libpng defaults  %8.1f ms  %10.0f bytes\n", libpng->milliseconds, bytes(libpng));
   std::printf("  codec / libpng:  time %.2f, size %.2f\n",
-              codec->milliseconds / libpng->milliseconds, codec->bytes / libpng->bytes);
+              codec->milliseconds / libpng->milliseconds, bytes(codec) / bytes(libpng));
   if (path) {
     std::printf("  capture-crop-encode through our path %.1f ms = %.2f x libpng's encoding alone\n",
                 path->milliseconds, path->milliseconds / libpng->milliseconds);
@@ -299,9 +277,9 @@ void printSummary(const std::map<std::string, SummaryReporter::Figures>& figures
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
+  moxel::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printSummary(reporter.figures);
+  printSummary(reporter);
   benchmark::Shutdown();
   return 0;
 }
