@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -82,6 +83,44 @@ void boxBlur(std::uint8_t* data, int width, int height, int stride, int bytesPer
       for (int i = 0; i < rowBytes; ++i) row[i] = average(sums[std::size_t(i)]);
     }
   }
+}
+
+// The shrink by a whole power of two each way, where every output pixel is the mean of its
+// own block: in integers, which give what the weighted sums below give, since their weights
+// are then exact.
+Image shrinkByPowerOfTwo(const Image& source, int factor) {
+  const int width = source.width() / factor, height = source.height() / factor;
+  const int shift = 2 * std::countr_zero(unsigned(factor));
+  std::vector<std::uint32_t> sums(std::size_t(width) * 4);
+  std::vector<std::uint32_t> out(std::size_t(width) * height);
+  for (int y = 0; y < height; ++y) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int row = 0; row < factor; ++row) {
+      const std::uint32_t* line =
+          source.pixels() + std::size_t(y * factor + row) * std::size_t(source.width());
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+        for (int i = 0; i < factor; ++i) {
+          const std::uint32_t p = line[x * factor + i];
+          c0 += p & 0xff;
+          c1 += (p >> 8) & 0xff;
+          c2 += (p >> 16) & 0xff;
+          c3 += p >> 24;
+        }
+        std::uint32_t* cell = sums.data() + std::size_t(x) * 4;
+        cell[0] += c0, cell[1] += c1, cell[2] += c2, cell[3] += c3;
+      }
+    }
+    const std::uint32_t half = (1u << shift) >> 1;
+    std::uint32_t* target = out.data() + std::size_t(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t* cell = sums.data() + std::size_t(x) * 4;
+      std::uint32_t word = 0;
+      for (int c = 0; c < 4; ++c) word |= ((cell[c] + half) >> shift) << (8 * c);
+      target[x] = word;
+    }
+  }
+  return Image(width, height, std::move(out));
 }
 
 }  // namespace
@@ -179,6 +218,11 @@ cairo_pattern_t* blurredPattern(const Blurred& blurred, double x, double y) {
 Image shrink(const Image& source, int width, int height) {
   const int sourceWidth = source.width(), sourceHeight = source.height();
   if (width == sourceWidth && height == sourceHeight) return source;
+  if (width > 0 && height > 0 && sourceWidth % width == 0 && sourceWidth / width > 1 &&
+      sourceHeight == height * (sourceWidth / width) &&
+      std::has_single_bit(unsigned(sourceWidth / width))) {
+    return shrinkByPowerOfTwo(source, sourceWidth / width);
+  }
   // The source pixels one output pixel covers along an axis, with their weights summing to 1.
   struct Span {
     int first = 0;
