@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/sim/render/huge_pages.h"
+#include "platform/sim/render/literal_deflate.h"
 #include "platform/sim/render/sim_pixel_rows.h"
 #include "platform/sim/render/zlib_pieces.h"
 
@@ -115,6 +116,12 @@ void filterBest(const Rows& r, std::uint8_t* out) {
   }
 }
 
+struct CompressorRelease {
+  void operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+  }
+};
+
 void putBig32(Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
 }
@@ -140,6 +147,7 @@ class PieceFilter {
 
   int bpp() const { return opaque_ ? 3 : 4; }
   std::size_t rowBytes() const { return std::size_t(image_.width()) * std::size_t(bpp()); }
+  std::span<std::uint8_t> filtered() const { return filtered_; }
 
   void filterRows(int firstRow, int endRow) const {
     const int bytes = int(rowBytes());
@@ -183,6 +191,34 @@ class PieceFilter {
   bool opaque_;
   std::span<std::uint8_t> filtered_;
 };
+
+// Whether deflate's matches make the picture much smaller than its bytes coded alone, judged
+// on three bands of rows across it: so for screens, which repeat themselves, and not for
+// photographs, which do not. The bands are filtered into their places, as they will be again.
+bool matchesPay(const PieceFilter& filter, std::size_t filteredSize) {
+  constexpr std::size_t kBandBytes = std::size_t(64) << 10;
+  // A small picture is deflated in a moment either way.
+  if (filteredSize < 8 * kBandBytes) return true;
+  const std::size_t stride = filter.rowBytes() + 1;
+  const int rows = int(filteredSize / stride);
+  const int bandRows = int(std::max<std::size_t>(1, kBandBytes / stride));
+  std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(
+      libdeflate_alloc_compressor(kDeflateLevel));
+  if (!compressor) return true;
+  std::vector<std::uint8_t> scratch;
+  std::size_t deflated = 0, literal = 0;
+  for (const int quarter : {1, 2, 3}) {
+    const int first = std::min(rows - bandRows, rows * quarter / 4);
+    filter.filterRows(first, first + bandRows);
+    const std::span<const std::uint8_t> band(filter.filtered().data() + std::size_t(first) * stride,
+                                             std::size_t(bandRows) * stride);
+    scratch.resize(libdeflate_deflate_compress_bound(compressor.get(), band.size()));
+    deflated += libdeflate_deflate_compress(compressor.get(), band.data(), band.size(),
+                                            scratch.data(), scratch.size());
+    literal += literalSizeEstimate(band);
+  }
+  return deflated < literal * 9 / 10;
+}
 
 }  // namespace
 
@@ -229,13 +265,17 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre) 
     const std::size_t idatAt = out.size();
     putBig32(out, 0);
     out.insert(out.end(), {'I', 'D', 'A', 'T'});
-    if (!zlibCompressInPieces(
-            std::span(filtered.get(), filteredSize), pieceEnds, kDeflateLevel, cores,
-            [&](std::size_t piece) {
-              const int end = piece + 1 < pieceRows.size() ? pieceRows[piece + 1] : image.height();
-              pieceFilter.filterRows(pieceRows[piece], end);
-            },
-            out)) {
+    if (!matchesPay(pieceFilter, filteredSize)) {
+      pieceFilter.filterRows(0, image.height());
+      zlibCompressLiterals(std::span(filtered.get(), filteredSize), out);
+    } else if (!zlibCompressInPieces(
+                   std::span(filtered.get(), filteredSize), pieceEnds, kDeflateLevel, cores,
+                   [&](std::size_t piece) {
+                     const int end =
+                         piece + 1 < pieceRows.size() ? pieceRows[piece + 1] : image.height();
+                     pieceFilter.filterRows(pieceRows[piece], end);
+                   },
+                   out)) {
       return std::nullopt;
     }
     const std::size_t streamSize = out.size() - idatAt - 8;

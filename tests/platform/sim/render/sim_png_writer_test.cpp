@@ -1,7 +1,7 @@
 // The desktop writes its PNG files itself, deflating pieces side by side and joining them into
-// one stream. Whatever the picture, libpng and zlib must read back exactly its pixels, the
-// joints must hold whatever blocks the compressor chose, and a file cut short must never pass
-// for a whole one.
+// one stream, or coding a photograph's bytes alone. Whatever the picture, libpng and zlib must read
+// back exactly its pixels, the joints must hold whatever blocks the compressor chose, and a file
+// cut short must never pass for a whole one.
 #include "platform/sim/render/sim_png_writer.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/render/literal_deflate.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "platform/sim/render/zlib_pieces.h"
 
@@ -47,6 +48,19 @@ Image mixedPicture(int width, int height, bool translucent) {
       }
       pixels[std::size_t(y) * width + x] = p;
     }
+  }
+  return Image(width, height, std::move(pixels));
+}
+
+// Noise in every pixel, as a photograph's fine grain: the rows a writer codes byte by byte.
+Image noisyPicture(int width, int height, bool translucent) {
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+  std::uint32_t state = 11;
+  for (auto& p : pixels) {
+    state = state * 1664525u + 1013904223u;
+    const std::uint32_t a = translucent ? 0x80 | (state >> 25) : 0xFF;
+    const auto channel = [&](int shift) { return ((state >> shift) & 0x3F) * a / 255; };
+    p = a << 24 | channel(2) << 16 | channel(9) << 8 | channel(16);
   }
   return Image(width, height, std::move(pixels));
 }
@@ -89,6 +103,7 @@ struct PictureCase {
   int width;
   int height;
   bool translucent;
+  bool noisy = false;
 };
 
 TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
@@ -100,10 +115,13 @@ TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
       {"one column", 1, 300, true},
       {"the largest screen", 2880, 1800, false},
       {"the largest screen, translucent", 2880, 1800, true},
+      {"a photograph's grain", 1200, 800, false, true},
+      {"a photograph's grain, translucent", 1201, 640, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Image image = mixedPicture(c.width, c.height, c.translucent);
+    const Image image = c.noisy ? noisyPicture(c.width, c.height, c.translucent)
+                                : mixedPicture(c.width, c.height, c.translucent);
     const auto file = writePNG(image, kRetinaPixelsPerMetre);
     ASSERT_TRUE(file);
     int width = 0, height = 0;
@@ -115,6 +133,10 @@ TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
 
     // zlib checks the joined stream's checksum itself.
     const Bytes stream = zlibStreamOf(*file);
+    // Grain is coded byte by byte, a stream of the fastest kind by its header; pictures that
+    // repeat themselves are searched for matches.
+    ASSERT_GE(stream.size(), 2u);
+    EXPECT_EQ(stream[1] == 0x01, c.noisy);
     const std::size_t rowBytes = std::size_t(c.width) * (c.translucent ? 4 : 3) + 1;
     Bytes inflated(rowBytes * std::size_t(c.height) + 1);
     uLongf inflatedSize = inflated.size();
@@ -215,6 +237,58 @@ TEST(ZlibPieces, ChecksumsOfPiecesCombineIntoTheWhole) {
     const std::uint32_t second = libdeflate_adler32(1, bytes + split, total - split);
     EXPECT_EQ(adler32Combine(first, second, total - split), libdeflate_adler32(1, bytes, total))
         << "split at " << split;
+  }
+}
+
+// Literal-only streams must inflate to their data whatever its bytes: none, one value alone,
+// every value, counts skewed enough that a plain Huffman code would pass deflate's 15 bits, and
+// more than one block.
+TEST(LiteralDeflate, ZlibInflatesEveryKindOfData) {
+  struct Case {
+    std::string name;
+    Bytes data;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"nothing", {}});
+  cases.push_back({"one byte", {0x42}});
+  cases.push_back({"one value repeated", Bytes(5000, 0)});
+  Bytes every(256 * 3);
+  for (std::size_t i = 0; i < every.size(); ++i) every[i] = std::uint8_t(i);
+  cases.push_back({"every value", every});
+  // Counts growing as the Fibonacci numbers give a code as deep as there are symbols.
+  Bytes skewed;
+  std::uint32_t a = 1, b = 1;
+  for (int symbol = 0; symbol < 25; ++symbol) {
+    skewed.insert(skewed.end(), a, std::uint8_t(symbol));
+    const std::uint32_t next = a + b;
+    a = b;
+    b = next;
+  }
+  cases.push_back({"skewed counts", skewed});
+  Bytes blocks(300000);
+  std::uint32_t state = 3;
+  for (auto& byte : blocks) {
+    state = state * 1664525u + 1013904223u;
+    byte = std::uint8_t((state >> 24) % 40);
+  }
+  cases.push_back({"several blocks", blocks});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stream = {0xAB};
+    zlibCompressLiterals(c.data, stream);
+    ASSERT_EQ(stream.front(), 0xAB);
+    Bytes back(c.data.size() + 1);
+    uLongf size = back.size();
+    ASSERT_EQ(uncompress(back.data(), &size, stream.data() + 1, stream.size() - 1), Z_OK);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + std::ptrdiff_t(size)), c.data);
+    // libdeflate's own reader is stricter about codes than zlib's.
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    std::size_t inflated = 0;
+    EXPECT_EQ(libdeflate_zlib_decompress(inflater, stream.data() + 1, stream.size() - 1,
+                                         back.data(), back.size(), &inflated),
+              LIBDEFLATE_SUCCESS);
+    EXPECT_EQ(inflated, c.data.size());
+    libdeflate_free_decompressor(inflater);
   }
 }
 
