@@ -691,8 +691,8 @@ SimViewRenderer::Caches::CachedLayer* SimViewRenderer::Caches::layerFor(
     signature.append(reinterpret_cast<const char*>(&value), sizeof value);
   };
   put(s), put(node.frame.x * s - cornerX), put(node.frame.y * s - cornerY);
-  std::vector<Image> pictures;
-  appendLayerSignature(signature, node, {node.frame.x, node.frame.y}, t, pictures);
+  std::vector<Image> named;  // the pictures the signature names
+  appendLayerSignature(signature, node, {node.frame.x, node.frame.y}, t, named);
   if (auto found = layers.find(signature); found != layers.end()) return &found->second;
 
   // Drawn at the target's scale, with the subtree's corner at the whole pixel (0, 0).
@@ -702,7 +702,7 @@ SimViewRenderer::Caches::CachedLayer* SimViewRenderer::Caches::layerFor(
   constexpr double kEverywhere = 1e7;
   const Rect unclipped{-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere};
   CachedLayer layer;
-  layer.pictures = std::move(pictures);
+  layer.pictures = std::move(named);
   drawingLayer = &layer.shrunk;
   auto pieces = shadowPieces(ctm, unclipped, node, shadow, t);
   drawingLayer = nullptr;
@@ -717,6 +717,8 @@ void SimViewRenderer::Caches::drawLayer(cairo_t* cr, const LaidOutView& node,
   // The layer holds the subtree as it shows at rest at the target's scale, at the sub-pixel
   // offset of its corner; moving it by whole pixels keeps it.
   const double s = deviceScale;
+  // A target that shows nothing at all (a singular transform) has no scale to draw at.
+  if (!(s > 0) || !std::isfinite(s)) return;
   const double cornerX = std::floor(node.frame.x * s), cornerY = std::floor(node.frame.y * s);
   CachedLayer* layer = layerFor(node, shadow, t, cornerX, cornerY);
   if (!layer) return;
