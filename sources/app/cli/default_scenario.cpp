@@ -76,14 +76,19 @@ menu "Restore Last Screenshot"
 wait 1
 snapshot 08-restored
 
-# Notes: ⌥ held on the empty desktop brings the pill under the pointer, and a click on it opens
-# a note there. What is typed is styled as it comes: a heading, a list that Return continues
-# (and a Return on an empty item ends), a bold word and a link.
+# Notes. A screenshot of the canvas first, so a card is carried. Then ⌥ held on the empty
+# desktop brings the pill under the pointer, and a click on it opens a note there. What is typed
+# is styled as it comes: a heading, a list that Return continues (and a Return on an empty item
+# ends), a bold word and a link.
+key cmd+shift+4
+wait 0.3
+drag 40 500 to 420 760
+wait 1.2
 move 1000 520
 wait 0.6
 press alt
 wait 0.5
-snapshot 09-summon-pill
+snapshot notes-1-summon-pill
 click 1000 520
 wait 0.2
 release alt
@@ -91,8 +96,8 @@ wait 0.8
 type "# Trip plan\n- book the train\npack the **light** bag\n\nSee [the map](https://example.com/map)"
 wait 0.5
 
-# The restored card, carried over the note's text: "double-click to add to note". A
-# double-click there adds it as a picture, shown under the text.
+# The cards carried over the note's text: "double-click to add to note". A double-click there
+# adds them as pictures, shown under the text.
 move 1240 680
 wait 0.1
 move 1250 690
@@ -103,7 +108,7 @@ wait 1.5
 # The grip in the footer's corner makes the note larger, its top-left corner held.
 drag 1268 711 to 1318 831
 wait 0.5
-snapshot 10-note
+snapshot notes-2-note
 
 # Put away with its button, and found again under "Recent Notes" in the status menu, where it
 # was. It stays open at the quit, so the next run on this home shows it at once.
@@ -111,7 +116,7 @@ click 1313 519
 wait 1
 menu "Recent Notes" "Trip plan"
 wait 1
-snapshot 11-note-reopened
+snapshot notes-3-reopened
 menu "Quit Moxel Dazuvu"
 )scenario";
 }
