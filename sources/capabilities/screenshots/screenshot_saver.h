@@ -27,9 +27,9 @@ class ScreenshotSaver {
   explicit ScreenshotSaver(const Platform& platform);
 
   // Returns at once. Later, on the saver's queue: creates the folder when missing, encodes the
-  // image as PNG recording its point size (pixels ÷ scale), writes it to a hidden file in the
-  // folder and gives it the first free dated name for `takenAt`, claimed so that two
-  // screenshots of the same second get "… 2.png" and no existing file is ever replaced.
+  // image as PNG recording its point size (pixels ÷ scale) and writes it through the platform's
+  // file system under the first free dated name for `takenAt`, claimed so that two screenshots
+  // of the same second get "… 2.png" and no existing file is ever replaced.
   // An image that cannot be encoded leaves nothing and says nothing; a failed write is logged
   // with the path and the reason. Then `done` runs on the main queue, told whether the file
   // is in place.

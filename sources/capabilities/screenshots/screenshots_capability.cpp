@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -28,14 +26,6 @@ std::string scaleText(double scale) {
   std::string text = error == std::errc() ? std::string(buffer, end) : std::string("nan");
   if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
   return text;
-}
-
-std::optional<Bytes> fileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace
@@ -82,9 +72,9 @@ void ScreenshotsCapability::offerLeftovers() {
   const auto host = host_.lock();
   if (!host) return;
   for (const SystemScreenshotTakeover::Leftover& leftover : takeover_->leftovers()) {
-    const std::optional<Bytes> bytes = fileBytes(leftover.file);
+    const std::optional<std::string> text = platform_.fileSystem.read(leftover.file);
     const std::optional<DecodedImage> decoded =
-        bytes ? platform_.imageCodec.decode(*bytes) : std::nullopt;
+        text ? platform_.imageCodec.decode(Bytes(text->begin(), text->end())) : std::nullopt;
     if (!decoded || !(decoded->pointWidth > 0)) {
       logDiagnostic(platform_.systemLog,
                     "left by an earlier run, not a picture: " + leftover.file.string());

@@ -101,6 +101,47 @@ TEST_F(ScreenshotSaverTest, AFailedWriteIsLoggedWithItsPathAndReasonAndReported)
                                impossible.string() + "\": Not a directory");
 }
 
+// The disk refuses the write, as a real one does when the folder's volume is gone, the folder
+// may not be written or the disk is full: the log names the path and the reason, the caller
+// hears it, and nothing is left in the folder, not even a hidden rest.
+TEST_F(ScreenshotSaverTest, AWriteTheDiskRefusesLeavesNothingAndSaysWhy) {
+  const std::string name = "Screenshot 2026-01-05 at 14.00.00.png";
+  struct Row {
+    const char* what;
+    bool folderExists;
+    // Refused: the folder itself, or the file in it.
+    bool refuseFolder;
+    std::string reason;
+    std::string logged;
+  };
+  const Row rows[] = {
+      {"the folder's volume is gone", false, true, "No such file or directory",
+       "cannot create \"" + folder().string() + "\": No such file or directory"},
+      {"the folder may not be written", true, false, "Permission denied",
+       "cannot write \"" + (folder() / name).string() + "\": Permission denied"},
+      {"the disk is full", true, false, "No space left on device",
+       "cannot write \"" + (folder() / name).string() + "\": No space left on device"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(folder());
+    if (row.folderExists) fs::create_directories(folder());
+    const fs::path refused = row.refuseFolder ? folder() : folder() / name;
+    sim().fileSystem().refuse(refused, row.reason);
+    std::vector<bool> reported;
+    const std::size_t linesBefore = logLines().size();
+    saver.save(gradient(4, 4), 2.0, now(), folder(),
+               [&reported](bool saved) { reported.push_back(saved); });
+    sim().scheduler().runUntilIdle();
+    sim().fileSystem().allow(refused);
+
+    EXPECT_EQ(reported, std::vector<bool>{false});
+    ASSERT_EQ(logLines().size(), linesBefore + 1);
+    EXPECT_EQ(logLines().back(), "screenshot save failed: " + row.logged);
+    EXPECT_TRUE(namesIn(folder()).empty());
+  }
+}
+
 TEST_F(ScreenshotSaverTest, ASavedFileIsReportedAndNoHiddenFileStays) {
   std::vector<bool> reported;
   saver.save(gradient(4, 4), 2.0, now(), folder(),

@@ -207,19 +207,17 @@ TEST_F(ScreenshotsCapabilityTest, KeepingEveryScreenshotWritesTheCarriedPictureA
 
 TEST_F(ScreenshotsCapabilityTest, AKeptScreenshotWhoseFileCannotBeWrittenIsReportedToTheHost) {
   capability->settings().setKeep(true);
-  // Something else took the folder's name: no file can go there.
-  fs::create_directories(keptFolder().parent_path());
-  std::ofstream(keptFolder()) << "in the way";
+  sim().fileSystem().refuse(keptFolder(), "No space left on device");
   activate();
   takeSelection({200, 150, 300, 200});
   EXPECT_EQ(host->calls, (Calls{kClaim, "carry kept", kRelease, "kept copy failed"}));
-  const auto& lines = sim().systemLog().lines();
-  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                         [this](const std::string& line) {
-                           return line.find("screenshot save failed: cannot create \"" +
-                                            keptFolder().string() + "\"") != std::string::npos;
-                         }),
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "screenshot save failed: cannot create \"" + keptFolder().string() +
+                          "\": No space left on device"),
             lines.end());
+  EXPECT_FALSE(fs::exists(keptFolder()));
+  sim().fileSystem().allow(keptFolder());
 }
 
 TEST_F(ScreenshotsCapabilityTest, AWholeScreenShotIsNotWatched) {
