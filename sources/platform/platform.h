@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/accessibility.h"
+#include "platform/accessibility_display.h"
+#include "platform/alerts.h"
 #include "platform/apple_script.h"
 #include "platform/application_shell.h"
 #include "platform/clock.h"
@@ -13,8 +15,10 @@
 #include "platform/folder_chooser.h"
 #include "platform/image_codec.h"
 #include "platform/input_state.h"
+#include "platform/installation.h"
 #include "platform/key_events.h"
 #include "platform/locations.h"
+#include "platform/login_items.h"
 #include "platform/panel.h"
 #include "platform/pasteboard.h"
 #include "platform/permission_authority.h"
@@ -58,6 +62,10 @@ struct Platform {
   InputState& inputState;
   Windows& windows;
   TextLayoutEngine& textLayout;
+  LoginItems& loginItems;
+  Alerts& alerts;
+  AccessibilityDisplay& accessibilityDisplay;
+  Installation& installation;
 };
 
 }  // namespace moxel

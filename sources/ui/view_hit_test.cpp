@@ -1,4 +1,5 @@
-// Children are drawn in order, so the last child that holds the point lies in front and wins.
+// Children are drawn in order, so the last child that holds the point lies in front and wins;
+// a background is the one exception, drawn behind the content that comes first.
 // A parent's frame does not clip its children: a node outside its parent's frame is still
 // found, as it is still drawn.
 #include "ui/view_hit_test.h"
@@ -9,8 +10,14 @@ namespace {
 
 bool descend(const LaidOutView& node, Point point, std::vector<const LaidOutView*>& path) {
   path.push_back(&node);
-  for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
-    if (descend(*child, point, path)) return true;
+  if (node.view && node.view->as<View::Background>()) {
+    for (const LaidOutView& child : node.children) {
+      if (descend(child, point, path)) return true;
+    }
+  } else {
+    for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
+      if (descend(*child, point, path)) return true;
+    }
   }
   if (node.restingFrame.contains(point)) return true;
   path.pop_back();

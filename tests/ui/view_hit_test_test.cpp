@@ -60,5 +60,20 @@ TEST(ViewHitTest, FindsTheDeepestFrontMostViewAndThePointInIt) {
   EXPECT_FALSE(hitTest(laid, {-1, 50}));
 }
 
+TEST(ViewHitTest, ABackgroundLiesBehindItsContentAndAnOverlayInFront) {
+  const ViewPtr root =
+      vstack(HorizontalAlignment::leading, 0,
+             {box(100, 20, "button")->background(box(100, 20, "capsule"))->tagged("behind"),
+              box(100, 20, "label")->overlay(box(100, 20, "cover"))->tagged("over")});
+  FixedAdvanceMeasurer measurer;
+  const LaidOutView laid = layoutView(root, {100, 40}, measurer);
+  const std::pair<Point, const char*> rows[] = {{{50, 10}, "button"}, {{50, 30}, "cover"}};
+  for (const auto& [point, tag] : rows) {
+    const auto hit = hitTest(laid, point);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->path.at(hit->path.size() - 2)->tag(), tag) << point.y;
+  }
+}
+
 }  // namespace
 }  // namespace moxel

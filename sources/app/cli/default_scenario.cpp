@@ -10,11 +10,18 @@ std::string_view defaultScenario() {
 # to the paste, and on.
 
 # A first launch: nothing is granted yet, so the welcome guide shows and the application
-# waits for Accessibility.
+# waits for Accessibility. Within a second of each grant the guide shows it allowed; its first
+# step plays the screenshot scene, and Escape puts the guide away.
 at 0.2 snapshot 01-launch
 at 0.5 grant screen-recording
 at 1.0 grant accessibility
-wait 1.5
+wait 1.2
+snapshot 01a-guide-allowed
+key right
+wait 1.3
+snapshot 01b-guide-scene
+key escape
+wait 0.5
 
 # cmd+shift+4 and a drag over the terminal and the Finder's window. The companion hides while
 # the tool's interface is up, then carries the card beside the pointer.
@@ -117,6 +124,16 @@ wait 1
 menu "Recent Notes" "Trip plan"
 wait 1
 snapshot notes-3-reopened
+
+# "Settings…" opens the settings window; the notes switch turns the capability off and on.
+menu "Settings…"
+wait 0.5
+click 893 377
+wait 0.3
+snapshot settings-1-notes-off
+click 893 377
+wait 0.3
+snapshot settings-2
 menu "Quit Moxel Dazuvu"
 )scenario";
 }

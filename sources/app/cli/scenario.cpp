@@ -71,6 +71,8 @@ const std::map<std::string_view, std::string_view>& usages() {
       {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
       {"snapshot", "snapshot NAME"},
       {"shake", "shake X Y"},
+      {"answer", "answer \"BUTTON\""},
+      {"reduce-motion", "reduce-motion on|off"},
   };
   return table;
 }
@@ -278,6 +280,19 @@ ScenarioAction readAction(LineReader& reader) {
   if (action == "shake") {
     expectCount(reader, action, 2);
     return ShakeAction{reader.takePoint()};
+  }
+  if (action == "answer") {
+    expectCount(reader, action, 1);
+    std::string button = reader.take();
+    if (button.empty()) throw LineError{"a button title is empty"};
+    return AnswerAction{std::move(button)};
+  }
+  if (action == "reduce-motion") {
+    expectCount(reader, action, 1);
+    const std::string value = reader.take();
+    if (value == "on") return ReduceMotionAction{true};
+    if (value == "off") return ReduceMotionAction{false};
+    throw LineError{"reduce-motion is on or off, not " + quoted(value)};
   }
   if (action == "at" || action == "wait") usage(action);
   throw LineError{"unknown action " + quoted(action)};

@@ -18,6 +18,8 @@
 //   menu "Notes" "Open Notes Folder"    one title per submenu level
 //   shake 600 500              shakes the pointer back and forth around that point
 //   snapshot desktop           writes desktop.png
+//   answer "Quit"              the next alert is answered with that button
+//   reduce-motion on           or off: the system's reduce-motion setting
 #pragma once
 
 #include <cstdint>
@@ -90,9 +92,18 @@ struct ShakeAction {
   static Point sample(Point around, int index);
 };
 
-using ScenarioAction =
-    std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction, ModifierAction,
-                 TypeAction, GrantAction, MenuAction, SnapshotAction, ShakeAction>;
+// The title of the button to press in the next alert that shows; an alert with no answer
+// waiting takes its default button.
+struct AnswerAction {
+  std::string button;
+};
+struct ReduceMotionAction {
+  bool on = false;
+};
+
+using ScenarioAction = std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction,
+                                    ModifierAction, TypeAction, GrantAction, MenuAction,
+                                    SnapshotAction, ShakeAction, AnswerAction, ReduceMotionAction>;
 
 struct ScenarioStep {
   int line = 0;

@@ -82,6 +82,12 @@ std::string describe(const ScenarioAction& action) {
     }
     std::string operator()(const SnapshotAction& a) const { return "snapshot " + a.name; }
     std::string operator()(const ShakeAction& a) const { return "shake around " + point(a.around); }
+    std::string operator()(const AnswerAction& a) const {
+      return "answer the next alert with \"" + a.button + "\"";
+    }
+    std::string operator()(const ReduceMotionAction& a) const {
+      return std::string("reduce motion ") + (a.on ? "on" : "off");
+    }
   };
   return std::visit(Describe{}, action);
 }
@@ -161,6 +167,10 @@ class Player {
     apps_ = desktop.apps;
     sim_->applicationShell().setEcho(
         [this](const std::string& line) { transcript_ << line << '\n'; });
+    sim_->alerts().onShown = [this](const sim::SimAlerts::Shown& shown) {
+      transcript_ << "alert \"" << shown.alert.message << "\": pressed \"" << shown.pressed
+                  << "\"\n";
+    };
     shell_ = AppShell::launch(sim_->platform(), AppDelegate::make(sim_->platform()));
     shell_->echo = [this](const std::string& line) { transcript_ << line << '\n'; };
     sim_->scheduler().advance(0);
@@ -397,6 +407,10 @@ class Player {
               input.moveTo(ShakeAction::sample(action.around, i));
               if (!advanceTo(sim_->clock().monotonicSeconds() + ShakeAction::kSampleSeconds)) break;
             }
+          } else if constexpr (std::is_same_v<Action, AnswerAction>) {
+            sim_->alerts().answer(action.button);
+          } else if constexpr (std::is_same_v<Action, ReduceMotionAction>) {
+            sim_->accessibilityDisplay().setReduceMotion(action.on);
           }
         },
         step.action);

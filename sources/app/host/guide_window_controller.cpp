@@ -1,13 +1,52 @@
-// When the guide shows at launch. The first-launch mark is written only when the guide shows
-// for that reason: a user who first launches without permissions sees the guide for them and
-// still gets the first-launch showing once everything is granted.
+// When the guide shows at launch, its pages, and its two clocks: a one-second poll of the
+// permissions, so a grant made in System Settings shows within a second, and the frames of a
+// playing scene. Both run only while the guide is on the screen; a hidden guide polls nothing.
+// The first-launch mark is written only when the guide shows for that reason: a user who first
+// launches without permissions sees the guide for them and still gets the first-launch
+// showing once everything is granted.
 #include "app/host/guide_window_controller.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "app/host/guide_scene_view.h"
+#include "app/host/settings_window_controller.h"
+#include "kit/ui/key_chips.h"
+#include "kit/ui/paper_card.h"
+#include "kit/ui/quiet_button.h"
+#include "kit/ui/settings_ink.h"
+#include "platform/key_events.h"
 
 namespace moxel {
 
-GuideModel::GuideModel(CapabilityRegistry& capabilities, const Permissions& permissions)
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr Shape kCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
+
+TextStyle style(double size, FontWeight weight, Color color, double lineSpacing = 0) {
+  TextStyle s;
+  s.font = Font{"", weight, size};
+  s.color = color;
+  s.lineSpacing = lineSpacing;
+  return s;
+}
+
+std::string_view purpose(Permission permission) {
+  return permission == Permission::accessibility ? "follow the cursor, see what's under it, paste"
+                                                 : "capture screenshots and recordings";
+}
+
+ViewPtr chips(const std::vector<std::string>& keys) {
+  std::vector<ViewPtr> views;
+  for (const std::string& key : keys) views.push_back(KeyChip{key, false}.body());
+  return hstack(VerticalAlignment::center, 4, std::move(views))
+      ->tagged(std::string(KeyChips::kTag));
+}
+
+}  // namespace
+
+GuideModel::GuideModel(CapabilityRegistry& capabilities, Permissions& permissions)
     : capabilities_(capabilities), permissions_(permissions) {}
 
 std::vector<Permission> GuideModel::needed() const {
@@ -18,40 +57,250 @@ std::vector<Permission> GuideModel::needed() const {
   return ordered;
 }
 
-void GuideModel::refresh() {
+std::vector<GuideStep> GuideModel::steps() const {
+  std::set<std::string> enabled;
+  for (const auto& capability : capabilities_.enabled()) enabled.insert(capability->manifest().id);
+  return GuideStep::steps(enabled);
+}
+
+bool GuideModel::refresh() {
   std::set<Permission> now;
   for (Permission permission : kAllPermissions) {
     if (permissions_.isGranted(permission)) now.insert(permission);
   }
-  if (now != granted_) granted_ = std::move(now);
+  if (now == granted_) return false;
+  granted_ = std::move(now);
+  return true;
 }
 
-GuideWindowController::GuideWindowController(GuideModel model, ApplicationShell& shell,
-                                             UserDefaults& defaults)
-    : model_(std::move(model)), shell_(shell), defaults_(defaults) {}
+GuideWindowController::GuideWindowController(GuideModel model, const Platform& platform)
+    : model_(std::move(model)), platform_(platform) {}
 
 void GuideWindowController::show() {
   model_.refresh();
-  model_.setPage(0);
-  hasWindow_ = true;
-  shell_.activate();
+  setPage(0);
+  if (!window_) {
+    window_ = std::make_unique<CardWindow>(
+        platform_, CardWindow::Options{.title = kTitle, .contentSize = kContentSize},
+        [this](ViewContext& context, CardActions& actions) { return body(context, actions); });
+    window_->onKey = [this](const KeyPress& press) {
+      const int count = int(model_.steps().size());
+      const int current = model_.current();
+      switch (press.keyCode) {
+        case key_code::rightArrow:
+          go(+1);
+          return true;
+        case key_code::leftArrow:
+          go(-1);
+          return true;
+        case key_code::returnKey:
+          if (GuidePages::closesOnMain(current, count)) {
+            close();
+          } else {
+            go(+1);
+          }
+          return true;
+        default:
+          return false;
+      }
+    };
+    window_->onOrderedOut = [this] { updateTimers(); };
+    window_->center();
+  }
+  window_->show();
+  updateTimers();
   ++shownCount_;
   if (onShown) onShown();
 }
 
 void GuideWindowController::showOnLaunchIfNeeded() {
-  const std::vector<Permission> needed = model_.needed();
-  model_.refresh();
-  const bool missing = std::any_of(needed.begin(), needed.end(), [this](Permission permission) {
-    return !model_.granted().contains(permission);
-  });
-  if (missing) {
-    show();
+  for (Permission permission : model_.needed()) {
+    if (!model_.permissions().isGranted(permission)) {
+      show();
+      return;
+    }
+  }
+  if (platform_.defaults.flag(kSeenKey)) return;
+  platform_.defaults.set(kSeenKey, true);
+  show();
+}
+
+void GuideWindowController::setPage(int page) {
+  if (page != model_.page()) sceneStarted_ = platform_.clock.monotonicSeconds();
+  model_.setPage(page);
+  if (page == 0) sceneStarted_ = platform_.clock.monotonicSeconds();
+  updateTimers();
+}
+
+void GuideWindowController::go(int delta) {
+  const int count = int(model_.steps().size());
+  const int current = model_.current();
+  const int target = GuidePages::moved(current, delta, count);
+  if (target != current) setPage(target);
+}
+
+void GuideWindowController::close() {
+  if (window_) window_->orderOut();
+  updateTimers();
+}
+
+void GuideWindowController::tick() {
+  if (model_.refresh() && window_) window_->refresh();
+}
+
+void GuideWindowController::updateTimers() {
+  const bool visible = window_ && window_->isVisible();
+  if (!visible) {
+    tick_.cancel();
+    frames_.cancel();
     return;
   }
-  if (defaults_.flag(kSeenKey)) return;
-  defaults_.set(kSeenKey, true);
-  show();
+  if (!tick_.isActive()) {
+    tick_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), kTickSeconds, true,
+                                              [this] { tick(); });
+  }
+  const bool playing = model_.current() > 0 && !platform_.accessibilityDisplay.reduceMotion();
+  if (!playing) {
+    frames_.cancel();
+  } else if (!frames_.isActive()) {
+    frames_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), kFrameSeconds,
+                                                true, [this] {
+                                                  if (window_) window_->refresh();
+                                                });
+  }
+}
+
+ViewPtr GuideWindowController::welcomePage(ViewContext& context, CardActions& actions) {
+  std::vector<ViewPtr> rows{text("First, let it see and reach your screen",
+                                 style(12, FontWeight::medium, SettingsInk::faint))};
+  bool allGranted = true;
+  for (Permission permission : model_.needed()) {
+    const bool granted = model_.granted().contains(permission);
+    allGranted = allGranted && granted;
+    Permissions& permissions = model_.permissions();
+    rows.push_back(
+        hstack(VerticalAlignment::center, 12,
+               {vstack(HorizontalAlignment::leading, 2,
+                       {text(std::string(title(permission)),
+                             style(13.5, FontWeight::medium, SettingsInk::primary)),
+                        text(std::string(purpose(permission)),
+                             style(12, FontWeight::regular, SettingsInk::secondary))}),
+                spacer(8),
+                permissionState(context, actions, permission, granted,
+                                [&permissions, permission] { permissions.allow(permission); })})
+            ->tagged("GuidePermission:" + std::string(rawValue(permission))));
+  }
+  rows.push_back(text(allGranted ? "all set. it lives in the menu bar; there's no dock icon."
+                                 : "after allowing, quit Moxel Dazuvu from the menu bar and open "
+                                   "it again.",
+                      style(12, FontWeight::regular, SettingsInk::faint))
+                     ->tagged("GuideStatus"));
+  auto icon = shape(Shape::roundedRectangle(14), {SettingsInk::primary})->frame(64, 64);
+  auto centred = style(14, FontWeight::regular, SettingsInk::secondary, 2);
+  return vstack(HorizontalAlignment::center, 0,
+                {std::move(icon),
+                 text("Moxel Dazuvu", style(24, FontWeight::semibold, SettingsInk::primary))
+                     ->padding(EdgeInsets{12, 0, 0, 0}),
+                 vstack(HorizontalAlignment::center, 2,
+                        {text("a cursor that helps with little things:", centred),
+                         text("screenshots, notes and recordings.", centred)})
+                     ->padding(EdgeInsets{6, 0, 0, 0}),
+                 vstack(HorizontalAlignment::leading, 14, std::move(rows))
+                     ->frame(View::Frame{.width = 340, .alignment = Alignment::leading()})
+                     ->padding(EdgeInsets{30, 0, 0, 0})})
+      ->padding(EdgeInsets{0, 0, 6, 0})
+      ->tagged("GuideWelcome");
+}
+
+ViewPtr GuideWindowController::stepPage(const GuideStep& step) {
+  GuideSceneView scene{.scene = step.scene,
+                       .pinned = std::nullopt,
+                       .reduceMotion = platform_.accessibilityDisplay.reduceMotion(),
+                       .elapsedSeconds = platform_.clock.monotonicSeconds() - sceneStarted_};
+  std::vector<ViewPtr> items{
+      scene.body(),
+      hstack(VerticalAlignment::center, 10,
+             {text(step.name, style(19, FontWeight::semibold, SettingsInk::primary)),
+              chips(step.keys)})
+          ->padding(EdgeInsets{14, 0, 0, 0}),
+      text(step.line, style(13.5, FontWeight::regular, SettingsInk::secondary, 2))
+          ->frame(View::Frame{.maxWidth = 360})
+          ->fixedSize(false, true)
+          ->padding(EdgeInsets{8, 0, 0, 0})};
+  if (!step.more.empty()) {
+    std::vector<ViewPtr> gridRows;
+    for (std::size_t i = 0; i < step.more.size(); i += 2) {
+      std::vector<ViewPtr> cells;
+      for (std::size_t j = i; j < std::min(i + 2, step.more.size()); ++j) {
+        cells.push_back(
+            hstack(VerticalAlignment::center, 7,
+                   {chips(step.more[j].keys),
+                    text(step.more[j].does, style(12, FontWeight::regular, SettingsInk::secondary))
+                        ->fixedSize()}));
+      }
+      gridRows.push_back(hstack(VerticalAlignment::center, 28, std::move(cells)));
+    }
+    items.push_back(vstack(HorizontalAlignment::leading, 8, std::move(gridRows))
+                        ->padding(EdgeInsets{16, 0, 0, 0}));
+  }
+  items.push_back(spacer());
+  return vstack(HorizontalAlignment::center, 0, std::move(items))->tagged("GuideStep:" + step.id);
+}
+
+ViewPtr GuideWindowController::footer(ViewContext& context, CardActions& actions, int current,
+                                      int stepCount) {
+  std::vector<ViewPtr> dots;
+  for (int page = 0; page <= stepCount; ++page) {
+    const bool isCurrent = page == current;
+    const std::string tag = "GuideDot:" + std::to_string(page);
+    actions[tag] = [this, page] { setPage(page); };
+    dots.push_back(
+        shape(Shape::capsule(), {isCurrent ? SettingsInk::primary : Color{0.83, 0.83, 0.83, 1}})
+            ->frame(isCurrent ? 18 : 5, 5)
+            ->padding(5)
+            ->tagged(tag));
+  }
+  std::vector<ViewPtr> buttons;
+  if (current >= 1) {
+    QuietButton back("Back", nullptr);
+    actions[back.tag()] = [this] { go(-1); };
+    buttons.push_back(back.body(context));
+  }
+  buttons.push_back(spacer());
+  InkButton main(GuidePages::mainTitle(current, stepCount), nullptr);
+  const bool closes = GuidePages::closesOnMain(current, stepCount);
+  actions[main.tag()] = [this, closes] {
+    if (closes) {
+      close();
+    } else {
+      go(+1);
+    }
+  };
+  buttons.push_back(main.body(context));
+  return zstack(Alignment::center(),
+                {hstack(VerticalAlignment::center, 6 - 10, std::move(dots))->tagged("GuideDots"),
+                 hstack(VerticalAlignment::center, 8, std::move(buttons))})
+      ->padding(EdgeInsets{0, 26, 22, 26});
+}
+
+ViewPtr GuideWindowController::body(ViewContext& context, CardActions& actions) {
+  const std::vector<GuideStep> steps = model_.steps();
+  const int stepCount = int(steps.size());
+  const int current = model_.current();
+  actions[PaperCloseButton::kTag] = [this] { close(); };
+  auto header =
+      hstack(VerticalAlignment::center, 0, {spacer(), PaperCloseButton(nullptr).body(context)})
+          ->padding(EdgeInsets{16, 16, 0, 16});
+  ViewPtr page =
+      current == 0 ? welcomePage(context, actions) : stepPage(steps[std::size_t(current - 1)]);
+  auto area = page->frame(View::Frame{.maxWidth = kInfinity, .maxHeight = kInfinity});
+  return vstack(HorizontalAlignment::center, 0,
+                {std::move(header), std::move(area), footer(context, actions, current, stepCount)})
+      ->frame(520, 500)
+      ->background(PaperCard{kCardShape}.body())
+      ->clip(kCardShape)
+      ->padding(CardFrame::inset)
+      ->tagged("GuideView");
 }
 
 }  // namespace moxel

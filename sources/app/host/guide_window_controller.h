@@ -1,40 +1,49 @@
-// The welcome guide's controller and model as the launch and the status menu use them: the
-// guide shows itself at launch while a needed permission is missing, and once on the very
-// first launch. Its pages arrive with the guide window itself.
+// The welcome guide: a paper card that welcomes the user, lists the permissions the enabled
+// capabilities need with a button for each, and then pages through one animated scene per
+// feature. It shows itself at launch while a needed permission is missing, and once on the
+// very first launch; the status menu's "Welcome Guide…" shows it at any time.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "app/host/capability_registry.h"
+#include "app/host/card_window.h"
+#include "core/guide_steps.h"
 #include "kit/permission.h"
 #include "kit/permissions.h"
-#include "platform/application_shell.h"
-#include "platform/user_defaults.h"
+#include "platform/platform.h"
+#include "platform/timer_handle.h"
 
 namespace moxel {
 
 class GuideModel {
  public:
   // Starts with nothing granted and on the first page; both must outlive the model.
-  GuideModel(CapabilityRegistry& capabilities, const Permissions& permissions);
+  GuideModel(CapabilityRegistry& capabilities, Permissions& permissions);
 
   CapabilityRegistry& capabilities() { return capabilities_; }
+  Permissions& permissions() { return permissions_; }
   const std::set<Permission>& granted() const { return granted_; }
   int page() const { return page_; }
   void setPage(int page) { page_ = page; }
 
   // The permissions the enabled capabilities need, in the order every list shows them.
   std::vector<Permission> needed() const;
+  // The feature steps of the enabled capabilities.
+  std::vector<GuideStep> steps() const;
+  // The page drawn: never past the last step.
+  int current() const { return GuidePages::current(page_, int(steps().size())); }
   // Takes the permissions granted now; the set is assigned only when it changed, so the guide
-  // redraws only then.
-  void refresh();
+  // redraws only then. True when it changed.
+  bool refresh();
 
  private:
   CapabilityRegistry& capabilities_;
-  const Permissions& permissions_;
+  Permissions& permissions_;
   std::set<Permission> granted_;
   int page_ = 0;
 };
@@ -43,12 +52,20 @@ class GuideWindowController {
  public:
   // The user-defaults Boolean that records that the guide was shown on a first launch.
   static constexpr std::string_view kSeenKey = "guide.seen";
+  static constexpr const char* kTitle = "Welcome to Moxel Dazuvu";
+  static constexpr Size kContentSize{576, 556};
+  static constexpr double kTickSeconds = 1.0;
+  // How often a playing scene is drawn anew.
+  static constexpr double kFrameSeconds = 1.0 / 30;
 
-  GuideWindowController(GuideModel model, ApplicationShell& shell, UserDefaults& defaults);
+  GuideWindowController(GuideModel model, const Platform& platform);
 
   GuideModel& model() { return model_; }
-  bool hasWindow() const { return hasWindow_; }
+  bool hasWindow() const { return window_ != nullptr; }
+  CardWindow* window() { return window_.get(); }
   int shownCount() const { return shownCount_; }
+  // Whether the permissions are being polled: only while the guide is on the screen.
+  bool isPolling() const { return tick_.isActive(); }
 
   // Refreshes the model, returns to the first page, makes the window on first use, activates
   // the application and brings the window to the front.
@@ -56,15 +73,30 @@ class GuideWindowController {
   // Shows the guide when a needed permission is missing; otherwise, on the first launch only
   // (the guide was never seen), marks it seen and shows it.
   void showOnLaunchIfNeeded();
+  // Moves by one page (+1 or −1), held within the pages.
+  void go(int delta);
+  // Puts the window away and stops polling.
+  void close();
+
+  ViewPtr body(ViewContext& context, CardActions& actions);
 
   // Told after each show(), for whoever follows what the application puts on the screen.
   std::function<void()> onShown;
 
  private:
+  void setPage(int page);
+  void tick();
+  void updateTimers();
+  ViewPtr welcomePage(ViewContext& context, CardActions& actions);
+  ViewPtr stepPage(const GuideStep& step);
+  ViewPtr footer(ViewContext& context, CardActions& actions, int current, int stepCount);
+
   GuideModel model_;
-  ApplicationShell& shell_;
-  UserDefaults& defaults_;
-  bool hasWindow_ = false;
+  const Platform& platform_;
+  std::unique_ptr<CardWindow> window_;
+  TimerHandle tick_;
+  TimerHandle frames_;
+  double sceneStarted_ = 0;
   int shownCount_ = 0;
 };
 

@@ -1,37 +1,232 @@
-// Showing the settings window: the model is refreshed before the window appears, so a
-// permission granted meanwhile shows as granted.
+// The settings card as a function of the model: every change (a switch, a folder, a grant
+// noticed on refresh) rebuilds it, so the options under a switch, the key chips' brightness
+// and the permission rows always follow what is enabled.
 #include "app/host/settings_window_controller.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "kit/ui/key_chips.h"
+#include "kit/ui/paper_card.h"
+#include "kit/ui/settings_ink.h"
+#include "kit/ui/toggle_row.h"
 
 namespace moxel {
 
 namespace {
 
-std::set<Permission> grantedNow(const Permissions& permissions) {
-  std::set<Permission> granted;
-  for (Permission permission : kAllPermissions) {
-    if (permissions.isGranted(permission)) granted.insert(permission);
-  }
-  return granted;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr Shape kCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
+
+TextStyle style(double size, FontWeight weight, Color color, double lineSpacing = 0) {
+  TextStyle s;
+  s.font = Font{"", weight, size};
+  s.color = color;
+  s.lineSpacing = lineSpacing;
+  return s;
+}
+
+ViewPtr fullWidth(ViewPtr view) {
+  return view->frame(View::Frame{.maxWidth = kInfinity, .alignment = Alignment::leading()});
+}
+
+ViewPtr section(const std::string& title, double spacing, std::vector<ViewPtr> rows) {
+  return vstack(HorizontalAlignment::leading, 14,
+                {text(title, style(12, FontWeight::medium, SettingsInk::faint)),
+                 fullWidth(vstack(HorizontalAlignment::leading, spacing, std::move(rows)))});
+}
+
+ViewPtr switchView(bool on, const std::string& tag) {
+  constexpr double kInset = 2, kHeight = ToggleRow::kSwitchHeight;
+  auto knob = shape(Shape::circle(), {Color::white()})
+                  ->frame(kHeight - 2 * kInset, kHeight - 2 * kInset)
+                  ->shadow(ShadowLayer{Color::black(0.2), 1, 0, 0.5})
+                  ->padding(kInset);
+  return shape(Shape::capsule(), {on ? SettingsInk::primary : Color::rgb255(216, 216, 220)})
+      ->frame(ToggleRow::kSwitchWidth, kHeight)
+      ->overlay(std::move(knob), on ? Alignment::trailing() : Alignment::leading())
+      ->tagged(tag);
 }
 
 }  // namespace
 
-SettingsModel::SettingsModel(CapabilityRegistry& capabilities, const Permissions& permissions)
-    : capabilities_(capabilities), permissions_(permissions), granted_(grantedNow(permissions)) {}
-
-void SettingsModel::refresh() {
-  granted_ = grantedNow(permissions_);
+SettingsModel::SettingsModel(const Platform& platform, AppSettings& settings,
+                             CapabilityRegistry& capabilities, Permissions& permissions)
+    : platform_(platform),
+      settings_(settings),
+      capabilities_(capabilities),
+      permissions_(permissions),
+      folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations) {
+  refresh();
 }
 
-SettingsWindowController::SettingsWindowController(SettingsModel model, ApplicationShell& shell)
-    : model_(std::move(model)), shell_(shell) {}
+void SettingsModel::refresh() {
+  launchAtLogin_ = platform_.loginItems.status() == LoginItemStatus::enabled;
+  std::set<Permission> granted;
+  for (Permission permission : kAllPermissions) {
+    if (permissions_.isGranted(permission)) granted.insert(permission);
+  }
+  granted_ = std::move(granted);
+}
+
+void SettingsModel::setLaunchAtLogin(bool on) {
+  LoginItems& items = platform_.loginItems;
+  const auto failure = on ? items.registerApplication() : items.unregisterApplication();
+  if (failure) platform_.systemLog.write(kLaunchAtLoginLogPrefix + *failure);
+  // Whatever was asked, the switch shows what is in effect.
+  launchAtLogin_ = items.status() == LoginItemStatus::enabled;
+}
+
+void SettingsModel::chooseCapturesFolder() {
+  const auto folder = folders_.choose(settings_.capturesFolder(), kChooserPrompt);
+  if (folder) settings_.setCapturesFolder(*folder);
+}
+
+void SettingsModel::setEnabled(const std::string& id, bool on) {
+  capabilities_.setEnabled(id, on);
+  refresh();
+}
+
+SettingsWindowController::SettingsWindowController(const Platform& platform,
+                                                   std::unique_ptr<SettingsModel> model)
+    : platform_(platform), model_(std::move(model)) {}
+
+Size SettingsWindowController::firstSize(std::optional<double> visibleHeight) {
+  const double height = visibleHeight ? *visibleHeight - 40 : 860;
+  return {kWidth, std::min(height, kTallest)};
+}
 
 void SettingsWindowController::show() {
-  model_.refresh();
-  hasWindow_ = true;
-  shell_.activate();
+  model_->refresh();
+  if (!window_) {
+    const auto primary = platform_.displays.primaryDisplay();
+    const Size size =
+        firstSize(primary ? std::optional(primary->visibleBounds.height) : std::nullopt);
+    window_ = std::make_unique<CardWindow>(
+        platform_,
+        CardWindow::Options{
+            .title = kTitle, .contentSize = size, .resizable = true, .minimumSize = kMinimumSize},
+        [this](ViewContext& context, CardActions& actions) { return body(context, actions); });
+    window_->center();
+  }
+  window_->show();
   ++shownCount_;
   if (onShown) onShown();
+}
+
+void SettingsWindowController::applicationBecameActive() {
+  model_->refresh();
+  if (window_ && window_->isVisible()) window_->refresh();
+}
+
+ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, CardActions& actions,
+                                                Capability& capability) {
+  const CapabilityManifest& manifest = capability.manifest();
+  const bool on = !model_->capabilities().disabledIDs().contains(manifest.id);
+  std::vector<ViewPtr> chips;
+  for (const std::string& shortcut : manifest.shortcuts) {
+    chips.push_back(KeyChip{shortcut, false}.body());
+  }
+  auto name =
+      text(manifest.name, style(14.5, FontWeight::semibold, SettingsInk::primary))->fixedSize();
+  auto titleLine =
+      hstack(VerticalAlignment::center, 9,
+             {std::move(name),
+              hstack(VerticalAlignment::center, 4, std::move(chips))->opacity(on ? 1 : 0.45)});
+  auto summary =
+      text(manifest.summary, style(12.5, FontWeight::regular, SettingsInk::secondary, 1.5));
+  const std::string switchTag = "CapabilityRow.switch:" + manifest.id;
+  actions[switchTag] = [this, id = manifest.id, on] { model_->setEnabled(id, !on); };
+  std::vector<ViewPtr> rows{
+      hstack(VerticalAlignment::top, 14,
+             {vstack(HorizontalAlignment::leading, 5, {std::move(titleLine), std::move(summary)}),
+              spacer(8), switchView(on, switchTag)->padding(EdgeInsets{2, 0, 0, 0})})};
+  if (on) {
+    (void)context;
+    if (ViewPtr options = capability.settingsView()) {
+      rows.push_back(
+          fullWidth(options->padding(EdgeInsets::symmetric(14, 13)))
+              ->background(shape(Shape::roundedRectangle(13), {Color{0.972, 0.972, 0.972, 1}}))
+              ->tagged("CapabilityRow.options:" + manifest.id));
+    }
+  }
+  return vstack(HorizontalAlignment::leading, 12, std::move(rows))
+      ->tagged("CapabilityRow:" + manifest.id);
+}
+
+ViewPtr permissionState(ViewContext& context, CardActions& actions, Permission permission,
+                        bool granted, std::function<void()> open) {
+  if (granted) {
+    return hstack(VerticalAlignment::center, 4,
+                  {text("✓", style(9.5, FontWeight::bold, SettingsInk::faint)),
+                   text("Allowed", style(12, FontWeight::medium, SettingsInk::faint))})
+        ->frame(View::Frame{.height = 24})
+        ->tagged("PermissionState.allowed:" + std::string(rawValue(permission)));
+  }
+  const std::string tag = "PermissionState.allow:" + std::string(rawValue(permission));
+  actions[tag] = std::move(open);
+  return InkButton("Allow…", nullptr).body(context)->tagged(tag);
+}
+
+ViewPtr SettingsWindowController::body(ViewContext& context, CardActions& actions) {
+  SettingsModel& model = *model_;
+  actions[PaperCloseButton::kTag] = [this] {
+    if (window_) window_->orderOut();
+  };
+  auto header = hstack(VerticalAlignment::center, 0,
+                       {text("Settings", style(20, FontWeight::semibold, SettingsInk::primary)),
+                        spacer(), PaperCloseButton(nullptr).body(context)})
+                    ->padding(EdgeInsets{26, 32, 18, 32});
+
+  std::vector<ViewPtr> capabilityRows;
+  for (const auto& capability : model.capabilities().all()) {
+    capabilityRows.push_back(capabilityRow(context, actions, *capability));
+  }
+
+  folderRow_ = std::make_unique<FolderRow>(model.folders(), "Captures folder",
+                                           model.settings().capturesFolder(),
+                                           "Kept screenshots and screen recordings are saved here.",
+                                           [this] { model_->chooseCapturesFolder(); });
+  FolderRow* row = folderRow_.get();
+  actions[row->changeButton().tag()] = [row] { row->changeButton().click(); };
+  actions[row->openButton().tag()] = [row] { row->openButton().click(); };
+  const ToggleRow launch("Launch at login", std::nullopt,
+                         BoolBinding{[this] { return model_->launchAtLogin(); },
+                                     [this](bool on) { model_->setLaunchAtLogin(on); }});
+  actions[launch.switchTag()] = [this] { model_->setLaunchAtLogin(!model_->launchAtLogin()); };
+
+  std::vector<ViewPtr> permissionRows;
+  const std::set<Permission> needed = model.capabilities().neededPermissions();
+  for (Permission permission : kAllPermissions) {
+    if (!needed.contains(permission)) continue;
+    Permissions& permissions = model.permissions();
+    permissionRows.push_back(
+        hstack(VerticalAlignment::center, 12,
+               {text(std::string(title(permission)),
+                     style(13, FontWeight::medium, SettingsInk::primary)),
+                spacer(8),
+                permissionState(context, actions, permission, model.granted().contains(permission),
+                                [&permissions, permission] { permissions.allow(permission); })})
+            ->tagged("PermissionRow:" + std::string(rawValue(permission))));
+  }
+
+  auto sections =
+      fullWidth(vstack(HorizontalAlignment::leading, 34,
+                       {section("Capabilities", 22, std::move(capabilityRows)),
+                        section("General", 16, {row->body(context), launch.body(context)}),
+                        section("Permissions", 16, std::move(permissionRows))}))
+          ->padding(EdgeInsets{4, 32, 32, 32});
+
+  return vstack(HorizontalAlignment::leading, 0, {std::move(header), std::move(sections)})
+      ->frame(View::Frame{.minWidth = 360,
+                          .maxWidth = kInfinity,
+                          .minHeight = 300,
+                          .maxHeight = kInfinity,
+                          .alignment = Alignment::topLeading()})
+      ->background(PaperCard{kCardShape}.body())
+      ->clip(kCardShape)
+      ->padding(CardFrame::inset)
+      ->tagged("SettingsView");
 }
 
 }  // namespace moxel

@@ -1,58 +1,109 @@
-// The settings window's controller and model as the status menu and the launch use them: the
-// window is made on first showing and brought to the front with the application activated. What
-// the window holds (the captures folder, the capability switches, launch at login, the
-// permissions) arrives with the window itself.
+// The settings window: a resizable paper card where the user switches capabilities on and off
+// with their own options under each switch, chooses the captures folder, turns launch at
+// login on or off and grants the permissions the enabled capabilities need. The window is made
+// on its first showing and kept; closing only puts it away.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 
+#include "app/host/app_settings.h"
 #include "app/host/capability_registry.h"
+#include "app/host/card_window.h"
+#include "kit/folders.h"
 #include "kit/permission.h"
 #include "kit/permissions.h"
-#include "platform/application_shell.h"
+#include "kit/ui/folder_row.h"
+#include "platform/platform.h"
 
 namespace moxel {
 
 // The window's model over the shared settings and the registry.
 class SettingsModel {
  public:
-  // Fills its set of granted permissions at once. Both must outlive the model.
-  SettingsModel(CapabilityRegistry& capabilities, const Permissions& permissions);
+  static constexpr const char* kLaunchAtLoginLogPrefix = "[MoxelCursor] launch at login: ";
+  static constexpr const char* kChooserPrompt = "Use for captures";
 
+  // Reads the login item and the permissions at once. Everything must outlive the model.
+  SettingsModel(const Platform& platform, AppSettings& settings, CapabilityRegistry& capabilities,
+                Permissions& permissions);
+
+  AppSettings& settings() { return settings_; }
   CapabilityRegistry& capabilities() { return capabilities_; }
+  Permissions& permissions() { return permissions_; }
+  bool launchAtLogin() const { return launchAtLogin_; }
   const std::set<Permission>& granted() const { return granted_; }
-  // Reads the permissions afresh, since the user may have changed them in System Settings
-  // while the window was closed.
+
+  // Reads the login item's status and the permissions afresh, since the user may have changed
+  // them in System Settings meanwhile.
   void refresh();
+  // Registers or unregisters the login item; a failure is logged and the switch then shows
+  // the status actually in effect.
+  void setLaunchAtLogin(bool on);
+  // Lets the user pick the captures folder; cancelling changes nothing.
+  void chooseCapturesFolder();
+  // The capability's switch: the registry starts or stops it and stores the choice.
+  void setEnabled(const std::string& id, bool on);
+
+  Folders& folders() { return folders_; }
 
  private:
+  const Platform& platform_;
+  AppSettings& settings_;
   CapabilityRegistry& capabilities_;
-  const Permissions& permissions_;
+  Permissions& permissions_;
+  Folders folders_;
+  bool launchAtLogin_ = false;
   std::set<Permission> granted_;
 };
 
 class SettingsWindowController {
  public:
-  SettingsWindowController(SettingsModel model, ApplicationShell& shell);
+  static constexpr const char* kTitle = "Moxel Dazuvu Settings";
+  static constexpr Size kMinimumSize{416, 356};
+  static constexpr double kWidth = 496;
+  static constexpr double kTallest = 776;
 
-  SettingsModel& model() { return model_; }
+  SettingsWindowController(const Platform& platform, std::unique_ptr<SettingsModel> model);
+
+  SettingsModel& model() { return *model_; }
   // The window exists from the first show() on.
-  bool hasWindow() const { return hasWindow_; }
+  bool hasWindow() const { return window_ != nullptr; }
+  CardWindow* window() { return window_.get(); }
   int shownCount() const { return shownCount_; }
 
-  // Refreshes the model, makes the window on first use, activates the application and brings
-  // the window to the front.
+  // Refreshes the model, makes the window on first use (sized to the main display and
+  // centred), activates the application and brings the window to the front. A window that
+  // exists keeps its size and place.
   void show();
+  // The application became active again: permissions granted in System Settings meanwhile
+  // show at once.
+  void applicationBecameActive();
+
+  // The card as it stands, for the window and for tests.
+  ViewPtr body(ViewContext& context, CardActions& actions);
+
+  // The content size of a first showing for the main display's visible height (absent: no
+  // display).
+  static Size firstSize(std::optional<double> visibleHeight);
 
   // Told after each show(), for whoever follows what the application puts on the screen.
   std::function<void()> onShown;
 
  private:
-  SettingsModel model_;
-  ApplicationShell& shell_;
-  bool hasWindow_ = false;
+  ViewPtr capabilityRow(ViewContext& context, CardActions& actions, Capability& capability);
+
+  const Platform& platform_;
+  std::unique_ptr<SettingsModel> model_;
+  std::unique_ptr<CardWindow> window_;
+  // The folder row's buttons act on the row, so the row lives as long as the content shown.
+  std::unique_ptr<FolderRow> folderRow_;
   int shownCount_ = 0;
 };
+
+// The state of one permission in a row: "Allowed" with a check, or a button that asks for it.
+ViewPtr permissionState(ViewContext& context, CardActions& actions, Permission permission,
+                        bool granted, std::function<void()> open);
 
 }  // namespace moxel

@@ -37,6 +37,7 @@ std::shared_ptr<AppShell> AppShell::launch(const Platform& platform,
 AppShell::AppShell(Passkey, const Platform& platform, std::shared_ptr<AppDelegate> app)
     : platform_(platform),
       app_(std::move(app)),
+      relocation_(platform_),
       webAccessibility_(platform.runningApplications, platform.accessibility) {}
 
 AppShell::~AppShell() = default;
@@ -97,9 +98,8 @@ void AppShell::setupStatusItem() {
 
 void AppShell::menuNeedsUpdate(MenuItems& menu) {
   StatusMenu::Actions actions{
-      // Neither window exists yet: the items say so rather than claim to show one.
-      .showGuide = whileAlive([](AppShell& self) { self.notAvailable("Welcome Guide…"); }),
-      .showSettings = whileAlive([](AppShell& self) { self.notAvailable("Settings…"); }),
+      .showGuide = whileAlive([](AppShell& self) { self.guideWindow().show(); }),
+      .showSettings = whileAlive([](AppShell& self) { self.settingsWindow().show(); }),
       .quit = [&application = platform_.applicationShell] { application.terminate(); },
   };
   menu = StatusMenu::items(app_, actions);
@@ -198,7 +198,8 @@ void AppShell::handleCursorEvent(const CursorEvent& event,
 SettingsWindowController& AppShell::settingsWindow() {
   if (!settingsWindow_) {
     settingsWindow_ = std::make_unique<SettingsWindowController>(
-        SettingsModel(app_->capabilities(), app_->permissions()), platform_.applicationShell);
+        platform_, std::make_unique<SettingsModel>(platform_, app_->settings(),
+                                                   app_->capabilities(), app_->permissions()));
     settingsWindow_->onShown = whileAlive([](AppShell& self) { self.say("settings shown"); });
   }
   return *settingsWindow_;
@@ -208,17 +209,10 @@ GuideWindowController& AppShell::guideWindow() {
   if (!guideWindow_) {
     GuideModel model(app_->capabilities(), app_->permissions());
     model.refresh();
-    guideWindow_ = std::make_unique<GuideWindowController>(
-        std::move(model), platform_.applicationShell, platform_.defaults);
+    guideWindow_ = std::make_unique<GuideWindowController>(std::move(model), platform_);
     guideWindow_->onShown = whileAlive([](AppShell& self) { self.say("welcome guide shown"); });
   }
   return *guideWindow_;
-}
-
-void AppShell::notAvailable(const std::string& item) const {
-  const std::string line = "\"" + item + "\" is not available yet";
-  app_->log().write(line);
-  say(line);
 }
 
 void AppShell::say(const std::string& line) const {

@@ -112,8 +112,6 @@ class AppShell final : public ApplicationDelegate, public std::enable_shared_fro
   void startCursorMonitor();
   void handleCursorEvent(const CursorEvent& event, const std::optional<CursorContext>& context);
   void say(const std::string& line) const;
-  // What a menu item whose window is not built yet answers, in the log and the transcript.
-  void notAvailable(const std::string& item) const;
 
   Platform platform_;
   std::shared_ptr<AppDelegate> app_;

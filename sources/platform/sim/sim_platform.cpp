@@ -47,6 +47,9 @@ SimPlatform::SimPlatform(SimConfig config)
       windows_(scheduler_, desktop_, panels_),
       textLayout_(fonts_),
       apps_({desktop_, pasteboard_, appleScript_, scheduler_, clock_}),
+      installation_(
+          config.systemRoot.empty() ? home_.path / "Library" / "Sandbox" : config.systemRoot,
+          home_.path),
       platform_{.clock = clock_,
                 .scheduler = scheduler_,
                 .defaults = defaults_,
@@ -72,7 +75,13 @@ SimPlatform::SimPlatform(SimConfig config)
                 .keyEvents = desktop_.keyEvents(),
                 .inputState = desktop_.input(),
                 .windows = windows_,
-                .textLayout = textLayout_} {
+                .textLayout = textLayout_,
+                .loginItems = loginItems_,
+                .alerts = alerts_,
+                .accessibilityDisplay = accessibilityDisplay_,
+                .installation = installation_} {
+  // Leaving the process ends the application: nothing of it runs afterwards.
+  installation_.onExit = [this](int) { applicationShell_.terminate(); };
   // What the application registers from its bundle draws its panels' text. The files lie in
   // the resources' fonts folder, which is what the fonts take.
   applicationShell_.setFontRegistrar([this](const std::vector<std::filesystem::path>& files) {

@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "platform/sim/apps/sim_apps.h"
 #include "platform/sim/apps/sim_screenshot_tool.h"
+#include "platform/sim/desktop/sim_accessibility_display.h"
+#include "platform/sim/desktop/sim_alerts.h"
 #include "platform/sim/desktop/sim_apple_script.h"
 #include "platform/sim/desktop/sim_application_shell.h"
 #include "platform/sim/desktop/sim_clock.h"
@@ -22,7 +24,9 @@
 #include "platform/sim/desktop/sim_environment.h"
 #include "platform/sim/desktop/sim_file_system.h"
 #include "platform/sim/desktop/sim_folder_chooser.h"
+#include "platform/sim/desktop/sim_installation.h"
 #include "platform/sim/desktop/sim_locations.h"
+#include "platform/sim/desktop/sim_login_items.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/desktop/sim_permission_authority.h"
 #include "platform/sim/desktop/sim_process_table.h"
@@ -59,6 +63,9 @@ struct SimConfig {
   std::filesystem::path resourcesFolder{};
   // This process, the displays and what else lives on the desktop at the start.
   SimDesktopConfig desktop{};
+  // The sandbox that stands in for the system's own folders ("Applications"); empty: a
+  // folder in the home's Library.
+  std::filesystem::path systemRoot{};
 };
 
 class SimPlatform {
@@ -106,6 +113,12 @@ class SimPlatform {
   // Other applications that react to keys and clicks and read the pasteboard: an editor, a
   // terminal, a browser's terminal page, a canvas, the Finder's windows, a clipboard manager.
   SimApps& apps() { return apps_; }
+  // The application's login item, modal alerts and the reduce-motion setting.
+  SimLoginItems& loginItems() { return loginItems_; }
+  SimAlerts& alerts() { return alerts_; }
+  SimAccessibilityDisplay& accessibilityDisplay() { return accessibilityDisplay_; }
+  // Where the application runs from, the sandbox's Applications folder and the Trash.
+  SimInstallation& installation() { return installation_; }
 
  private:
   // The home folder, and whether this platform made it and so removes it.
@@ -143,6 +156,10 @@ class SimPlatform {
   SimWindows windows_;
   SimTextLayoutEngine textLayout_;
   SimApps apps_;
+  SimLoginItems loginItems_;
+  SimAlerts alerts_;
+  SimAccessibilityDisplay accessibilityDisplay_;
+  SimInstallation installation_;
   Platform platform_;
 };
 

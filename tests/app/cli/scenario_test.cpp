@@ -74,6 +74,18 @@ TEST(ScenarioReading, StepsTakeTheirTimeFromAtAndWait) {
   EXPECT_EQ(std::get<SnapshotAction>(scenario.steps[8].action).name, "after-paste.1");
 }
 
+TEST(ScenarioReading, AlertAnswersAndReduceMotionAreRead) {
+  const auto reading = readScenario(
+      "answer \"Move to Applications\"\nreduce-motion on\n"
+      "reduce-motion off\n");
+  ASSERT_THAT(reading.errors, IsEmpty());
+  const auto& steps = reading.scenario->steps;
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(std::get<AnswerAction>(steps[0].action).button, "Move to Applications");
+  EXPECT_TRUE(std::get<ReduceMotionAction>(steps[1].action).on);
+  EXPECT_FALSE(std::get<ReduceMotionAction>(steps[2].action).on);
+}
+
 TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
   struct Row {
     std::string text;
@@ -109,6 +121,10 @@ TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
        {{2, "at 2.5 lies before 3, which the lines above already reach"}}},
       {"at 1 wait 2", {{1, "expected \"wait SECONDS\""}}},
       {"shake 1", {{1, "expected \"shake X Y\""}}},
+      {"answer", {{1, "expected \"answer \"BUTTON\"\""}}},
+      {"answer \"\"", {{1, "a button title is empty"}}},
+      {"reduce-motion maybe", {{1, "reduce-motion is on or off, not \"maybe\""}}},
+      {"reduce-motion", {{1, "expected \"reduce-motion on|off\""}}},
       // A run ends within a day of virtual time, so a slip of the finger cannot run for ever.
       {"at 1e29 click 1 2",
        {{1, "at 1e+29 ends past 86400 seconds (a day), the longest a scenario may run"}}},
@@ -269,8 +285,8 @@ TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesIt
   EXPECT_THAT(text, HasSubstr("[    0.000] [MoxelCursor] ready — accessibility=false"));
   EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] accessibility allowed"));
   EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.screenshots"));
-  EXPECT_THAT(text, HasSubstr("[    1.500] \"Settings…\" is not available yet"));
-  EXPECT_THAT(text, Not(HasSubstr("settings shown")));
+  EXPECT_THAT(text, HasSubstr("[    1.500] settings shown"));
+  EXPECT_THAT(text, Not(HasSubstr("is not available yet")));
   EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.notes"));
   EXPECT_THAT(text, Not(HasSubstr("capability on: moxel.screen-recording")));
   EXPECT_EQ(lines().back(), "[    2.500] output folder: " + (folder_ / "run").string());
@@ -313,8 +329,7 @@ TEST_F(ScenarioPlayerTest, EveryActionIsPlayedAtItsTime) {
         "[    1.750] > scroll by (0, -40) holding alt  (line 9)",
         "[    2.000] > key cmd+a  (line 10)",
         "[    2.000] > choose \"Welcome Guide…\" in the status menu  (line 11)",
-        "[    2.000] \"Welcome Guide…\" is not available yet",
-        "[    2.000] > snapshot after  (line 12)",
+        "[    2.000] welcome guide shown", "[    2.000] > snapshot after  (line 12)",
         "[    3.000] > quit at the end of the scenario"}) {
     EXPECT_THAT(text, HasSubstr(step));
   }
@@ -336,7 +351,7 @@ TEST_F(ScenarioPlayerTest, StepsAfterQuittingAreNotPlayed) {
   EXPECT_THAT(transcript.str(), HasSubstr("application terminated"));
   EXPECT_THAT(transcript.str(),
               HasSubstr("the application has quit; line 2 and later are not played"));
-  EXPECT_THAT(transcript.str(), Not(HasSubstr("Settings…\" is not available")));
+  EXPECT_THAT(transcript.str(), Not(HasSubstr("settings shown")));
 }
 
 // Holding ⌥ on the empty desktop shows the summon pill; holding it over the editor's text does
@@ -428,6 +443,7 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
            "notes: a note window closed",
            "chose \"Trip plan\"",
            "notes: a note window shows",
+           "settings shown",
            "application terminated",
            "file left: home/Documents/Moxel Notes/Trip plan.md",
            "file left: home/Documents/Moxel Notes/attachments/shot-",
@@ -450,7 +466,7 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
   int snapshots = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder_ / "run"))
     if (entry.path().extension() == ".png") ++snapshots;
-  EXPECT_EQ(snapshots, 11);
+  EXPECT_EQ(snapshots, 15);
 
   // The note's file holds what was typed and the attachment's line.
   const std::filesystem::path notes = folder_ / "run" / "home" / "Documents" / "Moxel Notes";

@@ -32,8 +32,10 @@ class DeliveryTest : public SimDesktopTest {
  protected:
   DeliveryTest() : SimDesktopTest(sim::SimConfig{.environment = {{"MOXEL_DEBUG", "1"}}}) {}
 
-  // The process entry and the launch, with Accessibility granted: watching starts at once.
+  // The process entry and the launch, with Accessibility granted: watching starts at once. A
+  // returning user: the welcome guide was seen on an earlier launch, so it stays away.
   void launch() {
+    sim().defaults().set("guide.seen", true);
     app = AppDelegate::make(platform(), {});
     shell = AppShell::launch(platform(), app);
     run(0);

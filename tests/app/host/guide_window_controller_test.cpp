@@ -19,8 +19,7 @@ class GuideWindowControllerTest : public SimDesktopTest {
       platform(),
       {std::make_shared<TestCapability>(testManifest("shots", {Permission::screenRecording}),
                                         std::make_shared<TestCapability::Journal>())});
-  GuideWindowController guide{GuideModel(app->capabilities(), app->permissions()),
-                              sim().applicationShell(), platform().defaults};
+  GuideWindowController guide{GuideModel(app->capabilities(), app->permissions()), platform()};
 };
 
 TEST_F(GuideWindowControllerTest, ShowsAtLaunchWhileANeededPermissionIsMissingOrOnTheFirstLaunch) {

@@ -293,8 +293,8 @@ TEST_F(AppShellTest, AChosenItemRunsOnceAfterTheMenuClosesAndADisabledOneNever) 
   EXPECT_EQ(app->state().pile().active().size(), 1u);
 }
 
-// Until the settings window and the guide exist, their items say so and claim no window.
-TEST_F(AppShellTest, TheItemsOfWindowsNotBuiltSayTheyAreNotAvailable) {
+// The items open the windows, made on first use and then kept.
+TEST_F(AppShellTest, TheItemsOpenTheSettingsWindowAndTheGuide) {
   launch();
   auto& shellSim = sim().applicationShell();
   const int activations = shellSim.activationCount();
@@ -302,18 +302,16 @@ TEST_F(AppShellTest, TheItemsOfWindowsNotBuiltSayTheyAreNotAvailable) {
   std::vector<std::string> said;
   shell->echo = [&said](const std::string& line) { said.push_back(line); };
   EXPECT_EQ(shellSim.choose({"Settings…"}), Choice::chosen);
+  advance(0);
   EXPECT_EQ(shellSim.choose({"Welcome Guide…"}), Choice::chosen);
   advance(0);
-  EXPECT_EQ(said, (std::vector<std::string>{"\"Settings…\" is not available yet",
-                                            "\"Welcome Guide…\" is not available yet"}));
-  EXPECT_FALSE(shell->settingsWindow().hasWindow());
-  EXPECT_EQ(shell->settingsWindow().shownCount(), 0);
-  EXPECT_EQ(shell->guideWindow().shownCount(), guideShown);
-  EXPECT_EQ(shellSim.activationCount(), activations);
-  const auto& lines = sim().systemLog().lines();
-  EXPECT_NE(
-      std::find(lines.begin(), lines.end(), "[MoxelCursor] \"Settings…\" is not available yet"),
-      lines.end());
+  EXPECT_EQ(said, (std::vector<std::string>{"settings shown", "welcome guide shown"}));
+  ASSERT_TRUE(shell->settingsWindow().hasWindow());
+  EXPECT_EQ(shell->settingsWindow().shownCount(), 1);
+  EXPECT_TRUE(shell->settingsWindow().window()->isVisible());
+  EXPECT_EQ(shell->guideWindow().shownCount(), guideShown + 1);
+  EXPECT_TRUE(shell->guideWindow().window()->isVisible());
+  EXPECT_EQ(shellSim.activationCount(), activations + 2);
 }
 
 TEST_F(AppShellTest, PermissionItemsAskForTheirPermission) {
@@ -395,8 +393,12 @@ TEST_F(AppShellTest, WithoutAccessibilityTheLaunchWaitsAndWatchingStartsOnceItIs
   EXPECT_LT(logIndex("accessibility allowed"), logIndex("capability on: a"));
   EXPECT_THAT(menu(), Not(Contains("Allow Accessibility…")));
 
-  // Watching starts once: no timer is left, and later ticks change nothing.
+  // Watching starts once: no timer is left, and later ticks change nothing. The guide, which
+  // polls the permissions while it is shown, is put away first.
+  sim().desktop().input().keyDown(key_code::escape);
+  sim().desktop().input().keyUp(key_code::escape);
   advance(10);
+  EXPECT_FALSE(shell->guideWindow().isPolling());
   EXPECT_EQ(journal->size(), 3u);
   for (const auto& pending : sim().scheduler().pending())
     EXPECT_FALSE(pending.queue == "main" && pending.repeats && pending.intervalSeconds == 1.0);

@@ -54,7 +54,9 @@ class MainRoadTest : public SimDesktopTest {
   }
 
   // The process entry and the launch, as the run command does it; permissions are granted.
+  // A returning user: the welcome guide was seen on an earlier launch, so it stays away.
   void launch() {
+    sim().defaults().set("guide.seen", true);
     app = AppDelegate::make(platform());
     shell = AppShell::launch(platform(), app);
     run(0);

@@ -1,0 +1,140 @@
+// The welcome guide's window: its pages, keys, dots and buttons through the desktop's real
+// input path, its permission poll that runs only while it is shown, and the scene's clock.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/host/app_delegate.h"
+#include "app/host/guide_scene_view.h"
+#include "app/host/guide_window_controller.h"
+#include "app/test_capability.h"
+#include "card_clicks.h"
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+class GuideWindowTest : public SimDesktopTest {
+ protected:
+  std::shared_ptr<TestCapability::Journal> journal = std::make_shared<TestCapability::Journal>();
+  std::shared_ptr<AppDelegate> app = AppDelegate::make(
+      platform(), {std::make_shared<TestCapability>(
+                       testManifest("moxel.screenshots", {Permission::screenRecording}), journal),
+                   std::make_shared<TestCapability>(testManifest("moxel.notes"), journal)});
+  GuideWindowController guide{GuideModel(app->capabilities(), app->permissions()), platform()};
+
+  const LaidOutView* find(const std::string& tag) { return guide.window()->laidOut().find(tag); }
+  void click(const std::string& tag) { clickTag(sim(), *guide.window(), tag); }
+  void key(std::int64_t code) {
+    sim().desktop().input().keyDown(code);
+    sim().desktop().input().keyUp(code);
+    sim().scheduler().advance(0.05);
+  }
+};
+
+TEST_F(GuideWindowTest, KeysAndButtonsPageThroughTheStepsAndTheLastOneCloses) {
+  guide.show();
+  ASSERT_TRUE(guide.window());
+  EXPECT_EQ(guide.window()->window().title(), "Welcome to Moxel Dazuvu");
+  EXPECT_EQ(guide.window()->window().frame().size(), (Size{576, 556}));
+  EXPECT_TRUE(find("GuideWelcome"));
+  EXPECT_TRUE(find("InkButton:Show me"));
+  EXPECT_FALSE(find("QuietButton:Back"));
+
+  key(key_code::leftArrow);
+  EXPECT_EQ(guide.model().page(), 0);
+  click("InkButton:Show me");
+  EXPECT_EQ(guide.model().page(), 1);
+  EXPECT_TRUE(find("GuideStep:screenshot"));
+  EXPECT_TRUE(find("QuietButton:Back"));
+  key(key_code::rightArrow);
+  key(key_code::returnKey);
+  EXPECT_EQ(guide.model().page(), 3);
+  key(key_code::rightArrow);
+  EXPECT_EQ(guide.model().page(), 4);
+  EXPECT_TRUE(find("GuideStep:note"));
+  EXPECT_TRUE(find("InkButton:Done"));
+  key(key_code::rightArrow);
+  EXPECT_EQ(guide.model().page(), 4);
+  click("QuietButton:Back");
+  EXPECT_EQ(guide.model().page(), 3);
+  key(key_code::rightArrow);
+  key(key_code::returnKey);
+  EXPECT_FALSE(guide.window()->isVisible());
+
+  // Showing it again starts over at the welcome page.
+  guide.show();
+  EXPECT_EQ(guide.model().page(), 0);
+  EXPECT_TRUE(find("GuideWelcome"));
+}
+
+TEST_F(GuideWindowTest, ADotJumpsToItsPageAndFewerStepsDrawTheLastOne) {
+  guide.show();
+  click("GuideDot:2");
+  EXPECT_EQ(guide.model().page(), 2);
+  EXPECT_TRUE(find("GuideStep:drop"));
+
+  guide.model().setPage(4);
+  app->capabilities().setEnabled("moxel.notes", false);
+  guide.window()->refresh();
+  EXPECT_EQ(guide.model().current(), 3);
+  EXPECT_TRUE(find("GuideStep:shake"));
+  EXPECT_TRUE(find("InkButton:Done"));
+  EXPECT_FALSE(find("GuideDot:4"));
+}
+
+TEST_F(GuideWindowTest, WithNothingEnabledTheOnlyPageClosesOnItsButton) {
+  app->capabilities().setEnabled("moxel.screenshots", false);
+  app->capabilities().setEnabled("moxel.notes", false);
+  guide.show();
+  EXPECT_TRUE(find("GuideDot:0"));
+  EXPECT_FALSE(find("GuideDot:1"));
+  EXPECT_TRUE(find("GuidePermission:accessibility"));
+  EXPECT_FALSE(find("GuidePermission:screenRecording"));
+  key(key_code::returnKey);
+  EXPECT_FALSE(guide.window()->isVisible());
+}
+
+TEST_F(GuideWindowTest, AGrantShowsWithinASecondAndAHiddenGuidePollsNothing) {
+  sim().permissions().setScreenCaptureAccess(false);
+  guide.show();
+  EXPECT_TRUE(guide.isPolling());
+  EXPECT_TRUE(find("PermissionState.allow:screenRecording"));
+  sim().permissions().setScreenCaptureAccess(true);
+  sim().scheduler().advance(1.05);
+  EXPECT_TRUE(find("PermissionState.allowed:screenRecording"));
+
+  click("PaperCloseButton");
+  EXPECT_FALSE(guide.window()->isVisible());
+  EXPECT_FALSE(guide.isPolling());
+  // With nothing due, the desktop comes to rest: no timer of the guide keeps it going.
+  sim().scheduler().runUntilIdle();
+
+  guide.show();
+  key(key_code::escape);
+  EXPECT_FALSE(guide.isPolling());
+}
+
+TEST(GuideSceneViewTest, PlaysInALoopOrHoldsAStillFrame) {
+  struct Case {
+    GuideSceneView view;
+    double time;
+    double opacity;
+  };
+  const Case cases[] = {
+      {{.scene = GuideSceneKind::screenshot, .elapsedSeconds = 0}, 0, 0},
+      {{.scene = GuideSceneKind::screenshot, .elapsedSeconds = 2}, 2, 1},
+      {{.scene = GuideSceneKind::screenshot, .elapsedSeconds = 7.4}, 2.2, 1},
+      {{.scene = GuideSceneKind::shake, .elapsedSeconds = 3.15}, 0.15, 0.5},
+      {{.scene = GuideSceneKind::screenshot, .reduceMotion = true, .elapsedSeconds = 1}, 2.86, 1},
+      {{.scene = GuideSceneKind::note, .pinned = 0.0, .reduceMotion = true}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.view.time(), c.time, 1e-9);
+    EXPECT_NEAR(c.view.opacity(), c.opacity, 1e-9);
+    EXPECT_TRUE(c.view.body());
+  }
+}
+
+}  // namespace
+}  // namespace moxel
