@@ -50,6 +50,8 @@ class AppRestartTest : public ::testing::Test {
       sim_->clock().jumpWallClock(gap);
     }
     if (prepare) prepare();
+    // A returning user: the welcome guide was seen on an earlier launch, so it stays away.
+    sim_->defaults().set("guide.seen", true);
     app_ = AppDelegate::make(sim_->platform());
     shell_ = AppShell::launch(sim_->platform(), app_);
     run(0);
