@@ -3,6 +3,7 @@
 // otherwise run in an order the text does not show.
 #include "app/cli/scenario.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -73,6 +74,7 @@ const std::map<std::string_view, std::string_view>& usages() {
       {"shake", "shake X Y"},
       {"answer", "answer \"BUTTON\""},
       {"reduce-motion", "reduce-motion on|off"},
+      {"start-from-downloads", "start-from-downloads"},
   };
   return table;
 }
@@ -294,6 +296,10 @@ ScenarioAction readAction(LineReader& reader) {
     if (value == "off") return ReduceMotionAction{false};
     throw LineError{"reduce-motion is on or off, not " + quoted(value)};
   }
+  if (action == "start-from-downloads") {
+    expectCount(reader, action, 0);
+    return StartFromDownloadsAction{};
+  }
   if (action == "at" || action == "wait") usage(action);
   throw LineError{"unknown action " + quoted(action)};
 }
@@ -378,6 +384,13 @@ ScenarioReading readScenario(std::string_view text) {
                           ", which the lines above already reach"};
       }
       ScenarioAction action = readAction(reader);
+      if (std::holds_alternative<StartFromDownloadsAction>(action)) {
+        const bool onlyAnswersBefore =
+            std::all_of(scenario.steps.begin(), scenario.steps.end(),
+                        [](const ScenarioStep& step) { return isPlayedBeforeLaunch(step); });
+        if (at != 0 || !onlyAnswersBefore)
+          throw LineError{"start-from-downloads comes at 0, before every line but answers"};
+      }
       if (const auto* snapshot = std::get_if<SnapshotAction>(&action)) {
         const auto [taken, inserted] = snapshotLines.emplace(snapshot->name, lineNumber);
         if (!inserted)
@@ -396,6 +409,11 @@ ScenarioReading readScenario(std::string_view text) {
   scenario.endSeconds = now;
   if (reading.errors.empty()) reading.scenario = std::move(scenario);
   return reading;
+}
+
+bool isPlayedBeforeLaunch(const ScenarioStep& step) {
+  return step.atSeconds == 0 && (std::holds_alternative<AnswerAction>(step.action) ||
+                                 std::holds_alternative<StartFromDownloadsAction>(step.action));
 }
 
 }  // namespace moxel::cli

@@ -20,6 +20,8 @@
 //   snapshot desktop           writes desktop.png
 //   answer "Quit"              the next alert is answered with that button
 //   reduce-motion on           or off: the system's reduce-motion setting
+//   start-from-downloads       the application starts from a quarantined copy in ~/Downloads;
+//                              only before every other line but answers, at 0
 #pragma once
 
 #include <cstdint>
@@ -100,10 +102,15 @@ struct AnswerAction {
 struct ReduceMotionAction {
   bool on = false;
 };
+// The application is started from a downloaded copy in the home's Downloads folder that
+// carries the quarantine mark, so it offers to move itself into Applications. Played, with the
+// answers before it, before the application launches.
+struct StartFromDownloadsAction {};
 
-using ScenarioAction = std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction,
-                                    ModifierAction, TypeAction, GrantAction, MenuAction,
-                                    SnapshotAction, ShakeAction, AnswerAction, ReduceMotionAction>;
+using ScenarioAction =
+    std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction, ModifierAction,
+                 TypeAction, GrantAction, MenuAction, SnapshotAction, ShakeAction, AnswerAction,
+                 ReduceMotionAction, StartFromDownloadsAction>;
 
 struct ScenarioStep {
   int line = 0;
@@ -111,6 +118,10 @@ struct ScenarioStep {
   double atSeconds = 0;
   ScenarioAction action;
 };
+
+// Whether the step can be played before the application launches: an answer or the start from
+// the Downloads folder, at 0.
+bool isPlayedBeforeLaunch(const ScenarioStep& step);
 
 struct Scenario {
   std::vector<ScenarioStep> steps;

@@ -88,6 +88,9 @@ std::string describe(const ScenarioAction& action) {
     std::string operator()(const ReduceMotionAction& a) const {
       return std::string("reduce motion ") + (a.on ? "on" : "off");
     }
+    std::string operator()(const StartFromDownloadsAction&) const {
+      return "start the application from a quarantined copy in ~/Downloads";
+    }
   };
   return std::visit(Describe{}, action);
 }
@@ -155,6 +158,8 @@ class Player {
     config.logEcho = &transcript_;
     config.resourcesFolder = options_.resourcesFolder;
     config.arguments = options_.applicationArguments;
+    // The system's own folders (its Applications) are a sandbox beside the home.
+    config.systemRoot = options_.outputFolder / "system";
     sim_ = sim::makePlatform(std::move(config));
     // The process entry's first look, before anything of the application starts.
     if (const auto problem = unwritableHome(sim_->platform().locations)) return cannotRun(*problem);
@@ -171,12 +176,20 @@ class Player {
       transcript_ << "alert \"" << shown.alert.message << "\": pressed \"" << shown.pressed
                   << "\"\n";
     };
+    // What happens before the launch: the alerts' answers and where the application starts.
+    std::size_t first = 0;
+    for (; first < scenario.steps.size() && isPlayedBeforeLaunch(scenario.steps[first]); ++first) {
+      const ScenarioStep& step = scenario.steps[first];
+      transcript_ << "> " << describe(step.action) << "  (line " << step.line << ")\n";
+      perform(step);
+    }
     shell_ = AppShell::launch(sim_->platform(), AppDelegate::make(sim_->platform()));
     shell_->echo = [this](const std::string& line) { transcript_ << line << '\n'; };
     sim_->scheduler().advance(0);
     watch();
 
-    for (const ScenarioStep& step : scenario.steps) {
+    for (std::size_t index = first; index < scenario.steps.size(); ++index) {
+      const ScenarioStep& step = scenario.steps[index];
       if (!advanceTo(start + step.atSeconds)) break;
       if (sim_->applicationShell().hasTerminated()) {
         transcript_ << "the application has quit; line " << step.line
@@ -411,6 +424,9 @@ class Player {
             sim_->alerts().answer(action.button);
           } else if constexpr (std::is_same_v<Action, ReduceMotionAction>) {
             sim_->accessibilityDisplay().setReduceMotion(action.on);
+          } else if constexpr (std::is_same_v<Action, StartFromDownloadsAction>) {
+            const auto bundle = sim_->locations().homeFolder() / "Downloads" / "Moxel Dazuvu.app";
+            sim_->installation().launchFrom(bundle.string(), true);
           }
         },
         step.action);

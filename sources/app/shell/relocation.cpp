@@ -6,10 +6,17 @@ namespace moxel {
 
 namespace {
 
+// Each argument quoted, with its own quotes and backslashes escaped, so where one argument ends
+// reads plainly whatever the path holds.
 std::string joined(const std::vector<std::string>& arguments) {
   std::string text = "[";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    text += (i ? ", \"" : "\"") + arguments[i] + "\"";
+    text += i ? ", \"" : "\"";
+    for (const char c : arguments[i]) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+    text += '"';
   }
   return text + "]";
 }

@@ -125,6 +125,8 @@ TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
       {"answer \"\"", {{1, "a button title is empty"}}},
       {"reduce-motion maybe", {{1, "reduce-motion is on or off, not \"maybe\""}}},
       {"reduce-motion", {{1, "expected \"reduce-motion on|off\""}}},
+      {"click 1 2\nstart-from-downloads",
+       {{2, "start-from-downloads comes at 0, before every line but answers"}}},
       // A run ends within a day of virtual time, so a slip of the finger cannot run for ever.
       {"at 1e29 click 1 2",
        {{1, "at 1e+29 ends past 86400 seconds (a day), the longest a scenario may run"}}},
@@ -393,6 +395,40 @@ TEST_F(ScenarioPlayerTest, HoldingOptionOnEmptySpaceShowsTheSummonPill) {
                            std::istreambuf_iterator<char>());
   EXPECT_THAT(logged, HasSubstr(" spot empty=false role=AXTextArea"));
   EXPECT_THAT(logged, HasSubstr(" click on pill → new note\n"));
+}
+
+// A downloaded copy moves itself into the sandbox's Applications folder and relaunches from
+// there; the rest of the launch never happens.
+TEST_F(ScenarioPlayerTest, ADownloadedCopyMovesItselfIntoApplications) {
+  EXPECT_EQ(play("answer \"Move to Applications\"\n"
+                 "start-from-downloads\n"
+                 "at 1 menu \"Settings…\"\n"),
+            0);
+  const std::string text = transcript.str();
+  std::size_t at = 0;
+  for (const char* event : {
+           "> answer the next alert with \"Move to Applications\"  (line 1)",
+           "> start the application from a quarantined copy in ~/Downloads  (line 2)",
+           "alert \"Move Moxel Dazuvu to Applications?\": pressed \"Move to Applications\"",
+           "move to Applications: copy ",
+           "move to Applications: run [\"/usr/bin/codesign\"",
+           "move to Applications: run [\"/usr/bin/xattr\", \"-dr\", \"com.apple.quarantine\"",
+           "move to Applications: install as /Applications/Moxel Dazuvu.app",
+           "move to Applications: trash ",
+           "move to Applications: relaunch [\"/bin/sh\", \"-c\", \"sleep 0.6; /usr/bin/open "
+           "\\\"$0\\\"\", \"/Applications/Moxel Dazuvu.app\"]",
+           "move to Applications: exit 0",
+           "the application has quit; line 3 and later are not played",
+       }) {
+    const std::size_t found = text.find(event, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event << "\n" << text;
+    at = found + 1;
+  }
+  EXPECT_THAT(text, Not(HasSubstr("status item added")));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "run" / "system" / "Applications" /
+                                      "Moxel Dazuvu.app" / "Contents" / "Info.plist"));
+  EXPECT_FALSE(
+      std::filesystem::exists(folder_ / "run" / "home" / "Downloads" / "Moxel Dazuvu.app"));
 }
 
 // The built-in scenario is the main road: each screenshot is carried and delivered where the
