@@ -24,14 +24,6 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr Shape kCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
 
-TextStyle style(double size, FontWeight weight, Color color, double lineSpacing = 0) {
-  TextStyle s;
-  s.font = Font{"", weight, size};
-  s.color = color;
-  s.lineSpacing = lineSpacing;
-  return s;
-}
-
 std::string_view purpose(Permission permission) {
   return permission == Permission::accessibility ? "follow the cursor, see what's under it, paste"
                                                  : "capture screenshots and recordings";
@@ -172,7 +164,7 @@ void GuideWindowController::updateTimers() {
 
 ViewPtr GuideWindowController::welcomePage(ViewContext& context, CardActions& actions) {
   std::vector<ViewPtr> rows{text("First, let it see and reach your screen",
-                                 style(12, FontWeight::medium, SettingsInk::faint))};
+                                 SettingsInk::text(12, FontWeight::medium, SettingsInk::faint))};
   bool allGranted = true;
   for (Permission permission : model_.needed()) {
     const bool granted = model_.granted().contains(permission);
@@ -182,9 +174,9 @@ ViewPtr GuideWindowController::welcomePage(ViewContext& context, CardActions& ac
         hstack(VerticalAlignment::center, 12,
                {vstack(HorizontalAlignment::leading, 2,
                        {text(std::string(title(permission)),
-                             style(13.5, FontWeight::medium, SettingsInk::primary)),
+                             SettingsInk::text(13.5, FontWeight::medium, SettingsInk::primary)),
                         text(std::string(purpose(permission)),
-                             style(12, FontWeight::regular, SettingsInk::secondary))}),
+                             SettingsInk::text(12, FontWeight::regular, SettingsInk::secondary))}),
                 spacer(8),
                 permissionState(context, actions, permission, granted,
                                 [&permissions, permission] { permissions.allow(permission); })})
@@ -193,13 +185,14 @@ ViewPtr GuideWindowController::welcomePage(ViewContext& context, CardActions& ac
   rows.push_back(text(allGranted ? "all set. it lives in the menu bar; there's no dock icon."
                                  : "after allowing, quit Moxel Dazuvu from the menu bar and open "
                                    "it again.",
-                      style(12, FontWeight::regular, SettingsInk::faint))
+                      SettingsInk::text(12, FontWeight::regular, SettingsInk::faint))
                      ->tagged("GuideStatus"));
   auto icon = shape(Shape::roundedRectangle(14), {SettingsInk::primary})->frame(64, 64);
-  auto centred = style(14, FontWeight::regular, SettingsInk::secondary, 2);
+  auto centred = SettingsInk::text(14, FontWeight::regular, SettingsInk::secondary, 2);
   return vstack(HorizontalAlignment::center, 0,
                 {std::move(icon),
-                 text("Moxel Dazuvu", style(24, FontWeight::semibold, SettingsInk::primary))
+                 text("Moxel Dazuvu",
+                      SettingsInk::text(24, FontWeight::semibold, SettingsInk::primary))
                      ->padding(EdgeInsets{12, 0, 0, 0}),
                  vstack(HorizontalAlignment::center, 2,
                         {text("a cursor that helps with little things:", centred),
@@ -220,10 +213,10 @@ ViewPtr GuideWindowController::stepPage(const GuideStep& step) {
   std::vector<ViewPtr> items{
       scene.body(),
       hstack(VerticalAlignment::center, 10,
-             {text(step.name, style(19, FontWeight::semibold, SettingsInk::primary)),
+             {text(step.name, SettingsInk::text(19, FontWeight::semibold, SettingsInk::primary)),
               chips(step.keys)})
           ->padding(EdgeInsets{14, 0, 0, 0}),
-      text(step.line, style(13.5, FontWeight::regular, SettingsInk::secondary, 2))
+      text(step.line, SettingsInk::text(13.5, FontWeight::regular, SettingsInk::secondary, 2))
           ->frame(View::Frame{.maxWidth = 360})
           ->fixedSize(false, true)
           ->padding(EdgeInsets{8, 0, 0, 0})};
@@ -232,11 +225,11 @@ ViewPtr GuideWindowController::stepPage(const GuideStep& step) {
     for (std::size_t i = 0; i < step.more.size(); i += 2) {
       std::vector<ViewPtr> cells;
       for (std::size_t j = i; j < std::min(i + 2, step.more.size()); ++j) {
-        cells.push_back(
-            hstack(VerticalAlignment::center, 7,
-                   {chips(step.more[j].keys),
-                    text(step.more[j].does, style(12, FontWeight::regular, SettingsInk::secondary))
-                        ->fixedSize()}));
+        cells.push_back(hstack(VerticalAlignment::center, 7,
+                               {chips(step.more[j].keys),
+                                text(step.more[j].does, SettingsInk::text(12, FontWeight::regular,
+                                                                          SettingsInk::secondary))
+                                    ->fixedSize()}));
       }
       gridRows.push_back(hstack(VerticalAlignment::center, 28, std::move(cells)));
     }

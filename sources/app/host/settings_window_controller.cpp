@@ -18,21 +18,13 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr Shape kCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
 
-TextStyle style(double size, FontWeight weight, Color color, double lineSpacing = 0) {
-  TextStyle s;
-  s.font = Font{"", weight, size};
-  s.color = color;
-  s.lineSpacing = lineSpacing;
-  return s;
-}
-
 ViewPtr fullWidth(ViewPtr view) {
   return view->frame(View::Frame{.maxWidth = kInfinity, .alignment = Alignment::leading()});
 }
 
 ViewPtr section(const std::string& title, double spacing, std::vector<ViewPtr> rows) {
   return vstack(HorizontalAlignment::leading, 14,
-                {text(title, style(12, FontWeight::medium, SettingsInk::faint)),
+                {text(title, SettingsInk::text(12, FontWeight::medium, SettingsInk::faint)),
                  fullWidth(vstack(HorizontalAlignment::leading, spacing, std::move(rows)))});
 }
 
@@ -128,13 +120,14 @@ ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, CardAction
     chips.push_back(KeyChip{shortcut, false}.body());
   }
   auto name =
-      text(manifest.name, style(14.5, FontWeight::semibold, SettingsInk::primary))->fixedSize();
+      text(manifest.name, SettingsInk::text(14.5, FontWeight::semibold, SettingsInk::primary))
+          ->fixedSize();
   auto titleLine =
       hstack(VerticalAlignment::center, 9,
              {std::move(name),
               hstack(VerticalAlignment::center, 4, std::move(chips))->opacity(on ? 1 : 0.45)});
-  auto summary =
-      text(manifest.summary, style(12.5, FontWeight::regular, SettingsInk::secondary, 1.5));
+  auto summary = text(manifest.summary,
+                      SettingsInk::text(12.5, FontWeight::regular, SettingsInk::secondary, 1.5));
   const std::string switchTag = "CapabilityRow.switch:" + manifest.id;
   actions[switchTag] = [this, id = manifest.id, on] { model_->setEnabled(id, !on); };
   std::vector<ViewPtr> rows{
@@ -158,8 +151,8 @@ ViewPtr permissionState(ViewContext& context, CardActions& actions, Permission p
                         bool granted, std::function<void()> open) {
   if (granted) {
     return hstack(VerticalAlignment::center, 4,
-                  {text("✓", style(9.5, FontWeight::bold, SettingsInk::faint)),
-                   text("Allowed", style(12, FontWeight::medium, SettingsInk::faint))})
+                  {text("✓", SettingsInk::text(9.5, FontWeight::bold, SettingsInk::faint)),
+                   text("Allowed", SettingsInk::text(12, FontWeight::medium, SettingsInk::faint))})
         ->frame(View::Frame{.height = 24})
         ->tagged("PermissionState.allowed:" + std::string(rawValue(permission)));
   }
@@ -173,10 +166,11 @@ ViewPtr SettingsWindowController::body(ViewContext& context, CardActions& action
   actions[PaperCloseButton::kTag] = [this] {
     if (window_) window_->orderOut();
   };
-  auto header = hstack(VerticalAlignment::center, 0,
-                       {text("Settings", style(20, FontWeight::semibold, SettingsInk::primary)),
-                        spacer(), PaperCloseButton(nullptr).body(context)})
-                    ->padding(EdgeInsets{26, 32, 18, 32});
+  auto header =
+      hstack(VerticalAlignment::center, 0,
+             {text("Settings", SettingsInk::text(20, FontWeight::semibold, SettingsInk::primary)),
+              spacer(), PaperCloseButton(nullptr).body(context)})
+          ->padding(EdgeInsets{26, 32, 18, 32});
 
   std::vector<ViewPtr> capabilityRows;
   for (const auto& capability : model.capabilities().all()) {
@@ -203,7 +197,7 @@ ViewPtr SettingsWindowController::body(ViewContext& context, CardActions& action
     permissionRows.push_back(
         hstack(VerticalAlignment::center, 12,
                {text(std::string(title(permission)),
-                     style(13, FontWeight::medium, SettingsInk::primary)),
+                     SettingsInk::text(13, FontWeight::medium, SettingsInk::primary)),
                 spacer(8),
                 permissionState(context, actions, permission, model.granted().contains(permission),
                                 [&permissions, permission] { permissions.allow(permission); })})

@@ -12,6 +12,15 @@ struct SettingsInk {
   static constexpr Color faint = Color::rgb255(161, 161, 166);
   static constexpr Color fill = Color::rgb255(242, 242, 245);
   static constexpr Color accent = Color{0.243, 0.539, 0.877, 1};
+
+  // Text in the system face, as both windows set their words.
+  static TextStyle text(double size, FontWeight weight, Color color, double lineSpacing = 0) {
+    TextStyle style;
+    style.font = Font{"", weight, size};
+    style.color = color;
+    style.lineSpacing = lineSpacing;
+    return style;
+  }
 };
 
 }  // namespace moxel
