@@ -41,16 +41,16 @@ struct Desk {
   explicit Desk(int cards) {
     sim->fonts().registerBundledFonts(MOXEL_REPOSITORY_RESOURCES, sim->systemLog());
     for (int i = 0; i < cards; ++i) {
-      state.pile().push(HeldScreenshot(retinaCapture(std::uint32_t(i)), 2,
-                                       sim->platform().clock.now(), false, state.nextTilt(),
-                                       std::nullopt, std::nullopt));
+      state.pile().push(HeldScreenshot(
+          sim->platform().random.uuid(), retinaCapture(std::uint32_t(i)), 2,
+          sim->platform().clock.now(), false, state.nextTilt(), std::nullopt, std::nullopt));
     }
     state.flashHint("8 held · shake to discard", 60);
   }
   double now() const { return sim->platform().clock.monotonicSeconds(); }
 
   std::unique_ptr<sim::SimPlatform> sim = sim::makePlatform();
-  MoxelState state{sim->platform().clock, sim->platform().scheduler};
+  MoxelState state{sim->platform().clock, sim->platform().scheduler, sim->platform().random};
   MoxelPanel panel{sim->platform(), state};
   MoxelView view{state};
 };
@@ -63,10 +63,15 @@ void drawPanel(benchmark::State& state, double at) {
   MoxelViewMemory memory;
   desk.view.body(memory, desk.now());
   desk.sim->scheduler().advanceClockOnly(at);
-  for (auto _ : state) desk.panel.panel().setContent(desk.view.body(memory, desk.now()));
+  auto& windows = desk.sim->desktop().windowServer();
+  // The panel draws its pixels when they are read, as a composite of the screen would.
+  for (auto _ : state) {
+    desk.panel.panel().setContent(desk.view.body(memory, desk.now()));
+    windows.drawPendingContent();
+  }
   // Measuring a panel that draws nothing would flatter it: the top card's opaque picture must
   // cover the middle of its box, 18 points in plus half the box, at scale 2.
-  const auto* window = desk.sim->desktop().windowServer().find(desk.panel.panel().windowId());
+  const auto* window = windows.find(desk.panel.panel().windowId());
   const Image& drawn = window->appearance.content;
   if (drawn.width() != 400 || (drawn.pixel(2 * (18 + 56), 2 * (18 + 42)) >> 24) != 0xFF) {
     state.SkipWithError("the panel drew no card");
@@ -91,13 +96,15 @@ void BM_MoxelPanel8CardsScale2NewCardFrame(benchmark::State& state) {
   desk.panel.panel().setContent(desk.view.body(memory, desk.now()));
   std::uint32_t seed = 8;
   for (auto _ : state) {
-    desk.state.pile().push(HeldScreenshot(retinaCapture(seed++), 2,
-                                          desk.sim->platform().clock.now(), false,
+    desk.state.pile().push(HeldScreenshot(desk.sim->platform().random.uuid(), retinaCapture(seed++),
+                                          2, desk.sim->platform().clock.now(), false,
                                           desk.state.nextTilt(), std::nullopt, std::nullopt));
     desk.sim->scheduler().advanceClockOnly(1.0 / 120);
     // Only the frame is timed, not the making of the capture.
     const auto start = std::chrono::steady_clock::now();
     desk.panel.panel().setContent(desk.view.body(memory, desk.now()));
+    // The pixels are drawn when read, as a composite of the screen would.
+    desk.sim->desktop().windowServer().drawPendingContent();
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

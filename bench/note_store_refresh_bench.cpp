@@ -20,7 +20,7 @@ struct Folder {
     std::filesystem::create_directories(folder);
     for (int i = 0; i < kNotes; ++i) {
       Note note;
-      note.id = Uuid::random();
+      note.id = sim->random().uuid();
       note.text = "# Note " + std::to_string(i) + "\n\n" + std::string(600, 'x');
       std::ofstream(folder / ("Note " + std::to_string(i) + ".md")) << NoteFile::render(note);
     }

@@ -291,7 +291,7 @@ std::optional<std::string> ScreenCapture::writeTemp(
   const std::string name = std::string(tempFilePrefix) +
                            std::to_string(platform_.runningApplications.currentProcessId()) + "-" +
                            std::to_string(milliseconds) + "-" +
-                           Uuid::random().string().substr(0, 8) + "." +
+                           platform_.random.uuid().string().substr(0, 8) + "." +
                            std::string(format.fileExtension());
   const auto path = folder / name;
 

@@ -77,13 +77,10 @@ class HeldPile {
   const std::vector<ReleasedBatch>& released() const { return released_; }
 
   std::size_t maxReleasedBatches() const { return maxReleasedBatches_; }
-  void setMaxReleasedBatches(std::size_t value) { maxReleasedBatches_ = value; }
   // The newest batch is kept even when it alone holds more.
   std::size_t maxReleasedCards() const { return maxReleasedCards_; }
-  void setMaxReleasedCards(std::size_t value) { maxReleasedCards_ = value; }
   // Seconds after which a remembered batch is forgotten at the next prune.
   double releaseTTL() const { return releaseTTL_; }
-  void setReleaseTTL(double seconds) { releaseTTL_ = seconds; }
 
   // The cards not on their way out, bottom first.
   std::vector<Card> active() const {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "core/text/utf8.h"
+
 namespace moxel::PastePolicy {
 
 MouseUpStep mouseUpStep(double elapsed, bool buttonsDown) {
@@ -92,38 +94,6 @@ bool isSafe(unsigned char c) {
          c == '.' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@';
 }
 
-bool isContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at `i`, or 0 when the byte there does not start
-// one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char lead = at(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  if (at(1) < low || at(1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!isContinuation(at(k))) return 0;
-  }
-  return length;
-}
-
 // One character of the path as the quoting sees it: how many bytes it takes, and whether it
 // is a control character (C0 but newline, DEL, C1) or a byte that is not UTF-8.
 struct Unit {
@@ -136,8 +106,11 @@ Unit unitAt(std::string_view s, std::size_t i) {
   if (c == '\n') return {1, false};
   if (c < 0x20 || c == 0x7F) return {1, true};
   if (c < 0x80) return {1, false};
-  const std::size_t length = utf8Length(s, i);
-  if (length == 0) return {1, true};
+  std::size_t next = i;
+  const char32_t codePoint = decodeUtf8(s, next);
+  const std::size_t length = next - i;
+  // A byte that starts no well-formed sequence reads as U+FFFD of one byte.
+  if (codePoint == kReplacementCharacter && length == 1) return {1, true};
   const bool isC1 = c == 0xC2 && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
   return {length, isC1};
 }

@@ -43,19 +43,15 @@ class ShakeDetector {
   void setWindow(double seconds) { window_ = seconds; }
   // Least travel, in points, that makes a stroke or a reversal.
   double minSwing() const { return minSwing_; }
-  void setMinSwing(double points) { minSwing_ = points; }
   // Least average speed, in points per second, of the stroke that ends at a reversal.
   double minStrokeSpeed() const { return minStrokeSpeed_; }
   void setMinStrokeSpeed(double pointsPerSecond) { minStrokeSpeed_ = pointsPerSecond; }
   // The new movement must point at least this much against the stroke (cosine at most this).
   double reversalCosine() const { return reversalCosine_; }
-  void setReversalCosine(double cosine) { reversalCosine_ = cosine; }
   // A longer gap, in seconds, between two samples starts over.
   double maxPause() const { return maxPause_; }
-  void setMaxPause(double seconds) { maxPause_ = seconds; }
   // A longer jump, in points, between two samples starts over.
   double maxJump() const { return maxJump_; }
-  void setMaxJump(double points) { maxJump_ = points; }
   // Least seconds between two firings.
   double cooldown() const { return cooldown_; }
   void setCooldown(double seconds) { cooldown_ = seconds; }

@@ -34,7 +34,6 @@ class ShakeGesture {
 
   // Seconds after a short shake during which the continued one is listened for.
   double armDuration() const { return armDuration_; }
-  void setArmDuration(double seconds) { armDuration_ = seconds; }
 
  private:
   ShakeDetector single_;

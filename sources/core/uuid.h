@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -17,13 +16,13 @@ class Uuid {
   Uuid() = default;  // the nil id
   explicit Uuid(std::array<std::uint8_t, 16> bytes) : bytes_(bytes) {}
 
-  // A random (version 4) id.
-  static Uuid random() {
-    thread_local std::mt19937_64 engine{std::random_device{}()};
+  // A version 4 id made of 128 random bits, of which it keeps 122; the randomness comes from
+  // the platform's RandomSource.
+  static Uuid version4(std::uint64_t high, std::uint64_t low) {
     std::array<std::uint8_t, 16> b{};
-    for (int half = 0; half < 2; ++half) {
-      const std::uint64_t word = engine();
-      for (int i = 0; i < 8; ++i) b[half * 8 + i] = std::uint8_t(word >> (8 * i));
+    for (int i = 0; i < 8; ++i) {
+      b[i] = std::uint8_t(high >> (8 * i));
+      b[8 + i] = std::uint8_t(low >> (8 * i));
     }
     b[6] = std::uint8_t((b[6] & 0x0F) | 0x40);
     b[8] = std::uint8_t((b[8] & 0x3F) | 0x80);

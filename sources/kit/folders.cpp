@@ -118,7 +118,7 @@ std::string Folders::displayPath(const fs::path& path) const {
 }
 
 std::string Folders::displayPath(const fs::path& path, const fs::path& home) {
-  const std::string text = withoutTrailingSlashes(path.string());
+  std::string text = withoutTrailingSlashes(path.string());
   const std::string homeText = withoutTrailingSlashes(home.string());
   // A root or missing home would turn every path into "~...", which says nothing.
   if (homeText.empty() || homeText == "/") return text;

@@ -10,10 +10,10 @@ double usableScale(double scale) {
   return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
-HeldScreenshot::HeldScreenshot(Image image, double scale, Date capturedAt, bool kept, double tilt,
-                               std::optional<std::filesystem::path> movie,
+HeldScreenshot::HeldScreenshot(Uuid id, Image image, double scale, Date capturedAt, bool kept,
+                               double tilt, std::optional<std::filesystem::path> movie,
                                std::optional<double> duration)
-    : id_(Uuid::random()),
+    : id_(id),
       image_(std::move(image)),
       scale_(scale),
       capturedAt_(capturedAt),

@@ -15,8 +15,8 @@ namespace moxel {
 // The interface draws `image()` at `pointSize()`, so no separately sized copy is kept.
 class HeldScreenshot {
  public:
-  // A fresh random id is made for every card, even for two cards of the same image.
-  HeldScreenshot(Image image, double scale, Date capturedAt, bool kept, double tilt,
+  // Every card gets a fresh id from the platform's randomness, even two cards of one image.
+  HeldScreenshot(Uuid id, Image image, double scale, Date capturedAt, bool kept, double tilt,
                  std::optional<std::filesystem::path> movie, std::optional<double> duration);
 
   const Uuid& id() const { return id_; }

@@ -195,10 +195,6 @@ class Accessibility {
                                           std::string_view attribute) {
     return typed<Size>(element, attribute);
   }
-  AccessibilityResult<Rect> rectAttribute(const AccessibilityElement& element,
-                                          std::string_view attribute) {
-    return typed<Rect>(element, attribute);
-  }
   AccessibilityResult<AccessibilityElement> elementAttribute(const AccessibilityElement& element,
                                                              std::string_view attribute) {
     return typed<AccessibilityElement>(element, attribute);

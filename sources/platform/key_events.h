@@ -8,25 +8,11 @@
 
 #include <cstdint>
 
+#include "core/key_codes.h"
 #include "platform/event_tap.h"
 #include "platform/running_applications.h"
 
 namespace moxel {
-
-// The platform's virtual key codes: positions on the keyboard, not characters, so V is 9 on
-// every layout.
-namespace key_code {
-inline constexpr std::int64_t a = 0;
-inline constexpr std::int64_t c = 8;
-inline constexpr std::int64_t v = 9;
-inline constexpr std::int64_t returnKey = 36;
-inline constexpr std::int64_t deleteKey = 51;
-inline constexpr std::int64_t escape = 53;
-inline constexpr std::int64_t leftArrow = 123;
-inline constexpr std::int64_t rightArrow = 124;
-inline constexpr std::int64_t downArrow = 125;
-inline constexpr std::int64_t upArrow = 126;
-}  // namespace key_code
 
 namespace modifier {
 // Which physical key holds a modifier down, in the low bits beside the flag itself: command

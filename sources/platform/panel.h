@@ -1,9 +1,9 @@
-// Our own windows: borderless panels the application draws itself (the companion, later the
-// note pill, note windows and the settings). The window server keeps them with every other
-// application's windows, at their level, and composites them onto the screens; a panel whose
-// sharing is off is shown to the user but never to a capture or a recording. Frames are in the
-// window system's space (origin at the bottom-left of the primary display, y up), as the
-// window system speaks; the window list reports the same windows in the global display space.
+// Our own windows: borderless panels the application draws itself, such as the companion. The
+// window server keeps them with every other application's windows, at their level, and
+// composites them onto the screens; a panel whose sharing is off is shown to the user but never to
+// a capture or a recording. Frames are in the window system's space (origin at the bottom-left of
+// the primary display, y up), as the window system speaks; the window list reports the same windows
+// in the global display space.
 //
 // A panel shows a view tree. The platform lays it out in the panel's size and draws it at the
 // scale of the display the panel is on, at the moment it is given: the owner hands it over

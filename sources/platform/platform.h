@@ -23,6 +23,7 @@
 #include "platform/pasteboard.h"
 #include "platform/permission_authority.h"
 #include "platform/process_table.h"
+#include "platform/random_source.h"
 #include "platform/running_applications.h"
 #include "platform/scheduler.h"
 #include "platform/screen_capture.h"
@@ -38,6 +39,7 @@ namespace moxel {
 struct Platform {
   Clock& clock;
   Scheduler& scheduler;
+  RandomSource& random;
   UserDefaults& defaults;
   Locations& locations;
   FileSystem& fileSystem;

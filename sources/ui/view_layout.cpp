@@ -220,13 +220,13 @@ class LayoutPass {
           } else if constexpr (std::is_same_v<K, View::HStack>) {
             return stackSize(view, Axis::horizontal, kind.spacing, proposal);
           } else if constexpr (std::is_same_v<K, View::ZStack>) {
-            Size union_{};
+            Size largest{};
             for (const auto& child : view.children()) {
               const Size s = size(*child, proposal);
-              union_.width = std::max(union_.width, s.width);
-              union_.height = std::max(union_.height, s.height);
+              largest.width = std::max(largest.width, s.width);
+              largest.height = std::max(largest.height, s.height);
             }
-            return union_;
+            return largest;
           } else if constexpr (std::is_same_v<K, View::Text>) {
             std::optional<double> maxWidth = proposal.width;
             if (maxWidth && std::isinf(*maxWidth)) maxWidth.reset();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,14 @@ struct Card {
   const Uuid& id() const { return uuid; }
 };
 
+// A new id on every call, never repeated within the program.
+Uuid freshId() {
+  static std::uint64_t made = 0;
+  return Uuid::version4(++made, 0);
+}
+
 Card card(std::string name) {
-  return Card{Uuid::random(), std::move(name)};
+  return Card{freshId(), std::move(name)};
 }
 
 using Pile = HeldPile<Card>;
@@ -142,8 +149,8 @@ TEST_F(HeldPileWithCards, QueriesOfAFreshPile) {
   EXPECT_TRUE(pile.isHolding());
   EXPECT_FALSE(pile.canRestore());
   EXPECT_FALSE(pile.style(a.id()).has_value());
-  EXPECT_FALSE(pile.card(Uuid::random()).has_value());
-  EXPECT_FALSE(pile.isActive(Uuid::random()));
+  EXPECT_FALSE(pile.card(freshId()).has_value());
+  EXPECT_FALSE(pile.isActive(freshId()));
 
   Pile empty = hostPile();
   EXPECT_TRUE(empty.isEmpty());
@@ -180,7 +187,7 @@ TEST_F(HeldPileWithCards, OnlyLeavingCardsLeftIsNeitherEmptyNorHolding) {
 }
 
 TEST_F(HeldPileWithCards, BeginLeavingKeepsGivenOrderButRemembersInPileOrder) {
-  const Uuid stranger = Uuid::random();
+  const Uuid stranger = freshId();
   const auto began = pile.beginLeaving({d.id(), stranger, b.id(), d.id()}, LeaveStyle::queued,
                                        ReleaseReason::delivered, 1);
   // An id listed twice passes twice; the stranger is dropped.
@@ -195,7 +202,7 @@ TEST_F(HeldPileWithCards, BeginLeavingWithNothingActiveChangesNothingNotEvenTheP
   const auto before = batchNames(pile);
 
   const auto began =
-      pile.beginLeaving({d.id(), Uuid::random()}, LeaveStyle::drop, ReleaseReason::delivered, 5000);
+      pile.beginLeaving({d.id(), freshId()}, LeaveStyle::drop, ReleaseReason::delivered, 5000);
   EXPECT_TRUE(began.empty());
   EXPECT_EQ(batchNames(pile), before);  // "old" is long expired yet still there
   EXPECT_EQ(pile.style(d.id()), LeaveStyle::dissolve);
@@ -209,8 +216,8 @@ TEST_F(HeldPileWithCards, RestyleAndFinishLeavingTouchOnlyLeavingCards) {
 
   pile.restyle(a.id(), LeaveStyle::drop);
   pile.finishLeaving(a.id());
-  pile.restyle(Uuid::random(), LeaveStyle::drop);
-  pile.finishLeaving(Uuid::random());
+  pile.restyle(freshId(), LeaveStyle::drop);
+  pile.finishLeaving(freshId());
   EXPECT_FALSE(pile.style(a.id()).has_value());
   EXPECT_EQ(names(pile.cards()), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(pile.leaving().size(), 2u);

@@ -7,6 +7,7 @@
 
 #include "fakes.h"
 #include "kit/held_screenshot.h"
+#include "platform/sim/desktop/sim_random_source.h"
 #include "platform/sim/render/sim_image_codec.h"
 
 namespace moxel {
@@ -19,7 +20,8 @@ Image blankImage(int width, int height) {
 }
 
 HeldScreenshot screenshot(const Image& image, double scale) {
-  return HeldScreenshot(image, scale, Date{}, false, 8, std::nullopt, std::nullopt);
+  return HeldScreenshot(Uuid::version4(1, 2), image, scale, Date{}, false, 8, std::nullopt,
+                        std::nullopt);
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -85,10 +87,13 @@ TEST(HeldScreenshot, EncodesAfreshAndReportsFailure) {
   EXPECT_FALSE(card.tiffData(codec));
 }
 
+// Ids come from the platform's randomness, one for every card made.
 TEST(HeldScreenshot, EveryCardGetsItsOwnId) {
+  sim::SimRandomSource random(1);
   const Image image = blankImage(8, 8);
-  const HeldScreenshot first = screenshot(image, 2);
-  const HeldScreenshot second = screenshot(image, 2);
+  const HeldScreenshot first(random.uuid(), image, 2, Date{}, false, 8, std::nullopt, std::nullopt);
+  const HeldScreenshot second(random.uuid(), image, 2, Date{}, false, 8, std::nullopt,
+                              std::nullopt);
 
   EXPECT_NE(first.id(), second.id());
   EXPECT_FALSE(first.id().isNil());
@@ -100,8 +105,8 @@ TEST(HeldScreenshot, EveryCardGetsItsOwnId) {
 
 TEST(HeldScreenshot, RecordingCardsCarryTheirMovie) {
   const Date at = Date{std::chrono::seconds{1767621787}};
-  const HeldScreenshot movie(blankImage(16, 9), 2, at, true, -12, "/tmp/Screen Recording.mov",
-                             42.5);
+  const HeldScreenshot movie(Uuid::version4(3, 4), blankImage(16, 9), 2, at, true, -12,
+                             "/tmp/Screen Recording.mov", 42.5);
   EXPECT_TRUE(movie.isMovie());
   EXPECT_EQ(movie.movie(), std::filesystem::path("/tmp/Screen Recording.mov"));
   EXPECT_EQ(movie.duration(), 42.5);

@@ -10,6 +10,8 @@
 #include <map>
 #include <utility>
 
+#include "core/key_codes.h"
+
 namespace moxel::cli {
 
 namespace {
@@ -18,25 +20,6 @@ constexpr std::size_t kMaxSnapshotName = 100;
 // Far longer than any scenario needs; a time past it is a typing slip (1e29 for 1.29) that
 // would otherwise keep the run going for ever.
 constexpr double kLongestRunSeconds = 24 * 60 * 60;
-
-struct KeyName {
-  std::string_view name;
-  std::int64_t code;
-};
-
-// The platform's virtual key codes, which name key positions on the US layout.
-constexpr std::array<KeyName, 56> kKeys{{
-    {"a", 0},      {"s", 1},    {"d", 2},       {"f", 3},       {"h", 4},      {"g", 5},
-    {"z", 6},      {"x", 7},    {"c", 8},       {"v", 9},       {"b", 11},     {"q", 12},
-    {"w", 13},     {"e", 14},   {"r", 15},      {"y", 16},      {"t", 17},     {"1", 18},
-    {"2", 19},     {"3", 20},   {"4", 21},      {"6", 22},      {"5", 23},     {"=", 24},
-    {"9", 25},     {"7", 26},   {"-", 27},      {"8", 28},      {"0", 29},     {"]", 30},
-    {"o", 31},     {"u", 32},   {"[", 33},      {"i", 34},      {"p", 35},     {"return", 36},
-    {"l", 37},     {"j", 38},   {"'", 39},      {"k", 40},      {";", 41},     {"\\", 42},
-    {",", 43},     {"/", 44},   {"n", 45},      {"m", 46},      {".", 47},     {"tab", 48},
-    {"space", 49}, {"`", 50},   {"delete", 51}, {"escape", 53}, {"left", 123}, {"right", 124},
-    {"down", 125}, {"up", 126},
-}};
 
 struct ModifierName {
   std::string_view name;
@@ -323,19 +306,6 @@ Point ShakeAction::sample(Point around, int index) {
   const int phase = index % (2 * kStroke);
   const int step = phase <= kStroke ? phase : 2 * kStroke - phase;
   return {around.x - kSwing / 2 + kSwing * step / kStroke, around.y};
-}
-
-std::optional<std::int64_t> keyCodeNamed(std::string_view name) {
-  for (const KeyName& key : kKeys) {
-    if (key.name == name) return key.code;
-  }
-  if (name == "enter") return 36;
-  if (name == "esc") return 53;
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-    const char lower = char(name[0] - 'A' + 'a');
-    return keyCodeNamed(std::string_view(&lower, 1));
-  }
-  return std::nullopt;
 }
 
 std::optional<ModifierFlags> modifierNamed(std::string_view name) {

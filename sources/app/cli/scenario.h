@@ -143,8 +143,6 @@ struct ScenarioReading {
 
 ScenarioReading readScenario(std::string_view text);
 
-// The virtual key code of a key's name ("a", "4", "return", "left", ...); absent when unknown.
-std::optional<std::int64_t> keyCodeNamed(std::string_view name);
 // The modifier flag of a modifier's name ("cmd", "shift", "alt", "option", "ctrl"); absent when
 // unknown.
 std::optional<ModifierFlags> modifierNamed(std::string_view name);

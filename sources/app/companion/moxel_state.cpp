@@ -3,16 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace moxel {
 
-MoxelState::MoxelState(const Clock& clock, Scheduler& scheduler)
-    : clock_(clock), scheduler_(scheduler) {}
+MoxelState::MoxelState(const Clock& clock, Scheduler& scheduler, RandomSource& random)
+    : clock_(clock), scheduler_(scheduler), random_(random) {}
 
 double MoxelState::nextTilt() {
   // Both ends possible: the upper bound is the next double above 15.
   std::uniform_real_distribution<double> degrees(8.0, std::nextafter(15.0, 16.0));
-  const double tilt = degrees(tiltEngine_);
+  const double tilt = degrees(random_);
   return pile_.cards().size() % 2 == 1 ? -tilt : tilt;
 }
 
@@ -23,9 +24,9 @@ std::optional<HeldScreenshot> MoxelState::card(const Uuid& id) const {
 
 void MoxelState::stash(Image image, double scale, Date capturedAt) {
   const double tilt = nextTilt();
-  pile_.stash(
-      HeldScreenshot(std::move(image), scale, capturedAt, false, tilt, std::nullopt, std::nullopt),
-      ReleaseReason::spurious, now());
+  pile_.stash(HeldScreenshot(random_.uuid(), std::move(image), scale, capturedAt, false, tilt,
+                             std::nullopt, std::nullopt),
+              ReleaseReason::spurious, now());
   schedulePrune();
 }
 

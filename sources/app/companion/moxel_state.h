@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "core/uuid.h"
 #include "kit/held_screenshot.h"
 #include "platform/clock.h"
+#include "platform/random_source.h"
 #include "platform/scheduler.h"
 #include "platform/timer_handle.h"
 
@@ -29,7 +29,7 @@ class MoxelState {
   static constexpr double kDissolveSeconds = 0.26;
 
   // Everything runs on the scheduler's main queue; times are the clock's monotonic seconds.
-  MoxelState(const Clock& clock, Scheduler& scheduler);
+  MoxelState(const Clock& clock, Scheduler& scheduler, RandomSource& random);
   MoxelState(const MoxelState&) = delete;
   MoxelState& operator=(const MoxelState&) = delete;
 
@@ -87,13 +87,13 @@ class MoxelState {
 
   const Clock& clock_;
   Scheduler& scheduler_;
+  RandomSource& random_;
   Pile pile_{kHostMaxReleasedBatches, kHostMaxReleasedCards, kHostReleaseTTLSeconds};
   std::optional<std::string> hint_;
   int rejectTick_ = 0;
   bool hiddenForCapture_ = false;
   TimerHandle hintTimer_;
   TimerHandle pruneTimer_;
-  std::mt19937_64 tiltEngine_{std::random_device{}()};
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 

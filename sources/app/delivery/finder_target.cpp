@@ -149,11 +149,13 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 FinderTarget::FinderTarget(Finder& finder, Accessibility& accessibility, const Locations& locations,
-                           const Clock& clock, const ImageCodec& codec, SystemLog& log)
+                           const Clock& clock, RandomSource& random, const ImageCodec& codec,
+                           SystemLog& log)
     : finder_(finder),
       accessibility_(accessibility),
       locations_(locations),
       clock_(clock),
+      random_(random),
       codec_(codec),
       log_(log),
       journal_(locations.applicationSupportFolder() / "Moxel Dazuvu" / "Unfinished Saves") {}
@@ -177,12 +179,12 @@ std::string FinderTarget::copiedFileName(const fs::path& file, long long number)
 }
 
 fs::path FinderTarget::folder(const std::optional<AccessibilityElement>& element) {
-  const fs::path desktop = locations_.homeFolder() / "Desktop";
+  fs::path desktop = locations_.homeFolder() / "Desktop";
   if (!element || element->isNull() || !axWindow(accessibility_, *element)) return desktop;
   for (const auto source : {insertionLocationScript, frontWindowScript}) {
     const auto answer = finder_.runAppleScript(source);
     if (!answer) continue;
-    const fs::path path(*answer);
+    fs::path path(*answer);
     std::error_code error;
     if (path.is_absolute() && fs::is_directory(path, error)) return path;
   }
@@ -242,7 +244,7 @@ std::optional<fs::path> FinderTarget::copy(const fs::path& file, const fs::path&
 
 SaveJournal::Entry FinderTarget::begin(const fs::path& folder, std::string visibleName,
                                        std::uint64_t size) {
-  SaveJournal::Entry entry{Uuid::random().string(), folder, std::move(visibleName), size};
+  SaveJournal::Entry entry{random_.uuid().string(), folder, std::move(visibleName), size};
   // The save goes on without its note: only a kill in the next moments would then lose it.
   if (const auto failure = journal_.note(entry))
     logDiagnostic(log_, "cannot note the save in progress: " + *failure);

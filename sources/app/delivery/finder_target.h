@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/image_codec.h"
 #include "platform/locations.h"
+#include "platform/random_source.h"
 #include "platform/system_log.h"
 
 namespace moxel {
@@ -30,7 +31,7 @@ class FinderTarget {
       "tell application \"Finder\" to POSIX path of (target of front Finder window as alias)";
 
   FinderTarget(Finder& finder, Accessibility& accessibility, const Locations& locations,
-               const Clock& clock, const ImageCodec& codec, SystemLog& log);
+               const Clock& clock, RandomSource& random, const ImageCodec& codec, SystemLog& log);
 
   // The folder to save into for a double-click on `element`: the Finder's answer when the
   // element lies in a window, else (and when the Finder gives no existing folder) the desktop.
@@ -70,6 +71,7 @@ class FinderTarget {
   Accessibility& accessibility_;
   const Locations& locations_;
   const Clock& clock_;
+  RandomSource& random_;
   const ImageCodec& codec_;
   SystemLog& log_;
   // In "Moxel Dazuvu/Unfinished Saves" in Application Support.

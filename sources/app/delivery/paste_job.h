@@ -146,7 +146,6 @@ class PasteJob : public std::enable_shared_from_this<PasteJob> {
   std::optional<ProcessId> pid() const { return pid_; }
   PasteTarget::Surface surface() const { return surface_; }
   const PasteboardSnapshot& snapshot() const { return snapshot_; }
-  const std::shared_ptr<PasteDelivery>& pasteDelivery() const { return pasteDelivery_; }
   // Known from start() on.
   bool isTerminal() const { return terminal_; }
   const PasteTarget::Delivery& delivery() const { return delivery_; }
@@ -157,8 +156,6 @@ class PasteJob : public std::enable_shared_from_this<PasteJob> {
   // Its card is on the pasteboard (⌘V sent, or about to be) and the clipboard is not back yet:
   // its snapshot is still the user's clipboard.
   bool isRestoring() const { return written_ && !restoreDone_; }
-  // The completion has been called.
-  bool hasCompleted() const { return completed_; }
   // The pasteboard's change count after the job's own last write (or the terminal copy it
   // adopted).
   PasteboardChangeCount changeCount() const { return changeCount_; }

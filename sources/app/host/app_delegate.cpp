@@ -31,12 +31,12 @@ AppDelegate::AppDelegate(Passkey, const Platform& platform, CapabilityList capab
       log_(platform.environment, platform.systemLog),
       permissions_(platform.permissions, platform.defaults, platform.workspace),
       screenshotLocation_(platform.defaults, platform.locations),
-      state_(platform.clock, platform.scheduler),
+      state_(platform.clock, platform.scheduler, platform.random),
       settings_(platform.defaults, screenshotLocation_, platform.systemLog),
       capabilities_(std::move(capabilities), platform.defaults, permissions_, log_),
       finder_(platform.appleScript, platform.systemLog),
       finderTarget_(finder_, platform.accessibility, platform.locations, platform.clock,
-                    platform.imageCodec, platform.systemLog),
+                    platform.random, platform.imageCodec, platform.systemLog),
       pasteJobs_(platform_, finderTarget_) {}
 
 std::string AppDelegate::countedHint(const std::string& hint) const {
@@ -46,8 +46,8 @@ std::string AppDelegate::countedHint(const std::string& hint) const {
 
 void AppDelegate::carry(Image image, double scale, Date capturedAt, bool kept) {
   const double tilt = state_.nextTilt();
-  state_.pile().push(
-      HeldScreenshot(std::move(image), scale, capturedAt, kept, tilt, std::nullopt, std::nullopt));
+  state_.pile().push(HeldScreenshot(platform_.random.uuid(), std::move(image), scale, capturedAt,
+                                    kept, tilt, std::nullopt, std::nullopt));
   state_.flashHint(countedHint(kept ? "saved · shake to let go" : "shake to discard"),
                    kCarryHintSeconds);
   shake_.captured();
@@ -67,8 +67,9 @@ void AppDelegate::keptCopyFailed(Date capturedAt) {
 void AppDelegate::carryRecording(std::filesystem::path movie, Image poster, double scale,
                                  double durationSeconds) {
   const double tilt = state_.nextTilt();
-  state_.pile().push(HeldScreenshot(std::move(poster), scale, platform_.clock.now(), true, tilt,
-                                    std::move(movie), durationSeconds));
+  state_.pile().push(HeldScreenshot(platform_.random.uuid(), std::move(poster), scale,
+                                    platform_.clock.now(), true, tilt, std::move(movie),
+                                    durationSeconds));
   if (state_.pile().active().size() == 1)
     state_.flashHint("recording · double-click a text box to share", kRecordingHintSeconds);
   else

@@ -21,7 +21,7 @@ std::optional<std::filesystem::path> resolveAttachmentLink(std::string_view targ
   if (!named) return std::nullopt;
 
   const auto folder = realPath(notesFolder / "attachments");
-  const auto file = realPath(notesFolder / relative);
+  auto file = realPath(notesFolder / relative);
   if (!folder || !file) return std::nullopt;
   const auto inside = file->lexically_relative(*folder);
   if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return std::nullopt;

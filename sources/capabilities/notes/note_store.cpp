@@ -27,7 +27,8 @@ NoteStore::Services NoteStore::servicesOf(const Platform& platform) {
   return Services{
       platform.fileSystem, platform.scheduler,
       platform.clock,      platform.systemLog,
-      platform.displays,   platform.locations.applicationSupportFolder() / "Moxel Dazuvu"};
+      platform.displays,   platform.locations.applicationSupportFolder() / "Moxel Dazuvu",
+      platform.random};
 }
 
 NoteStore::NoteStore(Services services, fs::path folder)
@@ -234,7 +235,7 @@ std::vector<NoteStore::ReadNote> NoteStore::readFolder() {
                known != idOfFile.end() && !seen.count(known->second)) {
       id = known->second;
     } else {
-      do id = services_.newId();
+      do id = services_.random.uuid();
       while (seen.count(id));
     }
     seen.insert(id);

@@ -16,6 +16,7 @@
 #include "core/notes/note_file.h"
 #include "core/notes/window_states.h"
 #include "platform/platform.h"
+#include "platform/random_source.h"
 
 namespace moxel {
 
@@ -30,7 +31,8 @@ class NoteStore {
     const Displays& displays;
     // "Moxel Dazuvu" in the user's Application Support folder.
     std::filesystem::path support;
-    std::function<Uuid()> newId = [] { return Uuid::random(); };
+    // Ids of new notes.
+    RandomSource& random;
   };
   static Services servicesOf(const Platform& platform);
 

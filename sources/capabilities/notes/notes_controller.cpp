@@ -160,7 +160,7 @@ bool NotesController::textContainsPoint(Point point) const {
 
 void NotesController::create(Point click, NoteOrigin origin) {
   Note note;
-  note.id = Uuid::random();
+  note.id = platform_.random.uuid();
   note.createdAt = note.updatedAt = platform_.clock.now();
   note.origin = std::move(origin);
   note.frame = newNoteFrame(click, screens(), mainScreen());

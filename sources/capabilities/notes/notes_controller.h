@@ -42,7 +42,7 @@ class NotesController {
   // The cards a note took, in card order.
   std::function<void(const std::vector<Uuid>&)> onScreenshotsTaken = [](const auto&) {};
   // Where attachment names come from; random unless a test fixes it.
-  std::function<Uuid()> newAttachmentId = [] { return Uuid::random(); };
+  std::function<Uuid()> newAttachmentId = [this] { return platform_.random.uuid(); };
 
   NoteStore& store() { return store_; }
   const NoteStore& store() const { return store_; }

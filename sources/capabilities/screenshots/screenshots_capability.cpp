@@ -245,8 +245,8 @@ void ScreenshotsCapability::loadDemoScreenshot(long long offset) {
   Queue* main = &platform_.scheduler.mainQueue();
   capture.captureDisplay(display->id, DemoShots::region(display->bounds, offset),
                          ScreenCapture::Exclusions{},
-                         [self = shared_from_this(), main, scale](std::optional<Image> image,
-                                                                  std::optional<std::string>) {
+                         [self = shared_from_this(), main, scale](
+                             std::optional<Image> image, const std::optional<std::string>&) {
                            // A failed shot is simply not carried.
                            if (!image) return;
                            main->async([self, image = std::move(*image), scale] {

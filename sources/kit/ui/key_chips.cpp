@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/text/utf8.h"
 #include "kit/ui/settings_ink.h"
 
 namespace moxel {
@@ -14,44 +15,6 @@ namespace {
 
 constexpr std::array<char32_t, 6> kKeyGlyphs = {U'\u2318', U'\u21E7', U'\u2325',
                                                 U'\u2303', U'\u232B', U'\u238B'};
-
-struct Decoded {
-  char32_t codePoint = 0;
-  std::size_t length = 1;
-};
-
-// The character starting at `at`, or the lone byte when it does not start valid UTF-8.
-Decoded decode(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return std::uint8_t(s[i]); };
-  const std::uint8_t lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return {0xFFFD, 1};
-  }
-  if (at + length > s.size()) return {0xFFFD, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    const std::uint8_t next = byte(at + i);
-    if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  // Overlong forms and surrogates are not characters.
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return {0xFFFD, 1};
-  }
-  return {cp, length};
-}
 
 // Marks that belong to the character before them rather than standing alone.
 bool extendsPrevious(char32_t cp) {
@@ -70,15 +33,15 @@ bool isKeyGlyph(char32_t cp) {
 std::vector<std::string> characters(std::string_view word, bool& hasKeyGlyph) {
   std::vector<std::string> out;
   for (std::size_t at = 0; at < word.size();) {
-    const Decoded d = decode(word, at);
-    const std::string_view piece = word.substr(at, d.length);
-    hasKeyGlyph = hasKeyGlyph || isKeyGlyph(d.codePoint);
-    if (!out.empty() && extendsPrevious(d.codePoint)) {
+    const std::size_t start = at;
+    const char32_t codePoint = decodeUtf8(word, at);
+    const std::string_view piece = word.substr(start, at - start);
+    hasKeyGlyph = hasKeyGlyph || isKeyGlyph(codePoint);
+    if (!out.empty() && extendsPrevious(codePoint)) {
       out.back() += piece;
     } else {
       out.emplace_back(piece);
     }
-    at += d.length;
   }
   return out;
 }

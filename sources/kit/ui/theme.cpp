@@ -57,12 +57,12 @@ std::vector<ShadowLayer> GlassShadow::layers() const {
   return {{faded(0.09), 16, 0, 10}, {faded(0.06), 4, 0, 2}};
 }
 
-ViewPtr GlassShadow::apply(ViewPtr content) const {
+ViewPtr GlassShadow::apply(const ViewPtr& content) const {
   return content->shadow(layers());
 }
 
-ViewPtr glassShadow(ViewPtr content, double strength) {
-  return GlassShadow{strength}.apply(std::move(content));
+ViewPtr glassShadow(const ViewPtr& content, double strength) {
+  return GlassShadow{strength}.apply(content);
 }
 
 }  // namespace moxel

@@ -44,10 +44,10 @@ struct GlassShadow {
   double strength = 1;
 
   std::vector<ShadowLayer> layers() const;
-  ViewPtr apply(ViewPtr content) const;
+  ViewPtr apply(const ViewPtr& content) const;
 };
 
 // The glass shadow at `strength` on `content`.
-ViewPtr glassShadow(ViewPtr content, double strength);
+ViewPtr glassShadow(const ViewPtr& content, double strength);
 
 }  // namespace moxel

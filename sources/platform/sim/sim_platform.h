@@ -30,6 +30,7 @@
 #include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/desktop/sim_permission_authority.h"
 #include "platform/sim/desktop/sim_process_table.h"
+#include "platform/sim/desktop/sim_random_source.h"
 #include "platform/sim/desktop/sim_scheduler.h"
 #include "platform/sim/desktop/sim_system_log.h"
 #include "platform/sim/desktop/sim_user_defaults.h"
@@ -53,6 +54,8 @@ struct SimConfig {
   // The wall clock's local reading when the platform starts, in a zone utcOffset ahead of UTC.
   CivilTime wallClockStart{2026, 1, 5, 14, 0, 0, 0};
   std::chrono::seconds utcOffset = std::chrono::hours{1};
+  // Where the platform's randomness starts: the same seed, the same identifiers and motions.
+  std::uint64_t randomSeed = 1;
   SimEnvironment::Variables environment{};
   std::vector<std::string> arguments{};
   bool accessibilityTrusted = true;
@@ -79,6 +82,7 @@ class SimPlatform {
 
   SimScheduler& scheduler() { return scheduler_; }
   SimClock& clock() { return clock_; }
+  SimRandomSource& random() { return random_; }
   SimUserDefaults& defaults() { return defaults_; }
   SimLocations& locations() { return locations_; }
   // Real files under the home, dated by the simulated clock, with writes that can be refused.
@@ -136,6 +140,7 @@ class SimPlatform {
   Home home_;
   SimClock clock_;
   SimScheduler scheduler_;
+  SimRandomSource random_;
   SimSystemLog systemLog_;
   SimEnvironment environment_;
   SimLocations locations_;

@@ -216,7 +216,8 @@ void SimWindows::setKey(const std::shared_ptr<Record>& record, bool tellNow) {
   });
 }
 
-// a copy: `record` may be keyWindow_ itself, which this resets
+// A copy on purpose: `record` may be keyWindow_ itself, which this resets.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void SimWindows::resignKey(std::shared_ptr<Record> record, bool tellNow) {
   if (keyWindow_ != record) return;
   keyWindow_.reset();

@@ -168,17 +168,6 @@ TEST(ScenarioReading, AShakeSwingsAroundItsPointAndTakesItsTime) {
   EXPECT_EQ(right, 600 + ShakeAction::kSwing / 2);
 }
 
-TEST(ScenarioReading, KeysAreNamedAsOnTheKeyboard) {
-  struct Row {
-    std::string_view name;
-    std::optional<std::int64_t> code;
-  };
-  const Row rows[] = {
-      {"a", 0},    {"A", 0},      {"4", 21},     {"6", 22},          {"return", 36},
-      {"esc", 53}, {"space", 49}, {"left", 123}, {"", std::nullopt}, {"aa", std::nullopt}};
-  for (const Row& row : rows) EXPECT_EQ(keyCodeNamed(row.name), row.code) << row.name;
-}
-
 TEST(ScenarioReading, ModifiersArePressedAndReleasedOnTheirOwn) {
   const auto reading = readScenario("press alt\nrelease alt\npress cmd shift\n");
   ASSERT_THAT(reading.errors, IsEmpty());

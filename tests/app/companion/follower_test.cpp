@@ -65,7 +65,7 @@ class FollowerTest : public SimDesktopTest {
     return count;
   }
 
-  MoxelState state{platform().clock, platform().scheduler};
+  MoxelState state{platform().clock, platform().scheduler, platform().random};
   MoxelPanel panel{platform(), state};
   Follower follower{platform(), panel};
 };

@@ -24,9 +24,10 @@ namespace {
 constexpr std::uint32_t kCardColour = 0xFFE0301Eu;
 constexpr std::uint32_t kEditorColour = 0x3C8C50u;
 
-HeldScreenshot redCard(const Clock& clock) {
-  return HeldScreenshot(Image(320, 200, std::vector<std::uint32_t>(320 * 200, kCardColour)), 2,
-                        clock.now(), false, 10, std::nullopt, std::nullopt);
+HeldScreenshot redCard(Platform& platform) {
+  return HeldScreenshot(platform.random.uuid(),
+                        Image(320, 200, std::vector<std::uint32_t>(320 * 200, kCardColour)), 2,
+                        platform.clock.now(), false, 10, std::nullopt, std::nullopt);
 }
 
 bool near(std::uint32_t a, std::uint32_t b, int tolerance = 2) {
@@ -50,7 +51,7 @@ TEST(MoxelPanelSettingsTest, AWindowOfOurOwnAtTheStatusBarLevelSharedOnlyWhenAsk
     sim::SimConfig config;
     if (row.capturable) config.environment["MOXEL_CAPTURABLE"] = *row.capturable;
     auto sim = sim::makePlatform(config);
-    MoxelState state(sim->platform().clock, sim->platform().scheduler);
+    MoxelState state(sim->platform().clock, sim->platform().scheduler, sim->platform().random);
     MoxelPanel panel(sim->platform(), state);
     const auto* window = sim->desktop().windowServer().find(panel.panel().windowId());
     ASSERT_NE(window, nullptr);
@@ -70,7 +71,7 @@ class MoxelPanelTest : public SimDesktopTest {
  protected:
   std::size_t draws() { return sim().panels().drawCount(panel.panel().windowId()); }
 
-  MoxelState state{platform().clock, platform().scheduler};
+  MoxelState state{platform().clock, platform().scheduler, platform().random};
   MoxelPanel panel{platform(), state};
 };
 
@@ -80,7 +81,7 @@ TEST_F(MoxelPanelTest, DrawsAgainOnlyWhenWhatItShowsChangesOrMoves) {
   sim().scheduler().advance(1);
   EXPECT_EQ(draws(), resting);
 
-  state.pile().push(redCard(platform().clock));
+  state.pile().push(redCard(platform()));
   sim().scheduler().advance(MoxelPanel::kRefreshIntervalSeconds);
   EXPECT_EQ(draws(), resting + 1);
   // The card's arrival is animated, a frame per refresh, until it rests.
@@ -119,6 +120,7 @@ TEST_F(MoxelPanelTest, FramesFromKeptLayersEqualFramesDrawnFromNothing) {
       if (frame++ % 3 != 0) continue;
       const LaidOutView* tree = sim().panels().laidOutContent(window);
       ASSERT_NE(tree, nullptr) << what;
+      sim().desktop().windowServer().drawPendingContent();
       const Image& kept = sim().desktop().windowServer().find(window)->appearance.content;
       const Image fresh = sim::SimViewRenderer(sim().fonts())
                               .render(*tree, MoxelPanel::kSize, panel.panel().backingScaleFactor(),
@@ -138,9 +140,10 @@ TEST_F(MoxelPanelTest, FramesFromKeptLayersEqualFramesDrawnFromNothing) {
     }
   };
 
-  state.pile().push(redCard(platform().clock));
+  state.pile().push(redCard(platform()));
   play("the first card arriving", 0.3);
-  HeldScreenshot blue(Image(320, 200, std::vector<std::uint32_t>(320 * 200, 0xFF2040E0u)), 2,
+  HeldScreenshot blue(platform().random.uuid(),
+                      Image(320, 200, std::vector<std::uint32_t>(320 * 200, 0xFF2040E0u)), 2,
                       platform().clock.now(), false, -8, std::nullopt, std::nullopt);
   state.pile().push(blue);
   play("a second card arriving, both leaning", 0.4);
@@ -172,8 +175,8 @@ Pixels companionPixels(sim::SimPlatform& sim) {
   window.appearance.fill = kEditorColour;
   sim.desktop().windowServer().open(window);
 
-  MoxelState state(platform.clock, platform.scheduler);
-  state.pile().push(redCard(platform.clock));
+  MoxelState state(platform.clock, platform.scheduler, platform.random);
+  state.pile().push(redCard(platform));
   MoxelPanel panel(platform, state);
   Follower follower(platform, panel);
   const Point pointer{400, 300};  // global display space

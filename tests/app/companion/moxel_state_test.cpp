@@ -21,8 +21,8 @@ class MoxelStateTest : public SimDesktopTest {
  protected:
   // A card as the host makes it, pushed on top.
   Uuid hold(bool kept = false) {
-    HeldScreenshot card(tinyImage(), 2.0, sim().clock().now(), kept, state.nextTilt(), std::nullopt,
-                        std::nullopt);
+    HeldScreenshot card(platform().random.uuid(), tinyImage(), 2.0, sim().clock().now(), kept,
+                        state.nextTilt(), std::nullopt, std::nullopt);
     const Uuid id = card.id();
     state.pile().push(std::move(card));
     return id;
@@ -31,7 +31,7 @@ class MoxelStateTest : public SimDesktopTest {
   std::optional<LeaveStyle> style(const Uuid& id) const { return state.pile().style(id); }
   bool onPile(const Uuid& id) { return state.pile().card(id).has_value(); }
 
-  MoxelState state{platform().clock, platform().scheduler};
+  MoxelState state{platform().clock, platform().scheduler, platform().random};
 };
 
 using Hint = std::optional<std::string>;
@@ -64,9 +64,9 @@ TEST_F(MoxelStateTest, ANewerHintOutlivesTheFlashItReplaced) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    MoxelState fresh{platform().clock, platform().scheduler};
-    fresh.pile().push(
-        HeldScreenshot(tinyImage(), 1, sim().clock().now(), false, 8, std::nullopt, std::nullopt));
+    MoxelState fresh{platform().clock, platform().scheduler, platform().random};
+    fresh.pile().push(HeldScreenshot(platform().random.uuid(), tinyImage(), 1, sim().clock().now(),
+                                     false, 8, std::nullopt, std::nullopt));
     fresh.flashHint("shake to discard", 2.4);
     advance(1.0);
     row.replace(fresh);
@@ -132,11 +132,11 @@ TEST_F(MoxelStateTest, DeliveryStepsFindNothingToDoAfterTheCardsLeftTheDelivery)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    MoxelState fresh{platform().clock, platform().scheduler};
+    MoxelState fresh{platform().clock, platform().scheduler, platform().random};
     std::vector<Uuid> ids;
     for (int i = 0; i < 3; ++i) {
-      HeldScreenshot card(tinyImage(), 1, sim().clock().now(), false, 8, std::nullopt,
-                          std::nullopt);
+      HeldScreenshot card(platform().random.uuid(), tinyImage(), 1, sim().clock().now(), false, 8,
+                          std::nullopt, std::nullopt);
       ids.push_back(card.id());
       fresh.pile().push(std::move(card));
     }
@@ -156,7 +156,7 @@ TEST_F(MoxelStateTest, DeliveringCardsThatAreNotHeldChangesNothingButArmsThePrun
   state.dissolve();
   advance(0.26);
   ASSERT_FALSE(onPile(held));
-  state.deliver({held, Uuid::random()}, "pasted");
+  state.deliver({held, platform().random.uuid()}, "pasted");
   EXPECT_EQ(state.hint(), Hint());
   EXPECT_EQ(state.pile().released().size(), 1u);
   // Re-armed by the delivery, the pruning runs 901 s after it rather than after the shake.
@@ -195,10 +195,10 @@ TEST_F(MoxelStateTest, RestoreFlashesTheNumberOfCardsItBroughtBack) {
     Hint hint;
   };
   for (const Row& row : {Row{1, "restored"}, Row{2, "restored 2"}, Row{9, "restored 9"}}) {
-    MoxelState fresh{platform().clock, platform().scheduler};
+    MoxelState fresh{platform().clock, platform().scheduler, platform().random};
     for (int i = 0; i < row.cards; ++i)
-      fresh.pile().push(HeldScreenshot(tinyImage(), 1, sim().clock().now(), false, 8, std::nullopt,
-                                       std::nullopt));
+      fresh.pile().push(HeldScreenshot(platform().random.uuid(), tinyImage(), 1,
+                                       sim().clock().now(), false, 8, std::nullopt, std::nullopt));
     fresh.discardAll();
     fresh.restoreLast();
     EXPECT_EQ(fresh.pile().active().size(), std::size_t(row.cards));
@@ -236,10 +236,10 @@ TEST_F(MoxelStateTest, StashRemembersWithoutHoldingAndLeansAgainstTheCardsCount)
     bool positive;
   };
   for (const Row& row : {Row{0, true}, Row{1, false}, Row{2, true}, Row{3, false}}) {
-    MoxelState fresh{platform().clock, platform().scheduler};
+    MoxelState fresh{platform().clock, platform().scheduler, platform().random};
     for (int i = 0; i < row.cardsHeld; ++i)
-      fresh.pile().push(HeldScreenshot(tinyImage(), 1, sim().clock().now(), false, 8, std::nullopt,
-                                       std::nullopt));
+      fresh.pile().push(HeldScreenshot(platform().random.uuid(), tinyImage(), 1,
+                                       sim().clock().now(), false, 8, std::nullopt, std::nullopt));
     fresh.stash(tinyImage(), 2.0, sim().clock().now());
     EXPECT_EQ(fresh.pile().cards().size(), std::size_t(row.cardsHeld));
     const HeldScreenshot& stashed = fresh.pile().released().back().cards().front();
@@ -287,16 +287,18 @@ TEST_F(MoxelStateTest, CardIsFoundOnlyWhileHeldAndNotLeaving) {
   EXPECT_TRUE(state.card(id).has_value());
   state.dissolve();
   EXPECT_FALSE(state.card(id).has_value());
-  EXPECT_FALSE(state.card(Uuid::random()).has_value());
+  EXPECT_FALSE(state.card(platform().random.uuid()).has_value());
 }
 
 TEST_F(MoxelStateTest, PendingWorkOfAStateThatIsGoneDoesNothing) {
-  auto doomed = std::make_unique<MoxelState>(platform().clock, platform().scheduler);
-  HeldScreenshot card(tinyImage(), 1, sim().clock().now(), false, 8, std::nullopt, std::nullopt);
+  auto doomed =
+      std::make_unique<MoxelState>(platform().clock, platform().scheduler, platform().random);
+  HeldScreenshot card(platform().random.uuid(), tinyImage(), 1, sim().clock().now(), false, 8,
+                      std::nullopt, std::nullopt);
   const Uuid id = card.id();
   doomed->pile().push(card);
-  doomed->pile().push(
-      HeldScreenshot(tinyImage(), 1, sim().clock().now(), false, 8, std::nullopt, std::nullopt));
+  doomed->pile().push(HeldScreenshot(platform().random.uuid(), tinyImage(), 1, sim().clock().now(),
+                                     false, 8, std::nullopt, std::nullopt));
   doomed->deliver({id}, "pasted");
   doomed->flashHint("x", 1);
   doomed.reset();

@@ -24,7 +24,8 @@ class MoxelViewTest : public SimDesktopTest {
   HeldScreenshot makeCard(double tilt, std::optional<std::filesystem::path> movie = {},
                           std::optional<double> duration = {}) {
     const std::uint32_t colour = 0xFF000000u | (0x101010u * std::uint32_t(++made_));
-    return HeldScreenshot(Image(320, 200, std::vector<std::uint32_t>(320 * 200, colour)), 2,
+    return HeldScreenshot(platform().random.uuid(),
+                          Image(320, 200, std::vector<std::uint32_t>(320 * 200, colour)), 2,
                           sim().clock().now(), false, tilt, std::move(movie), duration);
   }
   Uuid hold(double tilt = 10) {
@@ -44,7 +45,7 @@ class MoxelViewTest : public SimDesktopTest {
     return build(2);
   }
 
-  MoxelState state{platform().clock, platform().scheduler};
+  MoxelState state{platform().clock, platform().scheduler, platform().random};
   MoxelView view{state};
   MoxelViewMemory memory;
   FixedAdvanceMeasurer measurer;

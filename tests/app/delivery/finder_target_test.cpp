@@ -42,10 +42,12 @@ class FinderTargetTest : public SimDesktopTest {
   HeldScreenshot card(Image image = testImage(40, 20), double scale = 2) {
     const Date at = dateFromCivil({2025, 1, 2, 15, 4, 5, 0},
                                   platform().clock.utcOffset(platform().clock.now()));
-    return HeldScreenshot(std::move(image), scale, at, false, 0, std::nullopt, std::nullopt);
+    return HeldScreenshot(platform().random.uuid(), std::move(image), scale, at, false, 0,
+                          std::nullopt, std::nullopt);
   }
   HeldScreenshot movieCard(const fs::path& movie) {
-    return HeldScreenshot(testImage(4, 4), 1, platform().clock.now(), false, 0, movie, 3.0);
+    return HeldScreenshot(platform().random.uuid(), testImage(4, 4), 1, platform().clock.now(),
+                          false, 0, movie, 3.0);
   }
 
   // An element inside a Finder window, and one of an application that has no window.
@@ -60,8 +62,13 @@ class FinderTargetTest : public SimDesktopTest {
 
   sim::SimDesktopBuilder desk{sim().desktop()};
   Finder finder{platform().appleScript, platform().systemLog};
-  FinderTarget target{finder,           platform().accessibility, platform().locations,
-                      platform().clock, platform().imageCodec,    platform().systemLog};
+  FinderTarget target{finder,
+                      platform().accessibility,
+                      platform().locations,
+                      platform().clock,
+                      platform().random,
+                      platform().imageCodec,
+                      platform().systemLog};
   fs::path folder = sim().locations().homeFolder() / "Drop";
   fs::path desktop = sim().locations().desktopFolder();
 };

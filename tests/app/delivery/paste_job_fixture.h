@@ -39,7 +39,7 @@ class PasteJobTest : public SimDesktopTest {
   PasteJobTest()
       : finder_(platform().appleScript, platform().systemLog),
         finderTarget_(finder_, platform().accessibility, platform().locations, platform().clock,
-                      platform().imageCodec, platform().systemLog),
+                      platform().random, platform().imageCodec, platform().systemLog),
         jobs_(platform(), finderTarget_) {}
 
   PasteJobs& jobs() { return jobs_; }
@@ -65,11 +65,13 @@ class PasteJobTest : public SimDesktopTest {
   }
 
   HeldScreenshot card() {
-    return HeldScreenshot(Image(8, 6, std::vector<std::uint32_t>(48, 0xFF336699u)), 2,
+    return HeldScreenshot(platform().random.uuid(),
+                          Image(8, 6, std::vector<std::uint32_t>(48, 0xFF336699u)), 2,
                           platform().clock.now(), false, 0, std::nullopt, std::nullopt);
   }
   HeldScreenshot movie(const std::filesystem::path& file) {
-    return HeldScreenshot(Image(8, 6, std::vector<std::uint32_t>(48, 0xFF000000u)), 2,
+    return HeldScreenshot(platform().random.uuid(),
+                          Image(8, 6, std::vector<std::uint32_t>(48, 0xFF000000u)), 2,
                           platform().clock.now(), true, 0, file, 3.0);
   }
 

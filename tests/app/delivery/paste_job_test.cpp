@@ -326,8 +326,8 @@ TEST_F(PasteJobTest, ACardThatCannotBeEncodedFailsAndLeavesThePasteboardAlone) {
     const PasteboardChangeCount before = board().changeCount();
     sim::SimApp& app = terminal ? static_cast<sim::SimApp&>(apps().addTerminal({.frontmost = true}))
                                 : apps().addTextEditor({.frontmost = true});
-    const HeldScreenshot broken(Image(), 2, platform().clock.now(), false, 0, std::nullopt,
-                                std::nullopt);
+    const HeldScreenshot broken(platform().random.uuid(), Image(), 2, platform().clock.now(), false,
+                                0, std::nullopt, std::nullopt);
     Reports reports;
     auto job = startJob(
         {.pid = app.pid(),

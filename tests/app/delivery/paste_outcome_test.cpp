@@ -344,8 +344,8 @@ TEST_F(TerminalDeliveryTest, AFollowingCardThatCannotBeOfferedDoesNotHoldTheClip
   readAfter(*job1, 0.05);
   waitForOutcome(first);
   run(0.45);
-  const HeldScreenshot broken(Image(), 2, platform().clock.now(), false, 0, std::nullopt,
-                              std::nullopt);
+  const HeldScreenshot broken(platform().random.uuid(), Image(), 2, platform().clock.now(), false,
+                              0, std::nullopt, std::nullopt);
   startJob(
       {.pid = terminal->pid(), .surface = Surface::terminal, .delivery = delivery, .card = broken},
       second);

@@ -23,10 +23,11 @@ TEST_F(PastedFolderTest, TerminalPastesAreSavedInPicturesUnderDatedNames) {
 
   Finder finder(platform().appleScript, platform().systemLog);
   FinderTarget target(finder, platform().accessibility, platform().locations, platform().clock,
-                      platform().imageCodec, platform().systemLog);
+                      platform().random, platform().imageCodec, platform().systemLog);
   const Date at =
       dateFromCivil({2026, 1, 5, 9, 8, 7, 0}, platform().clock.utcOffset(platform().clock.now()));
-  const HeldScreenshot card(Image(2, 2, {1, 2, 3, 4}), 1, at, false, 0, std::nullopt, std::nullopt);
+  const HeldScreenshot card(platform().random.uuid(), Image(2, 2, {1, 2, 3, 4}), 1, at, false, 0,
+                            std::nullopt, std::nullopt);
 
   const auto first = PasteTarget::saveForTerminal(card, target, platform().locations);
   const auto second = PasteTarget::saveForTerminal(card, target, platform().locations);
@@ -40,9 +41,9 @@ TEST_F(PastedFolderTest, APicturesFolderThatCannotBeMadeFailsTheSave) {
   std::ofstream(sim().locations().picturesFolder()) << "not a folder";
   Finder finder(platform().appleScript, platform().systemLog);
   FinderTarget target(finder, platform().accessibility, platform().locations, platform().clock,
-                      platform().imageCodec, platform().systemLog);
-  const HeldScreenshot card(Image(2, 2, {1, 2, 3, 4}), 1, platform().clock.now(), false, 0,
-                            std::nullopt, std::nullopt);
+                      platform().random, platform().imageCodec, platform().systemLog);
+  const HeldScreenshot card(platform().random.uuid(), Image(2, 2, {1, 2, 3, 4}), 1,
+                            platform().clock.now(), false, 0, std::nullopt, std::nullopt);
   EXPECT_EQ(PasteTarget::saveForTerminal(card, target, platform().locations), std::nullopt);
   ASSERT_EQ(sim().systemLog().lines().size(), 1u);
   EXPECT_TRUE(sim().systemLog().lines()[0].starts_with("[MoxelCursor] save failed: "));

@@ -37,11 +37,12 @@ std::vector<std::string> keys(const PromisedPasteboardItem::Payload& payload) {
 class PromisedPasteboardItemTest : public SimDesktopTest {
  protected:
   HeldScreenshot screenshot(Image image = testImage(300, 120)) {
-    return HeldScreenshot(std::move(image), 2, platform().clock.now(), false, 0, std::nullopt,
-                          std::nullopt);
+    return HeldScreenshot(platform().random.uuid(), std::move(image), 2, platform().clock.now(),
+                          false, 0, std::nullopt, std::nullopt);
   }
   HeldScreenshot movie(const fs::path& file) {
-    return HeldScreenshot(testImage(8, 8), 2, platform().clock.now(), false, 0, file, 4.0);
+    return HeldScreenshot(platform().random.uuid(), testImage(8, 8), 2, platform().clock.now(),
+                          false, 0, file, 4.0);
   }
   std::shared_ptr<PromisedPasteboardItem> promise(PromisedPasteboardItem::Payload payload) {
     return PromisedPasteboardItem::make(std::move(payload), platform().clock, "com.moxel.dazuvu");

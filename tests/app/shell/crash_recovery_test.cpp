@@ -13,6 +13,7 @@
 #include "app/app_restart_test.h"
 #include "app/delivery/save_journal.h"
 #include "app/host/status_menu.h"
+#include "core/key_codes.h"
 #include "kit/system_screenshot_location.h"
 #include "support/files.h"
 
@@ -32,8 +33,8 @@ class CrashRecoveryTest : public AppRestartTest {
   // ⌘⇧4 and a drag over `region`; the session is over when this returns.
   void takeSelection(Rect region) {
     sim::SimInput& input = sim().desktop().input();
-    input.keyDown(Tool::kKey4, kCommandShift);
-    input.keyUp(Tool::kKey4, kCommandShift);
+    input.keyDown(key_code::digit4, kCommandShift);
+    input.keyUp(key_code::digit4, kCommandShift);
     run(0.2);
     input.drag(region.origin(), {region.maxX(), region.maxY()}, 8);
     run(1);
@@ -117,7 +118,8 @@ TEST_F(CrashRecoveryTest, SavesAKilledRunLeftHalfDoneAreFinishedOrRemovedAtTheNe
   const fs::path notes =
       platform().locations.applicationSupportFolder() / "Moxel Dazuvu" / "Unfinished Saves";
   // A save that runs to its end leaves neither a note nor a hidden file behind.
-  const HeldScreenshot card(Image(4, 3, std::vector<std::uint32_t>(12, 0xFF00FF00u)), 2,
+  const HeldScreenshot card(platform().random.uuid(),
+                            Image(4, 3, std::vector<std::uint32_t>(12, 0xFF00FF00u)), 2,
                             sim().clock().now(), false, 0, std::nullopt, std::nullopt);
   const auto saved = app().finderTarget().save(card, desktop);
   ASSERT_TRUE(saved);

@@ -10,12 +10,12 @@
 #include "app/app_restart_test.h"
 #include "app/hints_shown.h"
 #include "app/host/status_menu.h"
+#include "core/key_codes.h"
 
 namespace moxel {
 namespace {
 
 using ::testing::Contains;
-using Tool = sim::SimScreenshotTool;
 
 class FailedSaveTest : public AppRestartTest {};
 
@@ -27,8 +27,8 @@ TEST_F(FailedSaveTest, AKeptScreenshotTheDiskRefusesIsNotShownAsSavedAndCanBeRes
   });
   sim().fileSystem().refuse(kept, "No space left on device");
   sim::SimInput& input = sim().desktop().input();
-  input.keyDown(Tool::kKey4, modifier::command | modifier::shift);
-  input.keyUp(Tool::kKey4, modifier::command | modifier::shift);
+  input.keyDown(key_code::digit4, modifier::command | modifier::shift);
+  input.keyUp(key_code::digit4, modifier::command | modifier::shift);
   run(0.2);
   input.drag({200, 150}, {500, 350}, 8);
   const auto hints = hintsShown(sim().scheduler(), app().state(), 2, 0.05);

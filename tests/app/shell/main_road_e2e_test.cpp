@@ -20,6 +20,7 @@
 #include "app/host/app_delegate.h"
 #include "app/host/status_menu.h"
 #include "app/shell/app_shell.h"
+#include "core/key_codes.h"
 #include "platform/sim/apps/sim_apps.h"
 #include "platform/sim/apps/sim_text_editor.h"
 #include "support/files.h"
@@ -129,7 +130,7 @@ TEST_F(MainRoadTest, AScreenshotIsCarriedPastedIntoTheEditorKeptAndTheSystemTool
   const auto onScreen = screenPixels(region);
   ASSERT_TRUE(onScreen);
 
-  pressCommandShift(Tool::kKey4);
+  pressCommandShift(key_code::digit4);
   run(0.2);
   ASSERT_TRUE(sim().screenshotTool().activeRun());
   EXPECT_FALSE(sim().screenshotTool().overlayWindows().empty());
@@ -192,7 +193,7 @@ TEST_F(MainRoadTest, AScreenshotIsCarriedPastedIntoTheEditorKeptAndTheSystemTool
 // back when the session is over, cancelled or not.
 TEST_F(MainRoadTest, TheCompanionLeavesTheScreenWhileTheToolIsUp) {
   launch();
-  pressCommandShift(Tool::kKey4);
+  pressCommandShift(key_code::digit4);
   run(0.2);
   input().drag({100, 100}, {300, 200}, 8);
   run(1);
@@ -211,13 +212,13 @@ TEST_F(MainRoadTest, TheCompanionLeavesTheScreenWhileTheToolIsUp) {
   };
   EXPECT_TRUE(companionShows());
 
-  pressCommandShift(Tool::kKey4);
+  pressCommandShift(key_code::digit4);
   run(0.5);
   EXPECT_TRUE(state().hiddenForCapture());
   EXPECT_FALSE(companionShows());
 
-  input().keyDown(Tool::kKeyEscape);
-  input().keyUp(Tool::kKeyEscape);
+  input().keyDown(key_code::escape);
+  input().keyUp(key_code::escape);
   run(1);
   EXPECT_EQ(sim().screenshotTool().runs().back().outcome,
             sim::SimScreenshotRun::Outcome::cancelled);

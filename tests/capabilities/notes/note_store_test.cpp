@@ -24,7 +24,7 @@ class NoteStoreTest : public SimDesktopTest {
   }
   Note newNote(NoteStore& store, std::string text = "") {
     Note note;
-    note.id = Uuid::random();
+    note.id = platform().random.uuid();
     note.text = std::move(text);
     note.createdAt = note.updatedAt = sim().clock().now();
     note.frame = {100, 100, 392, 312};
@@ -90,7 +90,7 @@ TEST_F(NoteStoreTest, FilesFollowTitlesWithoutEverReplacingAnotherNotesFile) {
 
   // A's file is replaced outside by a file of another note: A never writes over it.
   fs::remove(folder() / "Plan.md");
-  const Uuid stranger = Uuid::random();
+  const Uuid stranger = platform().random.uuid();
   writeOutside(folder() / "Plan.md", noteFile(stranger, "Plan of someone else"));
   type(*store, a.id, "Plan, edited");
   store->flush();
@@ -115,7 +115,7 @@ TEST_F(NoteStoreTest, RefreshFollowsTheFolderButKeepsOpenAndPendingNotes) {
   auto store = makeStore();
   const Note open = newNote(*store, "Open note");
   const Note closed = newNote(*store, "Closed note");
-  const Uuid added = Uuid::random();
+  const Uuid added = platform().random.uuid();
   writeOutside(folder() / "Added.md", noteFile(added, "From another program"));
   writeOutside(folder() / "Open note.md", noteFile(open.id, "changed outside"));
   fs::remove(folder() / "Closed note.md");
@@ -142,7 +142,7 @@ TEST_F(NoteStoreTest, RefreshReadsOnlyFilesThatChanged) {
 }
 
 TEST_F(NoteStoreTest, TwoFilesWithOneIdBecomeTwoNotes) {
-  const Uuid id = Uuid::random();
+  const Uuid id = platform().random.uuid();
   writeOutside(folder() / "a.md", noteFile(id, "first"));
   writeOutside(folder() / "b.md", noteFile(id, "second"));
   writeOutside(folder() / "c.md", "no header at all");
@@ -156,7 +156,7 @@ TEST_F(NoteStoreTest, TwoFilesWithOneIdBecomeTwoNotes) {
 }
 
 TEST_F(NoteStoreTest, AnUnreadableWindowsFileIsSetAsideAndItsReadableEntriesKept) {
-  const Uuid kept = Uuid::random();
+  const Uuid kept = platform().random.uuid();
   const std::string damaged =
       "{\"" + kept.string() + "\":{\"frame\":[[1,2],[300,200]],\"isOpen\":true},\"x\":{";
   writeOutside(support() / "note-windows.json", damaged);

@@ -39,7 +39,7 @@ class NoteWindowTest : public SimDesktopTest {
   // A note open at `frame` with `text`; its window.
   NoteWindow& open(std::string text, Rect frame = {300, 200, 392, 312}) {
     Note note;
-    note.id = Uuid::random();
+    note.id = platform().random.uuid();
     note.text = std::move(text);
     note.createdAt = note.updatedAt = sim().clock().now();
     note.frame = frame;
@@ -158,9 +158,9 @@ TEST_F(NoteWindowTest, ClicksLandWhereTheWrappedTextIsDrawn) {
 
 TEST_F(NoteWindowTest, ADoubleClickInTheTextAddsTheCarriedCards) {
   NoteWindow& w = open("Shots:");
-  std::vector<HeldScreenshot> cards{
-      HeldScreenshot(Image(20, 10, std::vector<std::uint32_t>(200, 0xFF000000u)), 1,
-                     sim().clock().now(), false, 0, std::nullopt, std::nullopt)};
+  std::vector<HeldScreenshot> cards{HeldScreenshot(
+      platform().random.uuid(), Image(20, 10, std::vector<std::uint32_t>(200, 0xFF000000u)), 1,
+      sim().clock().now(), false, 0, std::nullopt, std::nullopt)};
   notes.carriedScreenshots = [&] { return cards; };
   std::vector<Uuid> taken;
   notes.onScreenshotsTaken = [&](const std::vector<Uuid>& ids) { taken = ids; };

@@ -122,9 +122,9 @@ class NotesHost final : public MoxelHost {
   std::map<std::string, DropZone> zones;
 };
 
-HeldScreenshot someCard(Date at) {
-  return HeldScreenshot(Image(8, 6, std::vector<std::uint32_t>(48, 0xFF2255AAu)), 1, at, false, 0,
-                        std::nullopt, std::nullopt);
+HeldScreenshot someCard(RandomSource& random, Date at) {
+  return HeldScreenshot(random.uuid(), Image(8, 6, std::vector<std::uint32_t>(48, 0xFF2255AAu)), 1,
+                        at, false, 0, std::nullopt, std::nullopt);
 }
 
 // The whole way of a note: summoned with ⌥ and a click, written in, given two cards by a
@@ -166,7 +166,8 @@ TEST_F(NotesCapabilityTest, ANoteIsSummonedFilledAndComesBackAfterReactivation) 
   EXPECT_TRUE(host->zones.at("moxel.notes").contains(text));
   EXPECT_FALSE(host->zones.at("moxel.notes").contains(header));
 
-  host->cards = {someCard(sim().clock().now()), someCard(sim().clock().now())};
+  host->cards = {someCard(platform().random, sim().clock().now()),
+                 someCard(platform().random, sim().clock().now())};
   hands.doubleClick({text.x, 900 - text.y});
   sim().scheduler().advance(0.1);
   ASSERT_EQ(host->deliveries.size(), 1u);

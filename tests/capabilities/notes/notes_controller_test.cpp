@@ -44,7 +44,7 @@ class NotesControllerTest : public SimDesktopTest {
   Note stored(NotesController& notes, std::string text, bool isOpen, double minutesAgo,
               Rect frame = {200, 200, 392, 312}) {
     Note note;
-    note.id = Uuid::random();
+    note.id = platform().random.uuid();
     note.text = std::move(text);
     note.createdAt = sim().clock().now() - std::chrono::hours(1);
     note.updatedAt = sim().clock().now() - std::chrono::seconds(static_cast<int>(minutesAgo * 60));
@@ -74,6 +74,7 @@ class NotesControllerTest : public SimDesktopTest {
 
   HeldScreenshot card(int width, int height, std::optional<fs::path> movie = std::nullopt) {
     return HeldScreenshot(
+        platform().random.uuid(),
         Image(width, height, std::vector<std::uint32_t>(width * height, 0xFF336699u)), 2,
         sim().clock().now(), false, 0, std::move(movie),
         movie ? std::optional<double>(3.0) : std::nullopt);
@@ -349,7 +350,7 @@ TEST_F(NotesControllerTest, ReopeningAnOriginOpensOnlyPagesAndPlainDocuments) {
   auto notes = make();
   for (const auto& c : cases) {
     Note note;
-    note.id = Uuid::random();
+    note.id = platform().random.uuid();
     note.text = "a note";
     note.origin.kind = c.kind;
     note.origin.bundleID = c.bundleID;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
 
@@ -107,12 +108,12 @@ TEST_F(ScreenshotOverlayTest, OtherLargeWindowsAndTheToolsSmallOnesDoNotCount) {
 
 TEST_F(ScreenshotOverlayTest, TheToolsSelectionOverlayIsSeenWhileItIsUp) {
   EXPECT_FALSE(overlay.isVisible());
-  sim().desktop().input().keyDown(Tool::kKey4, kCommandShift);
-  sim().desktop().input().keyUp(Tool::kKey4, kCommandShift);
+  sim().desktop().input().keyDown(key_code::digit4, kCommandShift);
+  sim().desktop().input().keyUp(key_code::digit4, kCommandShift);
   sim().scheduler().advance(0.1);
   EXPECT_TRUE(overlay.isVisible());
-  sim().desktop().input().keyDown(Tool::kKeyEscape);
-  sim().desktop().input().keyUp(Tool::kKeyEscape);
+  sim().desktop().input().keyDown(key_code::escape);
+  sim().desktop().input().keyUp(key_code::escape);
   sim().scheduler().advance(1);
   EXPECT_FALSE(overlay.isVisible());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capabilities/screenshots/recording_host.h"
+#include "core/key_codes.h"
 #include "kit/folders.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/files.h"
@@ -58,7 +59,7 @@ class ScreenshotsCapabilityTest : public SimDesktopTest {
   void advance(double seconds) { sim().scheduler().advance(seconds); }
   // ⌘⇧4 and a drag over `region`; the session is over when this returns.
   void takeSelection(Rect region) {
-    press(Tool::kKey4);
+    press(key_code::digit4);
     advance(0.2);
     sim().desktop().input().drag(region.origin(), {region.maxX(), region.maxY()}, 8);
     advance(1);
@@ -170,7 +171,7 @@ TEST_F(ScreenshotsCapabilityTest, KeepingEveryScreenshotOffersItsFolderInTheMenu
 
 TEST_F(ScreenshotsCapabilityTest, ASelectionHidesTheCompanionForTheSessionAndIsCarried) {
   activate();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   EXPECT_EQ(host->calls, Calls{kClaim});
   EXPECT_TRUE(capability->watchdog().isWatching());
@@ -222,7 +223,7 @@ TEST_F(ScreenshotsCapabilityTest, AKeptScreenshotWhoseFileCannotBeWrittenIsRepor
 
 TEST_F(ScreenshotsCapabilityTest, AWholeScreenShotIsNotWatched) {
   activate();
-  press(Tool::kKey3);
+  press(key_code::digit3);
   advance(0.05);
   EXPECT_EQ(host->calls, Calls{kClaim});
   EXPECT_FALSE(capability->watchdog().isWatching());
@@ -235,7 +236,7 @@ TEST_F(ScreenshotsCapabilityTest, AWholeScreenShotIsNotWatched) {
 TEST_F(ScreenshotsCapabilityLogTest,
        AVanishedInterfaceGivesTheCompanionBackAndItsShotGoesToRestore) {
   activate();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.3);
   ASSERT_EQ(host->calls, Calls{kClaim});
   // The tool's interface disappears while its process stays.
@@ -271,10 +272,10 @@ TEST_F(ScreenshotsCapabilityLogTest, TheSessionIsLoggedAsItGoes) {
   EXPECT_EQ(logLines(), (std::vector<std::string>{"screenshot session started (selection, file)",
                                                   "captured 600x400 @2.0x mode=selection"}));
   sim().systemLog().clear();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
-  sim().desktop().input().keyDown(Tool::kKeyEscape);
-  sim().desktop().input().keyUp(Tool::kKeyEscape);
+  sim().desktop().input().keyDown(key_code::escape);
+  sim().desktop().input().keyUp(key_code::escape);
   advance(1);
   EXPECT_EQ(logLines(), (std::vector<std::string>{"screenshot session started (selection, file)",
                                                   "screenshot session cancelled"}));
@@ -291,7 +292,7 @@ TEST_F(ScreenshotsCapabilityLogTest, WithTheHostGoneASessionClaimsAndLogsNothing
 
 TEST_F(ScreenshotsCapabilityTest, TheToolsOwnFileIsSweptThreeSecondsAfterTheSession) {
   activate();
-  press(Tool::kKey3);
+  press(key_code::digit3);
   advance(0.5);
   ASSERT_EQ(host->calls, (Calls{kClaim, "carry", kRelease}));
   ASSERT_EQ(namesIn(privateFolder()).size(), 1u);
@@ -306,7 +307,7 @@ TEST_F(ScreenshotsCapabilityTest, TheToolsOwnFileIsSweptThreeSecondsAfterTheSess
 TEST_F(ScreenshotsCapabilityLogTest, StoppingDuringASessionEndsItWithoutTheHost) {
   sim().defaults().set("location", std::string("~/Pictures/Shots"), UserDefaults::kScreenCapture);
   activate();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   ASSERT_EQ(host->calls, Calls{kClaim});
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "kit/system_screenshot_location.h"
 #include "platform/sim/desktop/sim_user_defaults.h"
 #include "support/files.h"
@@ -221,7 +222,7 @@ TEST_F(SystemScreenshotTakeoverTest, OurOwnFolderIsNeverHandedBackAsTheUsersLoca
 
 TEST_F(SystemScreenshotTakeoverTest, TheToolWritesIntoThePrivateFolderOnlyWhileTakenOver) {
   takeover.activate();
-  press(Tool::kKey3);
+  press(key_code::digit3);
   sim().scheduler().advance(1);
   ASSERT_FALSE(sim().screenshotTool().runs().empty());
   const auto& during = sim().screenshotTool().runs().back();
@@ -232,7 +233,7 @@ TEST_F(SystemScreenshotTakeoverTest, TheToolWritesIntoThePrivateFolderOnlyWhileT
 
   takeover.restore();
   EXPECT_TRUE(namesIn(privateFolder()).empty());
-  press(Tool::kKey3);
+  press(key_code::digit3);
   sim().scheduler().advance(10);
   const auto& after = sim().screenshotTool().runs().back();
   ASSERT_EQ(after.files.size(), 1u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,11 @@ TEST(NoteFileTest, EveryNoteSurvivesARoundTrip) {
       {K::desktop, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {K::web, std::string("nul\0mid", 7), "\x01", "\r", "\\"},
   };
+  std::uint64_t made = 0;
   for (const auto& text : texts) {
     for (const auto& origin : origins) {
       Note note;
-      note.id = Uuid::random();
+      note.id = Uuid::version4(++made, 0);
       note.createdAt = date("1999-12-31T23:59:59Z") + std::chrono::microseconds(999999);
       note.origin = origin;
       note.text = text;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "platform/sim/sim_platform.h"
 #include "screenshot-monitor/screenshot_monitor.h"
@@ -124,7 +125,7 @@ class ScreenshotMonitorEndToEndTest : public SimDesktopTest {
 
 TEST_F(ScreenshotMonitorEndToEndTest, ASelectionIsCapturedWithoutTheToolsOverlayOrOurWindows) {
   startMonitor();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   EXPECT_EQ(sessionTrace(), Lines{"started:selection"});
   const auto started = records.back().type() == "screencaptureui_started"
@@ -172,7 +173,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, ASelectionIsCapturedWithoutTheToolsOverlay
 TEST_F(ScreenshotMonitorEndToEndTest, TheWholeScreenShortcutIsGrabbedWhenTheToolIsDone) {
   startMonitor();
   input().moveTo({800, 500});
-  press(Tool::kKey3);
+  press(key_code::digit3);
   advance(0.2);
   EXPECT_EQ(sessionTrace(), Lines{"started:screen"});
   const Image expected = framebuffer().displayImage(1, {{kOwnPid}, {}}).value();
@@ -186,7 +187,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, TheWholeScreenShortcutIsGrabbedWhenTheTool
 
 TEST_F(ScreenshotMonitorEndToEndTest, SpaceAndAClickCaptureTheWindowUnderThePointer) {
   startMonitor();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   press(49, 0);
   advance(0.05);
@@ -204,7 +205,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, ThePanelInDisplayStyleTakesTheClickedDispl
   sim().defaults().set("style", std::string("display"), UserDefaults::kScreenCapture);
   startMonitor();
   input().moveTo({700, 300});
-  press(Tool::kKey5);
+  press(key_code::digit5);
   advance(0.2);
   ASSERT_TRUE(tool().panelWindow());
   EXPECT_EQ(sessionTrace(), Lines{"started:interactive"});
@@ -220,7 +221,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, ThePanelInDisplayStyleTakesTheClickedDispl
 
 TEST_F(ScreenshotMonitorEndToEndTest, ThePanelsCaptureButtonTakesTheSelection) {
   startMonitor();
-  press(Tool::kKey5);
+  press(key_code::digit5);
   advance(0.2);
   const auto panel = sim().desktop().windowServer().find(*tool().panelWindow());
   ASSERT_NE(panel, nullptr);
@@ -237,7 +238,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, ThePanelsCaptureButtonTakesTheSelection) {
 
 TEST_F(ScreenshotMonitorEndToEndTest, EscapeEndsTheToolAndTheSession) {
   startMonitor();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   press(53, 0);
   advance(2);
@@ -254,7 +255,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, TheFallbackLeavesNothingOut) {
   tool().setTiming(timing);
   sim().desktop().screenCapture().failAlways(sim::SimScreenCapture::Step::screenshot, "boom");
   startMonitor();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   const Rect region{200, 120, 320, 260};
   input().drag({200, 120}, {520, 380}, 8);
@@ -286,7 +287,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, StoppingFromInsideACallbackLeavesTheToolAl
     trace.push_back("started");
     monitor->stop();
   };
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   EXPECT_EQ(sessionTrace(), Lines{"ended:cancelled"});
   EXPECT_FALSE(monitor->isRunning());
@@ -304,7 +305,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, LettingTheMonitorGoFromItsOwnCallback) {
     trace.push_back("ended");
     monitor.reset();  // the last owner lets go in the middle of the monitor's own step
   };
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   input().drag({200, 120}, {520, 380}, 8);
   advance(0.3);
@@ -313,7 +314,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, LettingTheMonitorGoFromItsOwnCallback) {
   EXPECT_TRUE(weak.expired());
   EXPECT_TRUE(sim().desktop().eventTaps().taps().empty());
   // Input on its way to the dead monitor's tap goes nowhere.
-  press(Tool::kKey4);
+  press(key_code::digit4);
   input().drag({10, 10}, {100, 100}, 4);
   advance(1);
   EXPECT_EQ(captures.size(), 1u);
@@ -321,7 +322,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, LettingTheMonitorGoFromItsOwnCallback) {
 
 TEST_F(ScreenshotMonitorEndToEndTest, DestructionStopsTheTapBeforeTheStateGoes) {
   startMonitor();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   // Events already posted toward the tap when the owner lets go.
   input().drag({200, 120}, {520, 380}, 8);
@@ -342,7 +343,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, DestructionStopsTheTapBeforeTheStateGoes) 
 
 TEST_F(ScreenshotMonitorEndToEndTest, AGrabInFlightKeepsTheMonitorUntilItsResultIsHandled) {
   startMonitor();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   input().drag({200, 120}, {520, 380}, 8);
   advance(0.1);  // the grab has been handed to the capture service
@@ -364,7 +365,7 @@ class DeniedScreenRecordingEndToEndTest : public ScreenshotMonitorEndToEndTest {
 TEST_F(DeniedScreenRecordingEndToEndTest, TheGrabFailsAndSaysWhy) {
   startMonitor();
   EXPECT_EQ(trace, (Lines{"record:ready", "record:error", "error:screen_recording_denied"}));
-  press(Tool::kKey4);
+  press(key_code::digit4);
   advance(0.2);
   input().drag({200, 120}, {520, 380}, 8);
   advance(0.3);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sim/sim_platform.h"
@@ -244,5 +246,22 @@ class ScreenshotMonitorTest : public SimDesktopTest {
   // Last, so that it goes first, while everything its callbacks write to still exists.
   std::shared_ptr<Monitor> monitor;
 };
+
+// The monitor's trace as lines, and the arguments of the tool's runs from its shortcuts.
+using Lines = std::vector<std::string>;
+
+inline const std::vector<std::string> kHotkeySelection{"-i", "-z", "keyboard.selection"};
+inline const std::vector<std::string> kHotkeyScreen{"-z", "keyboard.screen"};
+inline const std::vector<std::string> kHotkeyPanel{"-U", "-z", "keyboard.interactive"};
+
+// The trace from the first line equal to `from` on.
+inline Lines tail(const Lines& lines, std::string_view from) {
+  const auto at = std::find(lines.begin(), lines.end(), from);
+  return Lines(at, lines.end());
+}
+
+inline int count(const Lines& lines, std::string_view line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
 
 }  // namespace moxel

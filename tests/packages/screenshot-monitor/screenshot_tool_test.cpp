@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "platform/sim/sim_platform.h"
 #include "screenshot-monitor/screen_capture.h"
@@ -79,35 +80,35 @@ TEST_F(ScreenshotToolTest, ShortcutsStartTheToolWithTheArgumentsTheSystemPasses)
   };
   const Row rows[] = {
       {"⌘⇧3",
-       Tool::kKey3,
+       key_code::digit3,
        kCommandShift,
        {"-z", "keyboard.screen"},
        Mode::screen,
        Destination::file,
        false},
       {"⌃⌘⇧3",
-       Tool::kKey3,
+       key_code::digit3,
        kCommandShift | modifier::control,
        {"-c", "-z", "keyboard.screen.clipboard"},
        Mode::screen,
        Destination::clipboard,
        false},
       {"⌘⇧4",
-       Tool::kKey4,
+       key_code::digit4,
        kCommandShift,
        {"-i", "-z", "keyboard.selection"},
        Mode::selection,
        Destination::file,
        true},
       {"⌃⌘⇧4",
-       Tool::kKey4,
+       key_code::digit4,
        kCommandShift | modifier::control,
        {"-i", "-c", "-z", "keyboard.selection.clipboard"},
        Mode::selection,
        Destination::clipboard,
        true},
       {"⌘⇧5",
-       Tool::kKey5,
+       key_code::digit5,
        kCommandShift,
        {"-U", "-z", "keyboard.interactive"},
        Mode::interactive,
@@ -131,15 +132,15 @@ TEST_F(ScreenshotToolTest, ShortcutsStartTheToolWithTheArgumentsTheSystemPasses)
     EXPECT_EQ(invocation.destination, row.destination);
     EXPECT_EQ(invocation.interactive, row.interactive);
     EXPECT_EQ(invocation.origin, Origin::hotkey);
-    press(Tool::kKeyEscape, 0);
+    press(key_code::escape, 0);
   }
 }
 
 TEST_F(ScreenshotToolTest, OtherKeysStartNothing) {
-  press(Tool::kKey4, modifier::command);
-  press(Tool::kKey4, kCommandShift | modifier::option);
-  input().keyDown(Tool::kKey4, kCommandShift, true);
-  press(Tool::kKey5 + 1, kCommandShift);
+  press(key_code::digit4, modifier::command);
+  press(key_code::digit4, kCommandShift | modifier::option);
+  input().keyDown(key_code::digit4, kCommandShift, true);
+  press(key_code::digit5 + 1, kCommandShift);
   advance(0.1);
   EXPECT_TRUE(tool().runs().empty());
 }
@@ -150,15 +151,15 @@ TEST_F(ScreenshotToolTest, AShortcutSwallowedByAnActiveTapNeverReachesTheTool) {
                                              .mask = eventMaskBit(EventType::keyDown)},
                                             platform().scheduler.mainQueue(),
                                             [](const InputEvent&) { return TapVerdict::swallow; });
-  press(Tool::kKey4);
+  press(key_code::digit4);
   EXPECT_TRUE(tool().runs().empty());
   tap.reset();
-  press(Tool::kKey4);
+  press(key_code::digit4);
   EXPECT_EQ(tool().runs().size(), 1u);
 }
 
 TEST_F(ScreenshotToolTest, ASelectionRunFromTheShortcutToTheFile) {
-  press(Tool::kKey4);
+  press(key_code::digit4);
   ASSERT_TRUE(tool().interfacePid());
   const ProcessId ui = *tool().interfacePid();
   std::array<char, ProcessTable::kMaxPathBytes> path{};
@@ -235,7 +236,7 @@ TEST_F(ScreenshotToolTest, WhereTheFileGoes) {
     } else {
       sim().defaults().remove("location", UserDefaults::kScreenCapture);
     }
-    press(Tool::kKey4);
+    press(key_code::digit4);
     input().drag({200, 120}, {300, 220}, 2);
     advance(0.01);
     EXPECT_FALSE(tool().thumbnailWindow());
@@ -249,8 +250,8 @@ TEST_F(ScreenshotToolTest, WhereTheFileGoes) {
 
 TEST_F(ScreenshotToolTest, PicturesTakenInTheSameSecondGetNumberedNames) {
   setPreference("show-thumbnail", false);
-  press(Tool::kKey3);
-  press(Tool::kKey3);
+  press(key_code::digit3);
+  press(key_code::digit3);
   advance(0.5);
   EXPECT_EQ(filesIn(desktop()), (std::vector<std::filesystem::path>{
                                     desktop() / "Screenshot 2026-01-05 at 14.00.00 (2).png",
@@ -264,7 +265,7 @@ TEST_F(ScreenshotToolTest, AWriteThatCannotFinishLeavesNoFileBehind) {
   const auto named = sim().locations().homeFolder() / "shot.png";
   std::ofstream(named) << "the earlier shot";
   tool().setFailWritesAfter(100);
-  press(Tool::kKey3);
+  press(key_code::digit3);
   tool().run({"-x", "-R", "10,20,30,40", named.string()});
   advance(0.5);
   ASSERT_EQ(tool().runs().size(), 2u);
@@ -280,17 +281,17 @@ TEST_F(ScreenshotToolTest, AWriteThatCannotFinishLeavesNoFileBehind) {
 
   // With room again, the next shot is written whole.
   tool().setFailWritesAfter(std::nullopt);
-  press(Tool::kKey3);
+  press(key_code::digit3);
   advance(0.5);
   ASSERT_EQ(filesIn(desktop()).size(), 1u);
   EXPECT_TRUE(decode(filesIn(desktop()).front()));
 }
 
 TEST_F(ScreenshotToolTest, EscapeAndAnEmptyReleaseTakeNothing) {
-  press(Tool::kKey4);
-  press(Tool::kKeyEscape, 0);
+  press(key_code::digit4);
+  press(key_code::escape, 0);
   input().click({10, 10});
-  press(Tool::kKey4);
+  press(key_code::digit4);
   input().click({300, 300});
   advance(7);
   ASSERT_EQ(tool().runs().size(), 2u);
@@ -304,8 +305,8 @@ TEST_F(ScreenshotToolTest, EscapeAndAnEmptyReleaseTakeNothing) {
 
 TEST_F(ScreenshotToolTest, SpacePicksAWindowInsteadOfARegion) {
   setPreference("show-thumbnail", false);
-  press(Tool::kKey4);
-  press(Tool::kKeySpace, 0);
+  press(key_code::digit4);
+  press(key_code::space, 0);
   EXPECT_TRUE(tool().pickingWindow());
   input().click({400, 300});
   advance(0.5);
@@ -319,7 +320,7 @@ TEST_F(ScreenshotToolTest, SpacePicksAWindowInsteadOfARegion) {
 }
 
 TEST_F(ScreenshotToolTest, ThePanelShowsAToolbarTheMonitorRecognises) {
-  press(Tool::kKey5);
+  press(key_code::digit5);
   ASSERT_TRUE(tool().panelWindow());
   const ScreenCapture capture(platform());
   const auto toolbar = capture.screenshotToolbarBounds();
@@ -350,8 +351,8 @@ TEST_F(ScreenshotToolTest, ThePanelFollowsItsStoredStyle) {
     setPreference("style", row.style);
     setPreference("video", row.video);
     input().moveTo({400, 300});
-    press(Tool::kKey5);
-    press(Tool::kKeyReturn, 0);
+    press(key_code::digit5);
+    press(key_code::returnKey, 0);
     advance(1.5);
     const auto& run = tool().runs().back();
     EXPECT_EQ(run.outcome, row.outcome);
@@ -363,7 +364,7 @@ TEST_F(ScreenshotToolTest, ThePanelFollowsItsStoredStyle) {
 }
 
 TEST_F(ScreenshotToolTest, TheClipboardShortcutsPutAPictureOnThePasteboard) {
-  press(Tool::kKey4, kCommandShift | modifier::control);
+  press(key_code::digit4, kCommandShift | modifier::control);
   input().drag({200, 120}, {300, 220}, 2);
   advance(6);
   const auto& run = tool().runs().at(0);
@@ -400,9 +401,9 @@ TEST_F(ScreenshotToolTest, TerminalRunsWriteWhereTheyAreTold) {
 }
 
 TEST_F(ScreenshotToolTest, AShortcutDuringARunReplacesIt) {
-  press(Tool::kKey4);
+  press(key_code::digit4);
   const ProcessId first = tool().runs().at(0).pid;
-  press(Tool::kKey5);
+  press(key_code::digit5);
   ASSERT_EQ(tool().runs().size(), 2u);
   EXPECT_EQ(tool().runs()[0].outcome, Outcome::cancelled);
   EXPECT_FALSE(sim().processTable().isRunning(first));

@@ -30,7 +30,6 @@ class SimFinder final : public SimApp {
   // A window on `folder`, in front of the other windows.
   const FolderWindow& openFolder(std::filesystem::path folder, Rect bounds);
   void closeFolder(WindowId window);
-  const std::vector<FolderWindow>& folderWindows() const { return folders_; }
   WindowId desktopWindow() const { return windowId(); }
 
  private:

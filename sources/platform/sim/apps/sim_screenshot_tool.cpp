@@ -156,7 +156,8 @@ void SimScreenshotTool::receive(const InputEvent& event) {
       if (!event.isAutorepeat && isModifierSet(event.flags, modifier::command) &&
           isModifierSet(event.flags, modifier::shift) &&
           !isModifierSet(event.flags, modifier::option) &&
-          (event.keyCode == kKey3 || event.keyCode == kKey4 || event.keyCode == kKey5)) {
+          (event.keyCode == key_code::digit3 || event.keyCode == key_code::digit4 ||
+           event.keyCode == key_code::digit5)) {
         handleHotKey(event.keyCode, event.flags);
       } else if (interaction_) {
         handleKey(event.keyCode, event.isAutorepeat);
@@ -173,12 +174,12 @@ void SimScreenshotTool::receive(const InputEvent& event) {
 }
 
 void SimScreenshotTool::handleHotKey(std::int64_t keyCode, ModifierFlags flags) {
-  const bool clipboard = isModifierSet(flags, modifier::control) && keyCode != kKey5;
+  const bool clipboard = isModifierSet(flags, modifier::control) && keyCode != key_code::digit5;
   std::vector<std::string> arguments{std::string(kToolPath)};
   std::string source;
-  if (keyCode == kKey3) {
+  if (keyCode == key_code::digit3) {
     source = "keyboard.screen";
-  } else if (keyCode == kKey4) {
+  } else if (keyCode == key_code::digit4) {
     arguments.push_back("-i");
     source = "keyboard.selection";
   } else {

@@ -77,15 +77,6 @@ class SimScreenshotTool {
   static constexpr std::string_view kInterfaceBundleIdentifier = "com.apple.screencaptureui";
   static constexpr std::string_view kInterfaceDisplayName = "Screenshot";
 
-  // Virtual key codes of the keys the tool listens to.
-  static constexpr std::int64_t kKey3 = 20;
-  static constexpr std::int64_t kKey4 = 21;
-  static constexpr std::int64_t kKey5 = 23;
-  static constexpr std::int64_t kKeyReturn = 36;
-  static constexpr std::int64_t kKeySpace = 49;
-  static constexpr std::int64_t kKeyEscape = 53;
-  static constexpr std::int64_t kKeyKeypadEnter = 76;
-
   // The window levels of the tool's interface: above every application and menu.
   static constexpr int kOverlayLayer = 1500;
   static constexpr int kPanelLayer = 1501;
@@ -161,7 +152,7 @@ class SimScreenshotTool {
   void handleRelease(Point at, double dragDistance);
   void confirmPanel(Point pointer);
   void finishWithDisplayRegion(Rect region);
-  void finishWithDisplays(std::vector<DisplayId> displays);
+  void finishWithDisplays(const std::vector<DisplayId>& displays);
   void finishWithWindow(WindowId window);
   void finishInteraction(Pictures pictures);
   Pictures picturesOfRegion(Rect region) const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/key_codes.h"
 #include "platform/sim/apps/sim_screenshot_tool.h"
 #include "platform/sim/apps/sim_screenshot_tool_parts.h"
 #include "platform/sim/desktop/sim_desktop.h"
@@ -90,14 +91,14 @@ void SimScreenshotTool::handleRelease(Point at, double dragDistance) {
 
 void SimScreenshotTool::handleKey(std::int64_t keyCode, bool isAutorepeat) {
   Interaction& in = *interaction_;
-  if (keyCode == kKeyEscape) {
+  if (keyCode == key_code::escape) {
     cancelActive(SimScreenshotRun::Outcome::cancelled);
-  } else if (keyCode == kKeySpace && !isAutorepeat && in.kind == Interaction::Kind::selection &&
-             !in.request.windowOnly && !in.pressAt) {
+  } else if (keyCode == key_code::space && !isAutorepeat &&
+             in.kind == Interaction::Kind::selection && !in.request.windowOnly && !in.pressAt) {
     in.pickingWindow = !in.pickingWindow;
     in.selection.reset();
-  } else if ((keyCode == kKeyReturn || keyCode == kKeyKeypadEnter) && !isAutorepeat &&
-             in.kind == Interaction::Kind::panel) {
+  } else if ((keyCode == key_code::returnKey || keyCode == key_code::keypadEnter) &&
+             !isAutorepeat && in.kind == Interaction::Kind::panel) {
     confirmPanel(desktop_.input().location());
   }
 }
@@ -132,7 +133,7 @@ void SimScreenshotTool::finishWithDisplayRegion(Rect region) {
   finishInteraction(picturesOfRegion(region));
 }
 
-void SimScreenshotTool::finishWithDisplays(std::vector<DisplayId> displays) {
+void SimScreenshotTool::finishWithDisplays(const std::vector<DisplayId>& displays) {
   finishInteraction(picturesOfDisplays(displays));
 }
 

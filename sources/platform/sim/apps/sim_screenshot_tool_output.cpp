@@ -240,7 +240,7 @@ std::optional<std::filesystem::path> SimScreenshotTool::writeUnderFreshName(
 // back to the Desktop, as the real one does.
 std::filesystem::path SimScreenshotTool::saveFolder() const {
   std::error_code error;
-  const std::filesystem::path desktop = locations_.desktopFolder();
+  std::filesystem::path desktop = locations_.desktopFolder();
   std::filesystem::create_directories(desktop, error);
   const auto location = defaults_.text("location", UserDefaults::kScreenCapture);
   if (!location || location->empty()) return desktop;

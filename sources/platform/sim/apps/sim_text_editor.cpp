@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text/utf8.h"
 #include "platform/key_events.h"
 #include "platform/sim/desktop/sim_desktop.h"
 
@@ -29,24 +30,19 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// The caret steps over a whole character, never into the middle of a surrogate pair.
-std::int64_t characterUnits(unsigned char lead) {
-  return lead >= 0xF0 ? 2 : 1;
-}
-
+// The caret steps over a whole code point, never into the middle of a surrogate pair.
 std::int64_t nextCaret(const std::string& text, std::int64_t location) {
-  const std::size_t at = SimApp::utf8Offset(text, location);
+  std::size_t at = SimApp::utf8Offset(text, location);
   if (at >= text.size()) return location;
-  return location + characterUnits(static_cast<unsigned char>(text[at]));
+  return location + (decodeUtf8(text, at) > 0xFFFF ? 2 : 1);
 }
 
 std::int64_t previousCaret(const std::string& text, std::int64_t location) {
-  std::size_t at = SimApp::utf8Offset(text, location);
-  if (at == 0) return 0;
-  do {
-    --at;
-  } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
-  return location - characterUnits(static_cast<unsigned char>(text[at]));
+  const std::size_t end = SimApp::utf8Offset(text, location);
+  if (end == 0) return 0;
+  char32_t last = 0;
+  for (std::size_t at = 0; at < end;) last = decodeUtf8(text, at);
+  return location - (last > 0xFFFF ? 2 : 1);
 }
 
 }  // namespace
@@ -87,7 +83,7 @@ TextRange SimTextEditor::selection() const {
   return {location, std::clamp<std::int64_t>(range->length, 0, length - location)};
 }
 
-void SimTextEditor::setText(std::string text, std::optional<TextRange> selection) {
+void SimTextEditor::setText(const std::string& text, std::optional<TextRange> selection) {
   const std::int64_t length = utf16Length(text);
   store(text, selection.value_or(TextRange{length, 0}));
 }

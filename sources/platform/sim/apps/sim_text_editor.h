@@ -61,7 +61,7 @@ class SimTextEditor final : public SimApp {
   // Pastes that changed the field.
   int pastes() const { return pastes_; }
   // Replaces the text and selection, as the user's typing would.
-  void setText(std::string text, std::optional<TextRange> selection = std::nullopt);
+  void setText(const std::string& text, std::optional<TextRange> selection = std::nullopt);
   void select(TextRange range);
 
  private:

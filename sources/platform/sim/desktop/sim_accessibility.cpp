@@ -229,7 +229,6 @@ AccessibilityStatus SimAccessibility::performAction(const AccessibilityElement& 
   if (!n || windowGone(*n)) return AccessibilityStatus::invalidElement;
   for (const auto& [name, handler] : n->actions) {
     if (name != action) continue;
-    performed_.push_back({target->node, name});
     // The handler may change the tree, this node included.
     if (auto run = handler) run();
     return AccessibilityStatus::success;

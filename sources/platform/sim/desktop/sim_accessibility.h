@@ -104,14 +104,8 @@ class SimAccessibility final : public Accessibility {
     AccessibilityValue value;
   };
   const std::vector<Write>& writes() const { return writes_; }
-  struct PerformedAction {
-    SimNodeId node = 0;
-    std::string action;
-  };
-  const std::vector<PerformedAction>& performedActions() const { return performed_; }
   // How many messages reached the application (queries that were answered or timed out).
   std::size_t queryCount(ProcessId pid) const;
-  double defaultMessagingTimeoutSeconds() const { return defaultTimeout_; }
 
  private:
   struct Node {
@@ -159,7 +153,6 @@ class SimAccessibility final : public Accessibility {
   SimNodeId nextNode_ = 1000;
   double defaultTimeout_ = kDefaultMessagingTimeoutSeconds;
   std::vector<Write> writes_;
-  std::vector<PerformedAction> performed_;
 };
 
 }  // namespace moxel::sim

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "core/text/utf8.h"
+
 namespace moxel::sim {
 
 namespace {
@@ -32,24 +34,6 @@ bool takeWord(std::string_view text, std::size_t& at, std::string_view word) {
   }
   at = end;
   return true;
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
 }
 
 // One string literal starting at `at` (on its opening quote).
@@ -132,7 +116,7 @@ std::optional<std::string> textTerm(std::string_view text, std::size_t& at) {
     }
     if (digits == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
     value.emplace();
-    appendUtf8(*value, code);
+    appendUtf8(char32_t(code), *value);
     probe = inner;
   } else {
     value = textExpression(text, probe);

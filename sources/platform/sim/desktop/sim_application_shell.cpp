@@ -154,6 +154,7 @@ std::unique_ptr<Observation> SimApplicationShell::observeApplicationTerminations
 void SimApplicationShell::announce(const std::map<std::uint64_t, ApplicationNotice>& observers,
                                    std::optional<RunningApplication> application) {
   std::vector<std::uint64_t> ids;
+  ids.reserve(observers.size());
   for (const auto& [id, notice] : observers) ids.push_back(id);
   scheduler_.mainQueue().async([&observers, ids = std::move(ids),
                                 application = std::move(application),

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/text/utf8.h"
+
 namespace moxel::sim {
 namespace {
 
@@ -76,41 +78,10 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
   return out;
 }
 
-// Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), the same rule the
-// JSON writer applies; a text that fails it is kept as bytes instead of being mangled.
-bool isUtf8(std::string_view text) {
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  while (i < text.size()) {
-    const unsigned char lead = byte(i);
-    int length = 0;
-    std::uint32_t low = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, low = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, low = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, low = 0x10000, code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (int k = 1; k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) return false;
-      code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 json textToJson(const std::string& text) {
-  if (isUtf8(text)) return text;
+  // Strict UTF-8, the rule the JSON writer applies; a text that fails it is kept as bytes
+  // instead of being mangled.
+  if (isValidUtf8(text)) return text;
   return json{
       {"base64", base64Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())}};
 }
@@ -228,7 +199,7 @@ DefaultsFileReading readDefaultsFile(std::string_view text) {
           domain.emplace(key, std::move(*value));
         } else {
           contents.keptEntries[domainName].emplace(key, entry.dump());
-          reading.skipped.push_back(domainName + ": " + key);
+          reading.skipped.push_back(std::string(domainName).append(": ").append(key));
         }
       }
       if (!domain.empty()) contents.domains.emplace(domainName, std::move(domain));

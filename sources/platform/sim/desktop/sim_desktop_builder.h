@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/sim/desktop/sim_desktop.h"
 
@@ -29,10 +30,18 @@ class SimElementBuilder {
   SimElementBuilder add(std::string role, Rect frame) const;
   SimElementBuilder add(std::string role) const;
 
-  SimElementBuilder subrole(std::string subrole) const { return attribute("AXSubrole", subrole); }
-  SimElementBuilder title(std::string title) const { return attribute("AXTitle", title); }
-  SimElementBuilder description(std::string text) const { return attribute("AXDescription", text); }
-  SimElementBuilder value(AccessibilityValue value) const { return attribute("AXValue", value); }
+  SimElementBuilder subrole(std::string subrole) const {
+    return attribute("AXSubrole", std::move(subrole));
+  }
+  SimElementBuilder title(std::string title) const {
+    return attribute("AXTitle", std::move(title));
+  }
+  SimElementBuilder description(std::string text) const {
+    return attribute("AXDescription", std::move(text));
+  }
+  SimElementBuilder value(AccessibilityValue value) const {
+    return attribute("AXValue", std::move(value));
+  }
   SimElementBuilder attribute(std::string name, AccessibilityValue value) const;
   SimElementBuilder withoutAttribute(std::string_view name) const;
   SimElementBuilder settable(std::string name) const;

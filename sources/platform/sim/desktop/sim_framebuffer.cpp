@@ -247,6 +247,7 @@ std::vector<SimWindow> SimFramebuffer::drawnWindows(const DisplayInfo& display,
                                                     const Omissions& omit,
                                                     bool showsUnshared) const {
   std::vector<SimWindow> drawn;
+  windows_.drawPendingContent();
   const auto stack = windows_.stack();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     const SimWindow& w = *it;
@@ -347,6 +348,7 @@ std::optional<Image> SimFramebuffer::resampled(const Image& image, Rect source, 
 }
 
 std::optional<Image> SimFramebuffer::windowImage(WindowId id, double scale) const {
+  windows_.drawPendingContent();
   const SimWindow* w = windows_.find(id);
   if (!w || !w->isOnScreen || w->sharingType == WindowSharingType::none || !(w->alpha > 0) ||
       w->bounds.isEmpty()) {

@@ -6,7 +6,7 @@ namespace moxel::sim {
 
 // A home that cannot be written is the application's to find and report, as on a real machine:
 // the folders that cannot be made are simply missing.
-SimLocations::SimLocations(std::filesystem::path home) {
+SimLocations::SimLocations(const std::filesystem::path& home) {
   std::error_code error;
   std::filesystem::create_directories(home, error);
   home_ = std::filesystem::weakly_canonical(home, error);

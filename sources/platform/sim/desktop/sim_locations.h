@@ -12,7 +12,7 @@ class SimLocations final : public Locations {
  public:
   // Uses `home` as the home folder and creates it and its standard folders when missing, as
   // far as they can be made.
-  explicit SimLocations(std::filesystem::path home);
+  explicit SimLocations(const std::filesystem::path& home);
 
   std::filesystem::path homeFolder() const override { return home_; }
   std::filesystem::path applicationSupportFolder() const override {

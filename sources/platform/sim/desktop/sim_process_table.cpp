@@ -133,8 +133,8 @@ bool SimProcessTable::exit(ProcessId pid) {
 }
 
 bool SimProcessTable::exec(ProcessId pid, std::string name, std::string executablePath,
-                           std::vector<std::string> arguments,
-                           std::vector<std::string> environment) {
+                           const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment) {
   const auto it = processes_.find(pid);
   if (it == processes_.end()) return false;
   if (name.size() > kMaxNameBytes) name.resize(kMaxNameBytes);

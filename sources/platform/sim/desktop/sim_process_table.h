@@ -56,7 +56,8 @@ class SimProcessTable final : public ProcessTable {
   // The process replaces its program, as exec does: new name, path, arguments and
   // environment, same id and start time. False when no process has that id.
   bool exec(ProcessId pid, std::string name, std::string executablePath,
-            std::vector<std::string> arguments, std::vector<std::string> environment = {});
+            const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {});
   // Replaces the process's raw argument area byte for byte. False when no process has that id.
   bool setRawArguments(ProcessId pid, std::vector<std::uint8_t> bytes);
   // While set, the listing is refused.

@@ -185,7 +185,9 @@ void SimScheduler::advanceClockOnly(double seconds) {
 
 std::vector<PendingWork> SimScheduler::pending() const {
   std::vector<std::tuple<SimTime, ItemKey, PendingWork>> found;
-  for (const auto& [id, lane] : lanes_) {
+  for (const auto& entry : lanes_) {
+    // Named, not bound: a lambda below captures it.
+    const Lane& lane = entry.second;
     const SimTime ready = std::max(lane.queue->busyUntil_, now_);
     auto add = [&](const ItemKey& key, const Timer* timer) {
       const SimTime start = std::max(key.first, ready);
@@ -200,7 +202,7 @@ std::vector<PendingWork> SimScheduler::pending() const {
       }
       found.emplace_back(start, key, std::move(work));
     };
-    for (const auto& entry : lane.work) add(entry.first, nullptr);
+    for (const auto& item : lane.work) add(item.first, nullptr);
     for (const auto& [key, timer] : lane.firings) {
       if (!timer->state->cancelled) add(key, timer.get());
     }

@@ -32,7 +32,7 @@ std::optional<WindowDescription> SimWindowServer::window(WindowId id) const {
 
 WindowId SimWindowServer::open(SimWindow window) {
   window.id = nextId_++;
-  entries_.push_back({std::move(window), nextOrder_++});
+  entries_.push_back({std::move(window), nextOrder_++, nullptr});
   return entries_.back().window.id;
 }
 
@@ -81,10 +81,32 @@ void SimWindowServer::setIgnoresMouseEvents(WindowId id, bool ignores) {
   if (Entry* e = entry(id)) e->window.ignoresMouseEvents = ignores;
 }
 void SimWindowServer::setAppearance(WindowId id, SimWindowAppearance appearance) {
-  if (Entry* e = entry(id)) e->window.appearance = std::move(appearance);
+  if (Entry* e = entry(id)) {
+    e->window.appearance = std::move(appearance);
+    e->pendingContent = nullptr;
+  }
 }
+
 void SimWindowServer::setContent(WindowId id, Image content) {
-  if (Entry* e = entry(id)) e->window.appearance.content = std::move(content);
+  if (Entry* e = entry(id)) {
+    e->window.appearance.content = std::move(content);
+    e->pendingContent = nullptr;
+  }
+}
+
+void SimWindowServer::setContentSource(WindowId id, std::function<Image()> draw) {
+  if (Entry* e = entry(id)) e->pendingContent = std::move(draw);
+}
+
+void SimWindowServer::drawPendingContent() const {
+  // Drawing a picture a window already stands for changes nothing a reader could tell apart,
+  // so readers holding the server as const may ask for it.
+  for (auto& e : const_cast<std::vector<Entry>&>(entries_)) {
+    if (!e.pendingContent) continue;
+    const auto draw = std::move(e.pendingContent);
+    e.pendingContent = nullptr;
+    e.window.appearance.content = draw();
+  }
 }
 
 const SimWindow* SimWindowServer::find(WindowId id) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,13 @@ class SimWindowServer final : public WindowList {
   void setAppearance(WindowId id, SimWindowAppearance appearance);
   // The picture an application drew for its window (an empty image takes it away again).
   void setContent(WindowId id, Image content);
+  // A picture drawn only once its pixels are needed: `draw` runs when a composite, capture or
+  // snapshot first reads the window's pixels (drawPendingContent), and what it draws then
+  // stands as if set by setContent. A later setContent, setAppearance or source replaces it
+  // undrawn.
+  void setContentSource(WindowId id, std::function<Image()> draw);
+  // Draws the pictures windows are waiting on; whatever reads pixels calls this first.
+  void drawPendingContent() const;
 
   const SimWindow* find(WindowId id) const;
   // Every window front to back, on screen or not, nothing withheld.
@@ -87,6 +95,7 @@ class SimWindowServer final : public WindowList {
   struct Entry {
     SimWindow window;
     std::uint64_t order = 0;  // larger lies in front within the layer
+    std::function<Image()> pendingContent;
   };
   Entry* entry(WindowId id);
   std::vector<const Entry*> sorted() const;

@@ -291,6 +291,7 @@ Size SimTextMeasurer::measure(std::string_view text, const TextStyle& style,
 // told to forgive allocations made there, so that test programs that draw text can run under
 // it. Every fontconfig object this file makes is released (a full-unwind run shows no other
 // leak), and leaks anywhere else are still reported.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the sanitizer's hook
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }

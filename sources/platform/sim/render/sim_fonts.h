@@ -54,7 +54,6 @@ class SimFonts {
   // stand-in for the interface family, the system font for any other.
   std::string resolveFamily(std::string_view requested) const;
 
-  PangoFontMap* fontMap() const { return fontMap_; }
   // Rises whenever registration changes what text looks like, so caches of measured or shaped
   // text know to start again.
   std::uint64_t generation() const { return generation_; }

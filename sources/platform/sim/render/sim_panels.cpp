@@ -1,7 +1,8 @@
 // The simulated panels. A panel keeps its frame in the window system's space and tells the
 // window server its bounds in the global display space, flipped at the primary display's
-// height. It draws whenever it is handed a view, resized, or moved onto a display of another
-// scale; moving alone only moves the picture the window server already has.
+// height. It lays its view out whenever it is handed one, resized, or moved onto a display of
+// another scale, and rasterizes only when a composite, capture or snapshot asks for its pixels;
+// moving alone only moves the picture the window server already has.
 #include "platform/sim/render/sim_panels.h"
 
 #include <algorithm>
@@ -35,8 +36,12 @@ class SimPanels::SimPanel final : public Panel {
   SimPanel(const SimPanel&) = delete;
   SimPanel& operator=(const SimPanel&) = delete;
 
-  // The service is going away; the window server with it.
-  void detach() { owner_ = nullptr; }
+  // The service is going away. What the window waits to show is drawn now, while the fonts
+  // are still there.
+  void detach() {
+    windows().drawPendingContent();
+    owner_ = nullptr;
+  }
 
   WindowId windowId() const override { return id_; }
   Rect frame() const override { return frame_; }
@@ -104,7 +109,8 @@ class SimPanels::SimPanel final : public Panel {
   double backingScaleFactor() const override { return scale_; }
 
   std::size_t drawCount() const { return drawCount_; }
-  const LaidOutView* laidOut() const { return laidOut_ ? &*laidOut_ : nullptr; }
+  std::size_t rasterCount() const { return rasterCount_; }
+  const LaidOutView* laidOut() const { return laidOut_.get(); }
 
  private:
   SimWindowServer& windows() const { return owner_->desktop_.windowServer(); }
@@ -131,6 +137,8 @@ class SimPanels::SimPanel final : public Panel {
     return primary ? primary->scale : 1;
   }
 
+  // Lays the view out now, for what asks about its frames, and leaves the pixels to be drawn
+  // when something reads them, at the time of this call.
   void draw() {
     if (!owner_) return;
     ++drawCount_;
@@ -139,9 +147,13 @@ class SimPanels::SimPanel final : public Panel {
       windows().setContent(id_, Image());
       return;
     }
-    laidOut_ = layoutView(root_, frame_.size(), owner_->measurer_);
-    windows().setContent(
-        id_, renderer_.render(*laidOut_, frame_.size(), scale_, owner_->clock_.monotonicSeconds()));
+    laidOut_ =
+        std::make_shared<const LaidOutView>(layoutView(root_, frame_.size(), owner_->measurer_));
+    windows().setContentSource(id_, [this, tree = laidOut_, size = frame_.size(), scale = scale_,
+                                     now = owner_->clock_.monotonicSeconds()] {
+      ++rasterCount_;
+      return renderer_.render(*tree, size, scale, now);
+    });
   }
 
   void noticeFrameChange() {
@@ -158,8 +170,9 @@ class SimPanels::SimPanel final : public Panel {
   double scale_ = 1;
   SimViewRenderer renderer_;
   ViewPtr root_;
-  std::optional<LaidOutView> laidOut_;
+  std::shared_ptr<const LaidOutView> laidOut_;
   std::size_t drawCount_ = 0;
+  std::size_t rasterCount_ = 0;
   std::shared_ptr<std::function<void(Rect)>> frameHandler_;
 };
 
@@ -229,6 +242,11 @@ SimPanels::SimPanel* SimPanels::find(WindowId id) const {
 std::size_t SimPanels::drawCount(WindowId panel) const {
   const SimPanel* p = find(panel);
   return p ? p->drawCount() : 0;
+}
+
+std::size_t SimPanels::rasterCount(WindowId panel) const {
+  const SimPanel* p = find(panel);
+  return p ? p->rasterCount() : 0;
 }
 
 const LaidOutView* SimPanels::laidOutContent(WindowId panel) const {

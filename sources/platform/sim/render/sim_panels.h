@@ -44,8 +44,10 @@ class SimPanels final : public Panels {
   // Tells the observers of `notice`, as the window system does when displays change or the
   // user switches Spaces.
   void post(WindowSystemNotice notice);
-  // How often a panel's content was drawn so far.
+  // How often a panel's content was laid out to be shown (a new view, size or scale) so far.
   std::size_t drawCount(WindowId panel) const;
+  // How often its pixels were drawn, which happens only when something reads them.
+  std::size_t rasterCount(WindowId panel) const;
   // The tree a panel drew last, laid out in its size; null before its first drawing.
   const LaidOutView* laidOutContent(WindowId panel) const;
 

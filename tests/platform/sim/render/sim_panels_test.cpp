@@ -26,6 +26,14 @@ class SimPanelsTest : public SimDesktopTest {
   const sim::SimWindow* window(const Panel& panel) {
     return sim().desktop().windowServer().find(panel.windowId());
   }
+  // The width of the picture the panel shows, drawn first if it waits to be.
+  int contentWidth(const Panel& panel) {
+    sim().desktop().windowServer().drawPendingContent();
+    return window(panel)->appearance.content.width();
+  }
+  std::size_t rasterCount(const Panel& panel) {
+    return sim().panels().rasterCount(panel.windowId());
+  }
   static ViewPtr solid(std::uint32_t argb) {
     const Color c =
         Color::rgb255(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
@@ -46,13 +54,13 @@ TEST_F(SimPanelsTest, FramesAreInTheWindowSystemsSpaceAndContentFollowsTheDispla
   EXPECT_EQ(window(*panel)->ownerPid, platform().runningApplications.currentProcessId());
   EXPECT_EQ(window(*panel)->layer, window_layer::floating);
   EXPECT_EQ(panel->backingScaleFactor(), 2);
-  EXPECT_EQ(window(*panel)->appearance.content.width(), 600);
+  EXPECT_EQ(contentWidth(*panel), 600);
 
   // Mostly on the second display, drawn again at its scale; moving within it draws nothing.
   const std::size_t draws = sim().panels().drawCount(panel->windowId());
   panel->setFrameOrigin({1400, 100});
   EXPECT_EQ(panel->backingScaleFactor(), 1);
-  EXPECT_EQ(window(*panel)->appearance.content.width(), 300);
+  EXPECT_EQ(contentWidth(*panel), 300);
   EXPECT_EQ(sim().panels().drawCount(panel->windowId()), draws + 1);
   panel->setFrameOrigin({1500, 120});
   EXPECT_EQ(sim().panels().drawCount(panel->windowId()), draws + 1);
@@ -60,7 +68,32 @@ TEST_F(SimPanelsTest, FramesAreInTheWindowSystemsSpaceAndContentFollowsTheDispla
   // A new size lays the view out again.
   panel->setFrame({1500, 120, 120, 80});
   EXPECT_EQ(sim().panels().laidOutContent(panel->windowId())->frame.size(), (Size{120, 80}));
-  EXPECT_EQ(window(*panel)->appearance.content.width(), 120);
+  EXPECT_EQ(contentWidth(*panel), 120);
+}
+
+// A panel animates by being handed a new view every frame, mostly while nothing looks at the
+// screen; its pixels are drawn only when a composite or a capture reads them, as they were at
+// the time the view was handed over.
+TEST_F(SimPanelsTest, ContentIsRasterizedOnlyWhenItsPixelsAreRead) {
+  auto panel = make({100, 600, 100, 100}, WindowSharingType::readOnly);
+  panel->orderFrontRegardless();
+  for (std::uint32_t colour : {0xFF00FF00u, 0xFFFF0000u, 0xFF0000FFu})
+    panel->setContent(solid(colour));
+  EXPECT_EQ(rasterCount(*panel), 0u);
+  EXPECT_EQ(sim().panels().drawCount(panel->windowId()), 3u);
+
+  const auto& framebuffer = sim().desktop().framebuffer();
+  EXPECT_EQ(framebuffer.screenImage(1)->pixel(300, 500), 0xFF0000FFu);
+  EXPECT_EQ(rasterCount(*panel), 1u);
+  // Read again with nothing new: the same picture, not drawn again.
+  EXPECT_EQ(framebuffer.displayImage(1)->pixel(300, 500), 0xFF0000FFu);
+  EXPECT_TRUE(platform().screenCaptureService.windowImage(panel->windowId()).has_value());
+  EXPECT_EQ(rasterCount(*panel), 1u);
+
+  panel->setContent(solid(0xFFFFFFFFu));
+  EXPECT_EQ(rasterCount(*panel), 1u);
+  EXPECT_EQ(framebuffer.screenImage(1)->pixel(300, 500), 0xFFFFFFFFu);
+  EXPECT_EQ(rasterCount(*panel), 2u);
 }
 
 TEST_F(SimPanelsTest, FrameChangesAreToldOnTheMainQueueAfterwards) {
