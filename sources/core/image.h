@@ -28,7 +28,7 @@ class Image {
   Image(int width, int height, std::vector<std::uint32_t> pixels)
       : width_(width),
         height_(height),
-        pixels_(std::make_shared<const std::vector<std::uint32_t>>(std::move(pixels))) {}
+        pixels_(std::make_shared<std::vector<std::uint32_t>>(std::move(pixels))) {}
 
   bool isNull() const { return !pixels_ || width_ <= 0 || height_ <= 0; }
   int width() const { return width_; }
@@ -53,6 +53,21 @@ class Image {
     return Image(rect.width, rect.height, std::move(out));
   }
 
+  // The pixels, taken out of the image, which is null afterwards: moved out when no other image
+  // shares them, copied otherwise. A drawing that owns the last copy of its picture draws on
+  // into the same memory without anyone seeing the pixels change.
+  std::vector<std::uint32_t> takePixels() && {
+    std::vector<std::uint32_t> out;
+    if (pixels_ && pixels_.use_count() == 1) {
+      out = std::move(*pixels_);
+    } else if (pixels_) {
+      out = *pixels_;
+    }
+    pixels_.reset();
+    width_ = height_ = 0;
+    return out;
+  }
+
   friend bool samePixels(const Image& a, const Image& b) {
     if (a.width_ != b.width_ || a.height_ != b.height_) return false;
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
@@ -62,7 +77,8 @@ class Image {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::shared_ptr<const std::vector<std::uint32_t>> pixels_;
+  // Never changed while shared: only takePixels moves them, and only out of the last holder.
+  std::shared_ptr<std::vector<std::uint32_t>> pixels_;
 };
 
 }  // namespace moxel

@@ -32,6 +32,7 @@ DefaultDesktop buildDefaultDesktop(sim::SimPlatform& sim) {
               place("Finder folder", frameOf(desk.folderWindow)),
               place("canvas", frameOf(desk.canvas->windowId())),
               place("browser page", frameOf(desk.browser->windowId())),
+              place("search field", desk.browser->searchFrame().value_or(Rect{})),
           }};
 }
 

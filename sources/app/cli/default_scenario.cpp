@@ -1,6 +1,7 @@
 // Written against the default desktop's places: the text editor around (250, 240), the
 // terminal (720, 240), the Finder folder (1190, 240), the canvas (250, 670) and the browser
-// page (720, 670); the desktop itself shows at the bottom right, where the note is summoned.
+// page (720, 670) with its search field (720, 556); the desktop itself shows at the bottom
+// right, where the note is summoned.
 #include "app/cli/default_scenario.h"
 
 namespace moxel::cli {
@@ -79,9 +80,20 @@ snapshot 06-carrying-again
 shake 1150 620
 wait 1
 snapshot 07-shaken-off
+open-menu
+snapshot 07-status-menu
 menu "Restore Last Screenshot"
 wait 1
 snapshot 08-restored
+
+# The browser page's search field takes no pictures: the companion says so and keeps the card.
+move 700 556
+wait 0.1
+move 720 556
+wait 0.6
+double-click 720 556
+wait 4
+snapshot 08-search-refuses
 
 # Notes. A screenshot of the canvas first, so a card is carried. Then ⌥ held on the empty
 # desktop brings the pill under the pointer, and a click on it opens a note there. What is typed

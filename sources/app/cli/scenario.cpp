@@ -53,6 +53,7 @@ const std::map<std::string_view, std::string_view>& usages() {
       {"type", "type \"TEXT\", with \\n for Return and \\\" for a quote"},
       {"grant", "grant accessibility|screen-recording"},
       {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
+      {"open-menu", "open-menu [\"SUBMENU\"]"},
       {"snapshot", "snapshot NAME"},
       {"shake", "shake X Y"},
       {"answer", "answer \"BUTTON\""},
@@ -247,6 +248,15 @@ ScenarioAction readAction(LineReader& reader) {
   if (action == "menu") {
     if (reader.remaining() == 0) usage(action);
     MenuAction menu;
+    while (reader.remaining() > 0) {
+      std::string title = reader.take();
+      if (title.empty()) throw LineError{"a menu title is empty"};
+      menu.titles.push_back(std::move(title));
+    }
+    return menu;
+  }
+  if (action == "open-menu") {
+    MenuAction menu{.titles = {}, .staysOpen = true};
     while (reader.remaining() > 0) {
       std::string title = reader.take();
       if (title.empty()) throw LineError{"a menu title is empty"};

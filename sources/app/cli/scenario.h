@@ -16,6 +16,7 @@
 //   grant accessibility        or screen-recording
 //   menu "Restore Last Screenshot"
 //   menu "Notes" "Open Notes Folder"    one title per submenu level
+//   open-menu ["Notes"]        opens the status menu (and submenus) and leaves it open
 //   shake 600 500              shakes the pointer back and forth around that point
 //   snapshot desktop           writes desktop.png
 //   answer "Quit"              the next alert is answered with that button
@@ -76,6 +77,9 @@ struct GrantAction {
 struct MenuAction {
   // One title per menu level, the status menu's first.
   std::vector<std::string> titles;
+  // Opens the menu and the submenus the titles name and leaves them open, to be seen, until
+  // the next line that is not a snapshot; nothing is chosen.
+  bool staysOpen = false;
 };
 struct SnapshotAction {
   std::string name;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -76,6 +77,11 @@ std::string describe(const ScenarioAction& action) {
       return "grant " + std::string(title(a.permission)) + " in System Settings";
     }
     std::string operator()(const MenuAction& a) const {
+      if (a.staysOpen) {
+        std::string text = "open the status menu";
+        for (const auto& title : a.titles) text += " and \"" + title + "\"";
+        return text;
+      }
       std::string text = "choose";
       for (const auto& title : a.titles) text += " \"" + title + "\"";
       return text + " in the status menu";
@@ -309,6 +315,28 @@ class Player {
       shownTerminalLine_ = apps_.terminal->line();
       transcript_ << "terminal: the line reads " << shownTerminalLine_ << '\n';
     }
+    if (apps_.canvas) {
+      const auto& placed = apps_.canvas->placements();
+      for (std::size_t i = shownPlacements_; i < placed.size(); ++i) {
+        const char* what = placed[i].role == "AXImage"        ? "image"
+                           : placed[i].role == "AXStaticText" ? "text"
+                                                              : "file";
+        transcript_ << "canvas: " << what << " pasted at " << point(placed[i].at) << '\n';
+      }
+      shownPlacements_ = placed.size();
+    }
+    if (apps_.browser && apps_.browser->searchText() != shownSearch_) {
+      shownSearch_ = apps_.browser->searchText();
+      transcript_ << "browser: the search field reads '" << shownSearch_ << "'\n";
+    }
+    if (apps_.finder && apps_.folderWindow) {
+      const auto files = apps_.finder->files(apps_.folderWindow);
+      for (const std::string& name : files) {
+        if (shownFiles_ && !shownFiles_->count(name))
+          transcript_ << "finder: file appeared '" << name << "'\n";
+      }
+      shownFiles_ = std::set<std::string>(files.begin(), files.end());
+    }
   }
 
   // The ⌥ gesture's pill, told where the pointer is when it comes, in the window list's space
@@ -376,6 +404,10 @@ class Player {
 
   void perform(const ScenarioStep& step) {
     sim::SimInput& input = sim_->desktop().input();
+    // A menu left open to be seen closes with the next thing the hands do.
+    if (!std::holds_alternative<SnapshotAction>(step.action)) {
+      sim_->applicationShell().closeMenu();
+    }
     std::visit(
         [&](const auto& action) {
           using Action = std::decay_t<decltype(action)>;
@@ -410,8 +442,11 @@ class Player {
             else
               sim_->permissions().setScreenCaptureAccess(true);
           } else if constexpr (std::is_same_v<Action, MenuAction>) {
-            const auto choice = sim_->applicationShell().choose(action.titles);
-            if (choice != sim::SimApplicationShell::Choice::chosen)
+            const auto choice = action.staysOpen ? sim_->applicationShell().showMenu(action.titles)
+                                                 : sim_->applicationShell().choose(action.titles);
+            if (action.staysOpen && choice == sim::SimApplicationShell::Choice::noAction)
+              fail(step, "the item has no submenu");
+            else if (choice != sim::SimApplicationShell::Choice::chosen)
               fail(step, choiceProblem(choice));
           } else if constexpr (std::is_same_v<Action, SnapshotAction>) {
             snapshot(step, action.name);
@@ -476,6 +511,10 @@ class Player {
   std::map<Uuid, std::vector<std::string>> shownNotes_;
   std::size_t shownAttachments_ = 0;
   std::string shownTerminalLine_;
+  std::size_t shownPlacements_ = 0;
+  std::string shownSearch_;
+  // Absent until the folder was first looked at: what it held at the start is not news.
+  std::optional<std::set<std::string>> shownFiles_;
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 TEST(ScenarioReading, StepsTakeTheirTimeFromAtAndWait) {
   const auto reading = readScenario(
@@ -84,6 +85,19 @@ TEST(ScenarioReading, AlertAnswersAndReduceMotionAreRead) {
   EXPECT_EQ(std::get<AnswerAction>(steps[0].action).button, "Move to Applications");
   EXPECT_TRUE(std::get<ReduceMotionAction>(steps[1].action).on);
   EXPECT_FALSE(std::get<ReduceMotionAction>(steps[2].action).on);
+}
+
+TEST(ScenarioReading, OpenMenuLeavesTheMenuAndItsSubmenusOpen) {
+  const auto reading = readScenario("open-menu\nopen-menu \"Notes\"\n");
+  ASSERT_THAT(reading.errors, IsEmpty());
+  const auto& plain = std::get<MenuAction>(reading.scenario->steps[0].action);
+  EXPECT_TRUE(plain.staysOpen);
+  EXPECT_THAT(plain.titles, IsEmpty());
+  const auto& notes = std::get<MenuAction>(reading.scenario->steps[1].action);
+  EXPECT_TRUE(notes.staysOpen);
+  EXPECT_THAT(notes.titles, ElementsAre("Notes"));
+  EXPECT_EQ(readScenario("open-menu \"\"\n").errors,
+            (std::vector<ScenarioError>{{1, "a menu title is empty"}}));
 }
 
 TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
@@ -327,6 +341,25 @@ TEST_F(ScenarioPlayerTest, EveryActionIsPlayedAtItsTime) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "run" / "after.png"));
 }
 
+TEST_F(ScenarioPlayerTest, AMenuLeftOpenIsSnapshottedAndClosesWithTheNextStep) {
+  EXPECT_EQ(play("open-menu\n"
+                 "snapshot menu\n"
+                 "move 700 500\n"
+                 "open-menu \"Settings…\"\n"),
+            1);
+  const std::string text = transcript.str();
+  const std::size_t opened = text.find("> open the status menu  (line 1)");
+  const std::size_t shot = text.find("snapshot written: ", opened);
+  const std::size_t closed = text.find("status menu closed", shot);
+  const std::size_t moved = text.find("> move to (700, 500)", shot);
+  ASSERT_NE(opened, std::string::npos);
+  ASSERT_NE(shot, std::string::npos);
+  ASSERT_NE(closed, std::string::npos);
+  EXPECT_LT(moved, closed);
+  EXPECT_THAT(text, HasSubstr("line 4: the item has no submenu"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "run" / "menu.png"));
+}
+
 TEST_F(ScenarioPlayerTest, AStepThatCannotBePlayedIsReportedAndFailsTheRun) {
   EXPECT_EQ(play("menu \"Restore Last Screenshot\"\n"
                  "menu \"Nothing held\"\n"),
@@ -444,11 +477,15 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
            "companion: hint \"double-click to save here\"",
            "[MoxelCursor] saved ",
            "companion: hint \"saved to Documents\"",
+           "finder: file appeared 'Screenshot ",
            "[MoxelCursor] shake → discard",
            "companion: carries nothing",
+           "> open the status menu",
+           "snapshot written: ",
            "chose \"Restore Last Screenshot\"",
            "companion: carries 1 card",
            "companion: hint \"restored\"",
+           "companion: hint \"this field doesn't take images\"",
            "notes: summon pill shown under the pointer at (1000, 520)",
            "[MoxelCursor] note from desktop: Desktop",
            "notes: a note window shows\n",
@@ -488,10 +525,15 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
   EXPECT_EQ(std::filesystem::path(path).parent_path(),
             folder_ / "run" / "home" / "Pictures" / "Moxel Dazuvu");
 
-  int snapshots = 0;
+  std::vector<std::string> snapshots;
   for (const auto& entry : std::filesystem::directory_iterator(folder_ / "run"))
-    if (entry.path().extension() == ".png") ++snapshots;
-  EXPECT_EQ(snapshots, 15);
+    if (entry.path().extension() == ".png") snapshots.push_back(entry.path().stem().string());
+  EXPECT_THAT(snapshots,
+              UnorderedElementsAre("01-launch", "02-tool-up", "03-carrying", "04-over-the-editor",
+                                   "05-in-the-terminal", "06-carrying-again", "07-shaken-off",
+                                   "07-status-menu", "08-restored", "08-search-refuses",
+                                   "01a-guide-allowed", "01b-guide-scene", "settings-1-notes-off",
+                                   "settings-2", "notes-1-summon-pill", "notes-2-note", "notes-3-reopened"));
 
   // The note's file holds what was typed and the attachment's line.
   const std::filesystem::path notes = folder_ / "run" / "home" / "Documents" / "Moxel Notes";

@@ -203,12 +203,26 @@ TEST_F(MainRoadTest, TheCompanionLeavesTheScreenWhileTheToolIsUp) {
 
   const DisplayInfo display = mainDisplay();
   const auto& framebuffer = sim().desktop().framebuffer();
-  // The panel refuses sharing: the difference between what the user sees and what a capture
-  // reads is the companion itself.
+  // The panel refuses sharing: below the menu bar and away from the pointer, which only the
+  // user sees too, the difference between what the user sees and what a capture reads is the
+  // companion itself.
   const auto companionShows = [&] {
     const auto seen = framebuffer.screenImage(display.id);
     const auto shared = framebuffer.displayImage(display.id);
-    return seen && shared && !samePixels(*seen, *shared);
+    if (!seen || !shared) return false;
+    const Point tip = input().location();
+    for (int y = 0; y < seen->height(); ++y) {
+      for (int x = 0; x < seen->width(); ++x) {
+        const Point at{display.bounds.x + x / display.scale, display.bounds.y + y / display.scale};
+        const bool byPointer =
+            at.x >= tip.x - 4 && at.x < tip.x + 20 && at.y >= tip.y - 4 && at.y < tip.y + 28;
+        if (at.y >= display.visibleBounds.y && !byPointer &&
+            seen->pixel(x, y) != shared->pixel(x, y)) {
+          return true;
+        }
+      }
+    }
+    return false;
   };
   EXPECT_TRUE(companionShows());
 

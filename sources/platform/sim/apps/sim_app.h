@@ -15,6 +15,7 @@
 #include "platform/accessibility.h"
 #include "platform/clock.h"
 #include "platform/event_tap.h"
+#include "platform/image_codec.h"
 #include "platform/pasteboard.h"
 #include "platform/scheduler.h"
 #include "platform/sim/desktop/sim_accessibility.h"
@@ -43,6 +44,8 @@ struct SimAppServices {
   SimAppleScript& appleScript;
   Scheduler& scheduler;
   const Clock& clock;
+  // Reads the pictures pasted in, to show them.
+  const ImageCodec& imageCodec;
 };
 
 class SimApp {
@@ -65,6 +68,9 @@ class SimApp {
   void receiveKey(const InputEvent& event);
   // A press in one of its windows, after the click brought it to the front.
   void receiveMouseDown(const InputEvent& event, WindowId window);
+  // Pixels are about to be drawn: the application brings what its windows show up to date
+  // (a folder window lists its folder anew).
+  virtual void prepareToDraw() {}
 
   // Text as the accessibility interface counts it: in UTF-16 units, as the platform's strings.
   static std::int64_t utf16Length(std::string_view utf8);

@@ -23,10 +23,16 @@ SimApps::SimApps(SimAppServices services) : services_(services) {
       services_.desktop.eventTaps().addApplicationReceiver([this](const InputEvent& event) {
         if (isMouseDown(event.type)) mouseDown(event);
       });
+  services_.desktop.framebuffer().setBeforeDrawing([this] {
+    for (const auto& app : apps_) {
+      if (app->isRunning()) app->prepareToDraw();
+    }
+  });
 }
 
 SimApps::~SimApps() {
   *alive_ = false;
+  services_.desktop.framebuffer().setBeforeDrawing({});
   services_.desktop.eventTaps().removeApplicationReceiver(receiverId_);
 }
 
@@ -75,7 +81,7 @@ SimDefaultDesktop SimApps::addDefaultDesktop(const std::filesystem::path& folder
   desk.folderWindow = desk.finder->openFolder(folder, {960, 40, 460, 400}).window;
   desk.terminal = &addTerminal({.window = {490, 40, 460, 400}});
   desk.canvas = &addCanvas({.window = {20, 460, 460, 420}});
-  desk.browser = &addWebTerminal({.window = {490, 460, 460, 420}});
+  desk.browser = &addWebTerminal({.window = {490, 460, 460, 420}, .searchPlaceholder = "Search"});
   desk.editor =
       &addTextEditor({.window = {20, 40, 460, 400}, .text = "Notes\n", .frontmost = true});
   return desk;

@@ -53,7 +53,8 @@ class SimApps {
                                            std::string bundleIdentifier = "org.p0deje.Maccy",
                                            std::string name = "Maccy");
   // The desktop the application is shown on when it runs on its own: every kind of target once,
-  // the Finder's window on `folder`.
+  // the Finder's window on `folder`, and a search box on the browser's page that takes no
+  // pictures.
   SimDefaultDesktop addDefaultDesktop(const std::filesystem::path& folder);
 
   // The application that owns the window, when it is one of these.

@@ -1,10 +1,13 @@
-// Items are placed around the board's middle, each a little lower and to the right of the one
-// before, the way canvas applications keep a second paste from covering the first exactly.
+// A paste lands where the board was last clicked, as canvas applications place it at the
+// pointer. Without a click, items are placed around the board's middle, each a little lower and
+// to the right of the one before, so that a second paste does not cover the first exactly.
 #include "platform/sim/apps/sim_canvas.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/key_events.h"
+#include "platform/sim/desktop/sim_desktop.h"
 
 namespace moxel::sim {
 
@@ -14,6 +17,9 @@ constexpr double kToolbarHeight = 52;
 constexpr double kStagger = 24;
 constexpr Size kImageSize{160, 120};
 constexpr Size kTextSize{180, 24};
+// A picture is shown at its own size, made smaller to fit this.
+constexpr Size kPictureMaxSize{240, 180};
+constexpr double kFileIconSide = 48;
 
 }  // namespace
 
@@ -26,6 +32,7 @@ SimCanvas::SimCanvas(SimAppServices services, SimCanvasConfig config)
   frame_ = {w.x, w.y + kToolbarHeight, w.width, w.height - kToolbarHeight};
   board_ = add(add(windowNode(), "AXScrollArea", frame_), "AXLayoutArea", frame_);
   focus(board_);
+  redraw();
 }
 
 int SimCanvas::images() const {
@@ -68,10 +75,12 @@ void SimCanvas::closeTextBox() {
   // What was typed stays on the board as a text item; an empty box leaves nothing.
   if (!text.empty()) {
     const Point* at = position ? position->get<Point>() : nullptr;
-    const SimNodeId item =
-        add(board_, "AXStaticText",
-            Rect{at ? at->x : frame_.x, at ? at->y : frame_.y, kTextSize.width, kTextSize.height});
+    const Rect frame{at ? at->x : frame_.x, at ? at->y : frame_.y, kTextSize.width,
+                     kTextSize.height};
+    const SimNodeId item = add(board_, "AXStaticText", frame);
     set(item, "AXValue", text);
+    drawn_.push_back({"AXStaticText", frame, text, {}});
+    redraw();
   }
   focus(board_);
 }
@@ -94,6 +103,7 @@ void SimCanvas::mouseDown(const InputEvent& event, WindowId) {
     const Size* extent = size ? size->get<Size>() : nullptr;
     if (at && extent && Rect{at->x, at->y, extent->width, extent->height}.contains(p)) return;
   }
+  dropPoint_ = p;
   if (event.clickCount >= 2 && config_.doubleClickOpensTextBox) {
     openTextBox(p);
   } else {
@@ -116,28 +126,77 @@ void SimCanvas::paste() {
     return;
   }
   if (const auto image = firstOffered(types, {pasteboard_type::png, pasteboard_type::tiff})) {
-    if (read(*image).ok()) set(place("AXImage", kImageSize), "AXDescription", "image");
+    const PasteboardData data = read(*image);
+    if (!data.ok()) return;
+    Size size = kImageSize;
+    Image picture;
+    if (const auto decoded = services_.imageCodec.decode(*data.bytes);
+        decoded && decoded->pointWidth > 0 && decoded->pointHeight > 0) {
+      const double fit = std::min({1.0, kPictureMaxSize.width / decoded->pointWidth,
+                                   kPictureMaxSize.height / decoded->pointHeight});
+      size = {decoded->pointWidth * fit, decoded->pointHeight * fit};
+      picture = decoded->image;
+    }
+    set(place("AXImage", size, "image", std::move(picture)), "AXDescription", "image");
   } else if (firstOffered(types, {pasteboard_type::string})) {
     const PasteboardData data = read(pasteboard_type::string);
     if (data.ok()) {
-      set(place("AXStaticText", kTextSize), "AXValue",
-          std::string(data.bytes->begin(), data.bytes->end()));
+      std::string text(data.bytes->begin(), data.bytes->end());
+      set(place("AXStaticText", kTextSize, text), "AXValue", text);
     }
   } else if (firstOffered(types, {pasteboard_type::fileURL})) {
     const PasteboardData data = read(pasteboard_type::fileURL);
     if (data.ok()) {
       const std::string url(data.bytes->begin(), data.bytes->end());
       const std::string path = pathOfFileURL(url).value_or(url);
-      set(place("AXGroup", kImageSize), "AXDescription", path.substr(path.find_last_of('/') + 1));
+      const std::string name = path.substr(path.find_last_of('/') + 1);
+      set(place("AXGroup", kImageSize, name), "AXDescription", name);
     }
   }
 }
 
-SimNodeId SimCanvas::place(std::string role, Size size) {
-  const double offset = kStagger * double(placed_++);
-  const Rect at{frame_.midX() - size.width / 2 + offset, frame_.midY() - size.height / 2 + offset,
-                size.width, size.height};
-  return add(board_, std::move(role), at.intersection(frame_));
+SimNodeId SimCanvas::place(std::string role, Size size, std::string content, Image picture) {
+  Point middle{frame_.midX(), frame_.midY()};
+  if (dropPoint_) {
+    middle = *dropPoint_;
+    dropPoint_.reset();
+  } else {
+    const double offset = kStagger * double(placed_++);
+    middle = {middle.x + offset, middle.y + offset};
+  }
+  const Rect at =
+      Rect{middle.x - size.width / 2, middle.y - size.height / 2, size.width, size.height}
+          .intersection(frame_);
+  placements_.push_back({role, content, middle});
+  drawn_.push_back({role, at, std::move(content), std::move(picture)});
+  redraw();
+  return add(board_, std::move(role), at);
+}
+
+void SimCanvas::redraw() {
+  SimWindowAppearance appearance;
+  appearance.fill = 0xFBFBF8;
+  appearance.chromeHeight = kToolbarHeight;
+  const Point origin = config_.window.origin();
+  for (const Drawn& item : drawn_) {
+    const Rect frame{item.frame.x - origin.x, item.frame.y - origin.y, item.frame.width,
+                     item.frame.height};
+    if (!item.picture.isNull()) {
+      appearance.marks.push_back(
+          {.kind = SimWindowMark::Kind::picture, .frame = frame, .picture = item.picture});
+    } else if (item.role == "AXStaticText") {
+      appearance.marks.push_back(
+          {.kind = SimWindowMark::Kind::text, .frame = frame, .text = item.content});
+    } else {
+      appearance.marks.push_back(
+          {.kind = SimWindowMark::Kind::fileIcon,
+           .frame = {frame.midX() - kFileIconSide / 2, frame.y, kFileIconSide, kFileIconSide}});
+      appearance.marks.push_back({.kind = SimWindowMark::Kind::text,
+                                  .frame = {frame.x, frame.y + kFileIconSide + 2, frame.width, 18},
+                                  .text = item.content});
+    }
+  }
+  services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));
 }
 
 }  // namespace moxel::sim

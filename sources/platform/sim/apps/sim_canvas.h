@@ -37,6 +37,14 @@ class SimCanvas final : public SimApp {
     friend bool operator==(const Item&, const Item&) = default;
   };
   std::vector<Item> items() const;
+  // What each paste placed, in order: the item's role, what it shows, and the middle of its
+  // frame in the global display space.
+  struct Placement {
+    std::string role;
+    std::string content;
+    Point at;
+  };
+  const std::vector<Placement>& placements() const { return placements_; }
   // The text box being edited, if one is open; it holds the focus meanwhile.
   std::optional<SimNodeId> textBox() const { return textBox_; }
   void openTextBox(Point at);
@@ -46,13 +54,26 @@ class SimCanvas final : public SimApp {
   void keyDown(const InputEvent& event) override;
   void mouseDown(const InputEvent& event, WindowId window) override;
   void paste();
-  SimNodeId place(std::string role, Size size);
+  // Placed where the board was last clicked, else around its middle.
+  SimNodeId place(std::string role, Size size, std::string content, Image picture = {});
+  void redraw();
+
+  struct Drawn {
+    std::string role;
+    Rect frame;  // global
+    std::string content;
+    Image picture;
+  };
 
   SimCanvasConfig config_;
   Rect frame_;
   SimNodeId board_ = 0;
   std::optional<SimNodeId> textBox_;
   int placed_ = 0;
+  // Where a click on the board landed since the last paste: a paste goes there.
+  std::optional<Point> dropPoint_;
+  std::vector<Placement> placements_;
+  std::vector<Drawn> drawn_;
 };
 
 }  // namespace moxel::sim

@@ -3,6 +3,7 @@
 #include "platform/sim/apps/sim_finder.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "platform/sim/desktop/sim_apple_script.h"
@@ -13,6 +14,33 @@ namespace moxel::sim {
 namespace {
 
 constexpr double kToolbarHeight = 52;
+constexpr double kRowHeight = 24;
+constexpr double kListTop = 6;
+constexpr Size kIconSize{18, 20};
+
+// Oldest first; files changed at the same moment by name.
+std::vector<std::string> folderListing(const std::filesystem::path& folder) {
+  struct Entry {
+    std::filesystem::file_time_type changed;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    std::error_code timeError;
+    const auto changed = it->last_write_time(timeError);
+    entries.push_back({timeError ? std::filesystem::file_time_type{} : changed, std::move(name)});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.changed != b.changed ? a.changed < b.changed : a.name < b.name;
+  });
+  std::vector<std::string> names;
+  for (auto& entry : entries) names.push_back(std::move(entry.name));
+  return names;
+}
 
 }  // namespace
 
@@ -25,6 +53,7 @@ SimFinder::SimFinder(SimAppServices services, bool frontmost)
   }
   openWindow(screen, std::nullopt, window_layer::desktop);
   add(windowNode(), "AXScrollArea", screen);
+  services_.desktop.windowServer().setAppearance(windowId(), {.transparent = true});
 }
 
 const SimFinder::FolderWindow& SimFinder::openFolder(std::filesystem::path folder, Rect bounds) {
@@ -38,8 +67,41 @@ const SimFinder::FolderWindow& SimFinder::openFolder(std::filesystem::path folde
   window.list = add(add(window.node, "AXScrollArea", content), "AXOutline", content);
   window.folder = std::move(folder);
   folders_.push_back(std::move(window));
+  list(folders_.back(), true);
   updateScriptedFinder();
   return folders_.back();
+}
+
+void SimFinder::refresh() {
+  for (FolderWindow& window : folders_) list(window, false);
+}
+
+std::vector<std::string> SimFinder::files(WindowId window) {
+  for (FolderWindow& folder : folders_) {
+    if (folder.window != window) continue;
+    list(folder, false);
+    return folder.files;
+  }
+  return {};
+}
+
+void SimFinder::list(FolderWindow& window, bool force) {
+  std::vector<std::string> files = folderListing(window.folder);
+  if (!force && files == window.files) return;
+  window.files = std::move(files);
+  SimWindowAppearance appearance;
+  appearance.fill = 0xFFFFFF;
+  appearance.chromeHeight = kToolbarHeight;
+  double top = kToolbarHeight + kListTop;
+  for (const std::string& name : window.files) {
+    appearance.marks.push_back({.kind = SimWindowMark::Kind::fileIcon,
+                                .frame = {12, top + (kRowHeight - kIconSize.height) / 2,
+                                          kIconSize.width, kIconSize.height}});
+    appearance.marks.push_back(
+        {.kind = SimWindowMark::Kind::text, .frame = {40, top, 0, kRowHeight}, .text = name});
+    top += kRowHeight;
+  }
+  services_.desktop.windowServer().setAppearance(window.window, std::move(appearance));
 }
 
 void SimFinder::closeFolder(WindowId window) {

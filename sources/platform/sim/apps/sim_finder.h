@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/sim/apps/sim_app.h"
@@ -26,17 +27,27 @@ class SimFinder final : public SimApp {
     // The file list: the spot where files may be dropped.
     SimNodeId list = 0;
     std::filesystem::path folder;
+    // The names the window lists, oldest first, as of its last look at the folder.
+    std::vector<std::string> files{};
   };
   // A window on `folder`, in front of the other windows.
   const FolderWindow& openFolder(std::filesystem::path folder, Rect bounds);
   void closeFolder(WindowId window);
   WindowId desktopWindow() const { return windowId(); }
+  // Looks at each folder again, as the Finder does when a folder changes: a window lists what
+  // its folder holds now, hidden files left out, the newest last.
+  void refresh();
+  // The names the window lists now, after a fresh look; empty for an unknown window.
+  std::vector<std::string> files(WindowId window);
+
+  void prepareToDraw() override { refresh(); }
 
  private:
   void mouseDown(const InputEvent& event, WindowId window) override;
   // The scripted Finder's answers follow the front folder window.
   void bringForward(WindowId window);
   void updateScriptedFinder();
+  void list(FolderWindow& window, bool force);
 
   // The insertion location with no folder window open.
   std::optional<std::filesystem::path> desktopFolder_;

@@ -84,6 +84,7 @@ void SimTerminal::refresh() {
     set(view_, "AXSelectedTextRange", TextRange{length, 0});
   }
   SimWindowAppearance appearance;
+  appearance.fill = 0x1E1E1E;
   for (const auto& command : commands_) appearance.lines.push_back(config_.prompt + command);
   appearance.lines.push_back(config_.prompt + line_);
   services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));

@@ -17,6 +17,12 @@ namespace {
 // What the platform's text system puts in the text where an attachment sits: U+FFFC.
 constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
 constexpr double kTitleBarHeight = 28;
+constexpr double kLineHeight = 18;
+constexpr double kTextInset = 10;
+// An attachment is shown at its own size, made smaller to fit the field and this height.
+constexpr double kPictureMaxHeight = 160;
+constexpr double kAttachmentGap = 4;
+constexpr Size kFileIconSize{32, 32};
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -125,7 +131,12 @@ void SimTextEditor::paste() {
   if (image && mode == SimImagePaste::attaches) {
     if (const PasteboardData data = read(*image); data.ok()) {
       pastedImages_.push_back(*data.bytes);
-      attach("image");
+      const auto decoded = services_.imageCodec.decode(*data.bytes);
+      if (decoded) {
+        attach("image", decoded->image, {decoded->pointWidth, decoded->pointHeight});
+      } else {
+        attach("image");
+      }
       ++pastes_;
     }
   } else if (hasText) {
@@ -156,11 +167,72 @@ void SimTextEditor::insert(std::string_view utf8) {
   store(current, {range.location + utf16Length(utf8), 0});
 }
 
-void SimTextEditor::attach(std::string description) {
+void SimTextEditor::attach(std::string description, Image picture, Size pointSize) {
   const SimNodeId image = add(field_, "AXImage");
   set(image, "AXDescription", description);
-  attachments_.push_back(std::move(description));
+  attachments_.push_back(description);
+  shown_.push_back({std::move(description), std::move(picture), pointSize});
   insert(kObjectReplacement);
+}
+
+void SimTextEditor::redraw(const std::string& text) {
+  SimWindowAppearance appearance;
+  appearance.fill = 0xFFFFFF;
+  const Rect& window = config_.window;
+  const double left = frame_.x - window.x + kTextInset;
+  const double width = std::max(1.0, frame_.width - 2 * kTextInset);
+  double top = frame_.y - window.y + 6;
+  if (!config_.multiline) {
+    // A one-line field: its box, and the text on its line inside.
+    appearance.marks.push_back(
+        {.kind = SimWindowMark::Kind::box,
+         .frame = {frame_.x - window.x, frame_.y - window.y, frame_.width, frame_.height}});
+    top = frame_.y - window.y + (frame_.height - kLineHeight) / 2;
+  }
+  std::size_t attachment = 0;
+  const auto write = [&](std::string_view words) {
+    appearance.marks.push_back({.kind = SimWindowMark::Kind::text,
+                                .frame = {left, top, width, kLineHeight},
+                                .text = std::string(words)});
+  };
+  for (const std::string& line : linesOf(text)) {
+    std::string_view rest = line;
+    bool drewLine = false;
+    while (true) {
+      const std::size_t at = rest.find(kObjectReplacement);
+      if (!rest.substr(0, at).empty()) {
+        write(rest.substr(0, at));
+        top += kLineHeight;
+        drewLine = true;
+      }
+      if (at == std::string_view::npos) break;
+      rest.remove_prefix(at + kObjectReplacement.size());
+      const Attachment* shown = attachment < shown_.size() ? &shown_[attachment] : nullptr;
+      ++attachment;
+      if (shown && !shown->picture.isNull() && shown->pointSize.width > 0 &&
+          shown->pointSize.height > 0) {
+        const double fit = std::min(
+            {1.0, width / shown->pointSize.width, kPictureMaxHeight / shown->pointSize.height});
+        const Size size{shown->pointSize.width * fit, shown->pointSize.height * fit};
+        appearance.marks.push_back({.kind = SimWindowMark::Kind::picture,
+                                    .frame = {left, top, size.width, size.height},
+                                    .picture = shown->picture});
+        top += size.height + kAttachmentGap;
+      } else {
+        appearance.marks.push_back(
+            {.kind = SimWindowMark::Kind::fileIcon,
+             .frame = {left, top, kFileIconSize.width, kFileIconSize.height}});
+        appearance.marks.push_back(
+            {.kind = SimWindowMark::Kind::text,
+             .frame = {left + kFileIconSize.width + 6, top, width, kFileIconSize.height},
+             .text = shown ? shown->description : std::string("attachment")});
+        top += kFileIconSize.height + kAttachmentGap;
+      }
+      drewLine = true;
+    }
+    if (!drewLine) top += kLineHeight;
+  }
+  services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));
 }
 
 void SimTextEditor::store(const std::string& text, TextRange range) {
@@ -173,9 +245,7 @@ void SimTextEditor::store(const std::string& text, TextRange range) {
   set(field_, "AXNumberOfCharacters", double(length));
   set(field_, "AXSelectedTextRange", range);
   set(field_, "AXSelectedText", text.substr(from, to - from));
-  SimWindowAppearance appearance;
-  appearance.lines = linesOf(text);
-  services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));
+  redraw(text);
 }
 
 }  // namespace moxel::sim

@@ -68,8 +68,17 @@ class SimTextEditor final : public SimApp {
   void keyDown(const InputEvent& event) override;
   void paste();
   void insert(std::string_view utf8);
-  void attach(std::string description);
+  // `picture` empty for a file, which shows as an icon with its name.
+  void attach(std::string description, Image picture = {}, Size pointSize = {});
   void store(const std::string& text, TextRange selection);
+  // Draws the text with each attachment in its place, as the window shows it.
+  void redraw(const std::string& text);
+
+  struct Attachment {
+    std::string description;
+    Image picture;
+    Size pointSize;
+  };
 
   SimTextEditorConfig config_;
   Rect frame_;
@@ -77,6 +86,8 @@ class SimTextEditor final : public SimApp {
   SimNodeId field_ = 0;
   std::vector<std::string> attachments_;
   std::vector<Bytes> pastedImages_;
+  // In the order they were attached; the n-th attachment character of the text shows the n-th.
+  std::vector<Attachment> shown_;
   int pastes_ = 0;
 };
 

@@ -18,6 +18,10 @@ constexpr double kRowHeight = 17;
 constexpr double kPadding = 8;
 // The script system's number for a message the application does not understand.
 constexpr int kDoesNotUnderstandNumber = -1708;
+constexpr double kSearchStripHeight = 40;
+constexpr double kSearchBoxHeight = 24;
+constexpr double kAddressTop = 44;
+constexpr double kAddressHeight = 26;
 
 AccessibilityValue classes(std::initializer_list<const char*> names) {
   AccessibilityValue::List list;
@@ -46,7 +50,22 @@ SimWebTerminal::SimWebTerminal(SimAppServices services, SimWebTerminalConfig con
       },
       config_.scriptDelaySeconds);
   set(webArea_, "AXTitle", config_.pageTitle);
-  frame_ = page.insetBy(kPadding, kPadding);
+  Rect below = page;
+  if (config_.searchPlaceholder) {
+    searchFrame_ = Rect{page.x + 12, page.y + (kSearchStripHeight - kSearchBoxHeight) / 2,
+                        page.width - 24, kSearchBoxHeight};
+    search_ = add(webArea_, "AXTextField", *searchFrame_);
+    set(*search_, "AXSubrole", "AXSearchField");
+    set(*search_, "AXPlaceholderValue", *config_.searchPlaceholder);
+    set(*search_, "AXDOMClassList", classes({"search"}));
+    set(*search_, "AXValue", "");
+    set(*search_, "AXNumberOfCharacters", 0.0);
+    set(*search_, "AXSelectedTextRange", TextRange{0, 0});
+    ax_.setSettable(*search_, "AXValue");
+    ax_.setSettable(*search_, "AXSelectedTextRange");
+    below = {page.x, page.y + kSearchStripHeight, page.width, page.height - kSearchStripHeight};
+  }
+  frame_ = below.insetBy(kPadding, kPadding);
   terminal_ = add(webArea_, "AXGroup", frame_);
   set(terminal_, "AXDOMClassList", classes({"terminal", "xterm"}));
   // First, so that the screen drawn over it is what a point hits.
@@ -69,7 +88,43 @@ SimWebTerminal::~SimWebTerminal() {
   services_.appleScript.removeResponder(config_.bundleIdentifier);
 }
 
+std::string SimWebTerminal::searchText() const {
+  return search_ ? storedString(*search_, "AXValue") : std::string();
+}
+
+void SimWebTerminal::mouseDown(const InputEvent& event, WindowId) {
+  if (searchFrame_ && searchFrame_->contains(event.location)) {
+    focus(*search_);
+  } else if (frame_.contains(event.location)) {
+    focus(input_);
+  }
+}
+
+void SimWebTerminal::pasteIntoSearch() {
+  const std::vector<std::string> types = pasteboardTypes();
+  if (firstOffered(types, {pasteboard_type::string})) {
+    const PasteboardData data = read(pasteboard_type::string);
+    if (!data.ok()) return;
+    const std::string text = searchText() + std::string(data.bytes->begin(), data.bytes->end());
+    const std::int64_t length = utf16Length(text);
+    set(*search_, "AXValue", text);
+    set(*search_, "AXNumberOfCharacters", double(length));
+    set(*search_, "AXSelectedTextRange", TextRange{length, 0});
+    refresh();
+    return;
+  }
+  // The page is handed the picture and its box has no use for it.
+  if (const auto other = firstOffered(
+          types, {pasteboard_type::png, pasteboard_type::tiff, pasteboard_type::fileURL})) {
+    read(*other);
+  }
+}
+
 void SimWebTerminal::keyDown(const InputEvent& event) {
+  if (search_ && hasFocus(*search_)) {
+    if (isCommand(event, key_code::v)) whenReading(config_.reads, [this] { pasteIntoSearch(); });
+    return;
+  }
   if (!hasFocus(input_)) return;
   if (isCommand(event, key_code::v)) {
     whenReading(config_.reads, [this] { paste(); });
@@ -104,10 +159,31 @@ void SimWebTerminal::addRow() {
 
 void SimWebTerminal::refresh() {
   SimWindowAppearance appearance;
+  appearance.fill = 0xFFFFFF;
+  appearance.chromeHeight = kBrowserChromeHeight;
+  const Rect& w = config_.window;
+  const auto local = [&w](const Rect& r) { return Rect{r.x - w.x, r.y - w.y, r.width, r.height}; };
+  const Rect address{12, kAddressTop, w.width - 24, kAddressHeight};
+  appearance.marks.push_back({.kind = SimWindowMark::Kind::box, .frame = address});
+  appearance.marks.push_back({.kind = SimWindowMark::Kind::text,
+                              .frame = address.insetBy(10, 0),
+                              .text = config_.url,
+                              .colour = 0x5F6368});
+  if (searchFrame_) {
+    const Rect box = local(*searchFrame_);
+    const std::string typed = searchText();
+    appearance.marks.push_back({.kind = SimWindowMark::Kind::box, .frame = box});
+    appearance.marks.push_back({.kind = SimWindowMark::Kind::text,
+                                .frame = box.insetBy(10, 0),
+                                .text = typed.empty() ? *config_.searchPlaceholder : typed,
+                                .colour = typed.empty() ? 0x9AA0A6u : 0x1D1D1Fu});
+  }
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const std::string text = config_.prompt + (i < commands_.size() ? commands_[i] : line_);
     set(rows_[i], "AXValue", text);
-    appearance.lines.push_back(text);
+    const Rect row{frame_.x, frame_.y + kRowHeight * double(i), frame_.width, kRowHeight};
+    appearance.marks.push_back(
+        {.kind = SimWindowMark::Kind::text, .frame = local(row), .text = text});
   }
   services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));
 }

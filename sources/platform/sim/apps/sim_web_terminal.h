@@ -2,9 +2,12 @@
 // whose elements carry "xterm" class names, below the browser's web area, with a hidden text
 // area of its own that holds the focus. Command-V hands the page whatever the pasteboard holds,
 // as the browser does; the terminal types text at its prompt and ignores anything else. Asked
-// by script for the address of its front window's active tab, it answers the page's address.
+// by script for the address of its front window's active tab, it answers the page's address. The
+// page may also carry a search box above the terminal that takes text and drops anything else,
+// as a page's own text box does: the browser reads the image for it and the box stays as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,8 @@ struct SimWebTerminalConfig {
   std::string prompt = "$ ";
   SimPasteReading reads{};
   bool frontmost = false;
+  // The search box's placeholder; absent: the page has no search box.
+  std::optional<std::string> searchPlaceholder{};
 };
 
 class SimWebTerminal final : public SimApp {
@@ -41,13 +46,19 @@ class SimWebTerminal final : public SimApp {
   // The row that shows the prompt and the current line.
   SimNodeId promptRow() const { return rows_.back(); }
   Rect terminalFrame() const { return frame_; }
+  // The search box, when the page has one.
+  std::optional<SimNodeId> searchField() const { return search_; }
+  std::optional<Rect> searchFrame() const { return searchFrame_; }
+  std::string searchText() const;
 
   const std::string& line() const { return line_; }
   const std::vector<std::string>& commands() const { return commands_; }
 
  private:
   void keyDown(const InputEvent& event) override;
+  void mouseDown(const InputEvent& event, WindowId window) override;
   void paste();
+  void pasteIntoSearch();
   void addRow();
   void refresh();
 
@@ -57,6 +68,8 @@ class SimWebTerminal final : public SimApp {
   SimNodeId terminal_ = 0;
   SimNodeId input_ = 0;
   SimNodeId rowsGroup_ = 0;
+  std::optional<SimNodeId> search_;
+  std::optional<Rect> searchFrame_;
   std::vector<SimNodeId> rows_;
   std::string line_;
   std::vector<std::string> commands_;

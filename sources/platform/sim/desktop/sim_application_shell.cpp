@@ -44,6 +44,18 @@ std::string describe(const MenuItems& items) {
   return line;
 }
 
+std::vector<SimMenuEntry> entriesOf(const MenuItems& items) {
+  std::vector<SimMenuEntry> entries;
+  for (const auto& item : items) {
+    entries.push_back({.title = item->title,
+                       .enabled = item->enabled,
+                       .separator = item->separator,
+                       .checked = item->checked,
+                       .hasSubmenu = !item->submenu.empty()});
+  }
+  return entries;
+}
+
 }  // namespace
 
 class SimApplicationShell::NoticeObservation final : public Observation {
@@ -65,6 +77,11 @@ SimStatusItem::~SimStatusItem() {
   if (shell_) shell_->forget(this);
 }
 
+void SimStatusItem::setImage(StatusItemImage image) {
+  image_ = std::move(image);
+  if (shell_) shell_->publishMenuBar();
+}
+
 const MenuItems& SimStatusItem::open() {
   // The delegate gets the menu itself, as a menu delegate does, and may keep nothing of the
   // items it found there.
@@ -84,6 +101,8 @@ SimApplicationShell::SimApplicationShell(Scheduler& scheduler, SimDesktop& deskt
 
 SimApplicationShell::~SimApplicationShell() {
   for (SimStatusItem* item : statusItems_) item->shell_ = nullptr;
+  // The process is gone, and its items with it.
+  desktop_.windowServer().setMenuBar({});
 }
 
 void SimApplicationShell::setActivationPolicy(ActivationPolicy policy) {
@@ -121,13 +140,28 @@ void SimApplicationShell::activate() {
 
 std::unique_ptr<StatusItem> SimApplicationShell::makeStatusItem(double length) {
   std::unique_ptr<SimStatusItem> item(new SimStatusItem(*this, length));
+  // A menu open from the item that was last is closed by the new one taking its place.
+  shownMenu_.reset();
   statusItems_.push_back(item.get());
+  publishMenuBar();
   say("status item added");
   return item;
 }
 
 void SimApplicationShell::forget(SimStatusItem* item) {
+  if (!statusItems_.empty() && statusItems_.back() == item) shownMenu_.reset();
   std::erase(statusItems_, item);
+  publishMenuBar();
+}
+
+void SimApplicationShell::publishMenuBar() {
+  SimMenuBar bar;
+  for (const SimStatusItem* item : statusItems_) {
+    const StatusItemImage& image = item->image();
+    bar.statusItems.push_back({image.image, image.scale, image.pointSize, item->length()});
+  }
+  bar.openMenu = shownMenu_;
+  desktop_.windowServer().setMenuBar(std::move(bar));
 }
 
 SimStatusItem* SimApplicationShell::statusItem() const {
@@ -225,7 +259,39 @@ std::optional<MenuItems> SimApplicationShell::openMenu() {
   return shown;
 }
 
+SimApplicationShell::Choice SimApplicationShell::showMenu(
+    const std::vector<std::string>& submenuTitles) {
+  closeMenu();
+  const auto menu = openMenu();
+  if (!menu) return Choice::noStatusItem;
+  SimOpenMenu shown;
+  const MenuItems* level = &*menu;
+  for (const std::string& title : submenuTitles) {
+    const auto it = std::find_if(level->begin(), level->end(), [&title](const auto& item) {
+      return !item->separator && item->title == title;
+    });
+    if (it == level->end()) return Choice::notFound;
+    if (!(*it)->enabled) return Choice::disabled;
+    if ((*it)->submenu.empty()) return Choice::noAction;
+    shown.levels.push_back(entriesOf(*level));
+    shown.openedAt.push_back(std::size_t(it - level->begin()));
+    level = &(*it)->submenu;
+  }
+  shown.levels.push_back(entriesOf(*level));
+  shownMenu_ = std::move(shown);
+  publishMenuBar();
+  return Choice::chosen;
+}
+
+void SimApplicationShell::closeMenu() {
+  if (!shownMenu_) return;
+  shownMenu_.reset();
+  publishMenuBar();
+  say("status menu closed");
+}
+
 SimApplicationShell::Choice SimApplicationShell::choose(const std::vector<std::string>& titles) {
+  closeMenu();
   const auto menu = openMenu();
   if (!menu) return Choice::noStatusItem;
   const MenuItems* level = &*menu;

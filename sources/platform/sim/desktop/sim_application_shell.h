@@ -27,7 +27,7 @@ class SimStatusItem final : public StatusItem {
   ~SimStatusItem() override;
 
   double length() const override { return length_; }
-  void setImage(StatusItemImage image) override { image_ = std::move(image); }
+  void setImage(StatusItemImage image) override;
   void setMenu(MenuItems items) override { menu_ = std::move(items); }
   const MenuItems& menu() const override { return menu_; }
   void setMenuNeedsUpdate(std::function<void(MenuItems&)> update) override {
@@ -100,8 +100,15 @@ class SimApplicationShell final : public ApplicationShell {
   // item.
   std::optional<MenuItems> openMenu();
   // Opens the menu and chooses the item found by its titles, one per menu level (a submenu's
-  // title, then its item's). Only an enabled item with an action can be chosen.
+  // title, then its item's). Only an enabled item with an action can be chosen. A menu left
+  // open closes first.
   Choice choose(const std::vector<std::string>& titles);
+  // Opens the menu and the submenus named by their titles, one per level, and leaves them open
+  // on the screen until closeMenu or a choice: `chosen` when all of them opened. A title that
+  // is missing, disabled or without a submenu leaves the menu closed.
+  Choice showMenu(const std::vector<std::string>& submenuTitles);
+  void closeMenu();
+  bool isMenuShown() const { return shownMenu_.has_value(); }
 
   bool hasLaunched() const { return launched_; }
   bool hasTerminated() const { return terminated_; }
@@ -121,6 +128,8 @@ class SimApplicationShell final : public ApplicationShell {
   class NoticeObservation;
 
   void forget(SimStatusItem* item);
+  // Tells the window server what the menu bar shows of this process now.
+  void publishMenuBar();
   std::unique_ptr<Observation> observe(std::map<std::uint64_t, ApplicationNotice>& observers,
                                        ApplicationNotice notice);
   void announce(const std::map<std::uint64_t, ApplicationNotice>& observers,
@@ -138,6 +147,7 @@ class SimApplicationShell final : public ApplicationShell {
   bool terminated_ = false;
   int activationCount_ = 0;
   std::vector<SimStatusItem*> statusItems_;
+  std::optional<SimOpenMenu> shownMenu_;
   std::map<std::uint64_t, ApplicationNotice> launchObservers_;
   std::map<std::uint64_t, ApplicationNotice> terminationObservers_;
   std::uint64_t nextObserver_ = 1;

@@ -2,12 +2,14 @@
 // background and the window server's windows, back to front, the way the window server would
 // show them, so that a capture holds real, checkable pixels: a window's body colour, its title
 // bar, its text lines or the picture its application drew. Windows that refuse sharing are
-// left out of every image a capture reads and shown only in what the user sees. A composite is
-// kept until what it shows changes.
+// left out of every image a capture reads and shown only in what the user sees, along with the
+// menu bar and the pointer. A composite is kept, and when what it shows changes only the parts
+// that changed are drawn again, into the same pixels when nobody else holds them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "core/image.h"
 #include "platform/displays.h"
 #include "platform/sim/desktop/sim_displays.h"
+#include "platform/sim/desktop/sim_input.h"
+#include "platform/sim/desktop/sim_screen_painter.h"
 #include "platform/sim/desktop/sim_window_server.h"
 
 namespace moxel::sim {
@@ -29,9 +33,10 @@ struct SimFramebufferOmissions {
 
 class SimFramebuffer {
  public:
-  // Both must outlive the framebuffer.
-  SimFramebuffer(const SimDisplays& displays, const SimWindowServer& windows)
-      : displays_(displays), windows_(windows) {}
+  // All must outlive the framebuffer. Without `pointer`, the screen shows no pointer.
+  SimFramebuffer(const SimDisplays& displays, const SimWindowServer& windows,
+                 const SimInput* pointer = nullptr)
+      : displays_(displays), windows_(windows), pointer_(pointer) {}
 
   using Omissions = SimFramebufferOmissions;
 
@@ -39,8 +44,9 @@ class SimFramebuffer {
   std::optional<Image> displayImage(DisplayId display, const Omissions& omit = {}) const;
 
   // What the user sees on the display: every on-screen window, those that refuse sharing
-  // included. No capture reads this; it is for snapshots of the screen and for checking what
-  // is shown. Absent for an unknown display.
+  // included, the menu bar with the status items and the open status menu, and the pointer on
+  // top of everything. No capture reads this; it is for snapshots of the screen and for checking
+  // what is shown. Absent for an unknown display.
   std::optional<Image> screenImage(DisplayId display) const;
 
   // The part `source` (points from the display's top-left) stretched into `width` x `height`
@@ -64,30 +70,45 @@ class SimFramebuffer {
   // at least 1.
   static int pixelExtent(double points, double scale);
   // The body colour a window without its own gets (0xRRGGBB).
-  static std::uint32_t defaultFill(WindowId window);
+  static std::uint32_t defaultFill(WindowId window) {
+    return SimScreenPainter::defaultFill(window);
+  }
 
-  // How many composites were drawn so far; tests read it to see the cache at work.
+  // Runs before any pixels are drawn, so that the applications can catch up with what they
+  // show (a folder window with its folder's files), as a window server asks windows to
+  // display before it composites them.
+  void setBeforeDrawing(std::function<void()> prepare) { beforeDrawing_ = std::move(prepare); }
+
+  // How many composites were drawn so far, in whole or in part; tests read it to see the cache
+  // at work.
   std::size_t compositeCount() const { return compositeCount_; }
+  // How many of them drew only the parts that changed.
+  std::size_t partialCompositeCount() const { return partialCompositeCount_; }
 
  private:
   struct CacheEntry {
-    DisplayInfo display;
     Omissions omit;
-    bool showsUnshared = false;
-    std::vector<SimWindow> drawn;  // back to front
+    SimScene scene;
     Image image;
   };
 
   std::vector<SimWindow> drawnWindows(const DisplayInfo& display, const Omissions& omit,
                                       bool showsUnshared = false) const;
+  SimScreenDecor decor(const DisplayInfo& display) const;
   std::optional<Image> composed(DisplayId display, const Omissions& omit, bool showsUnshared) const;
+  void prepare() const {
+    if (beforeDrawing_) beforeDrawing_();
+  }
 
   const SimDisplays& displays_;
   const SimWindowServer& windows_;
+  const SimInput* pointer_;
+  std::function<void()> beforeDrawing_;
   // The latest composites, most recently used last; a handful covers a display with and
   // without a capture's omissions.
   mutable std::vector<CacheEntry> cache_;
   mutable std::size_t compositeCount_ = 0;
+  mutable std::size_t partialCompositeCount_ = 0;
 };
 
 }  // namespace moxel::sim

@@ -109,6 +109,14 @@ void SimWindowServer::drawPendingContent() const {
   }
 }
 
+std::string SimWindowServer::activeApplicationName() const {
+  // An accessory application (this one among them) has no menus of its own; the simulated
+  // menu bar then shows the Finder's, as it does with nothing in front.
+  const auto front = applications_.frontmostApplication();
+  if (!front || front->activationPolicy != ActivationPolicy::regular) return "Finder";
+  return front->localizedName.value_or("Finder");
+}
+
 const SimWindow* SimWindowServer::find(WindowId id) const {
   for (const auto& e : entries_) {
     if (e.window.id == id) return &e.window;

@@ -7,15 +7,44 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/image.h"
 #include "platform/permission_authority.h"
+#include "platform/sim/desktop/sim_menu_bar.h"
 #include "platform/window_list.h"
 
 namespace moxel::sim {
 
 class SimRunningApplications;
+
+// Something an application drew in its window, placed in points from the window's top-left
+// corner.
+struct SimWindowMark {
+  enum class Kind {
+    // One line of text, its top at the frame's top.
+    text,
+    // A picture stretched into the frame.
+    picture,
+    // A document's icon filling the frame.
+    fileIcon,
+    // A text field's box.
+    box,
+  };
+  Kind kind = Kind::text;
+  Rect frame{};
+  std::string text{};
+  Image picture{};
+  // 0xRRGGBB, for text.
+  std::uint32_t colour = 0x1D1D1F;
+  // Pictures count as the same when they share their pixels.
+  friend bool operator==(const SimWindowMark& a, const SimWindowMark& b) {
+    return a.kind == b.kind && a.frame == b.frame && a.text == b.text && a.colour == b.colour &&
+           a.picture.sharesPixelsWith(b.picture) && a.picture.width() == b.picture.width() &&
+           a.picture.height() == b.picture.height();
+  }
+};
 
 // What a window shows, as far as the screen's pixels need it: enough for a capture to be told
 // apart window by window.
@@ -25,9 +54,16 @@ struct SimWindowAppearance {
   std::optional<std::uint32_t> fill{};
   // Lines of text drawn in the body, top down.
   std::vector<std::string> lines{};
+  // Drawn over the body, after the lines, in order.
+  std::vector<SimWindowMark> marks{};
+  // A titled window's bar across its top, taller where a toolbar shares it; absent: the
+  // standard title bar.
+  std::optional<double> chromeHeight{};
   // When set, the window shows this picture alone, stretched over its bounds: how our own
   // windows (drawn by the application) reach the screen.
   Image content{};
+  // Nothing is drawn and what lies behind shows through, as over the Finder's desktop window.
+  bool transparent = false;
 };
 
 struct SimWindow {
@@ -88,6 +124,15 @@ class SimWindowServer final : public WindowList {
   // The front-most on-screen window at a point that takes the pointer, at any layer.
   std::optional<WindowId> windowTakingPointerAt(Point globalPoint) const;
 
+  // This process's part of the menu bar, as the shell keeps it.
+  void setMenuBar(SimMenuBar menuBar) { menuBar_ = std::move(menuBar); }
+  const SimMenuBar& menuBar() const { return menuBar_; }
+  // The name the menu bar shows first: the frontmost application's.
+  std::string activeApplicationName() const;
+  // How large the pointer is drawn, 1 being its usual size.
+  void setPointerScale(double scale) { pointerScale_ = scale; }
+  double pointerScale() const { return pointerScale_; }
+
   // While unavailable, the window list cannot be read at all.
   void setListUnavailable(bool unavailable) { listUnavailable_ = unavailable; }
 
@@ -107,6 +152,8 @@ class SimWindowServer final : public WindowList {
   WindowId nextId_ = 100;
   std::uint64_t nextOrder_ = 1;
   bool listUnavailable_ = false;
+  SimMenuBar menuBar_;
+  double pointerScale_ = 1;
 };
 
 }  // namespace moxel::sim

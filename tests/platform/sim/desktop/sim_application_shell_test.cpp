@@ -127,6 +127,64 @@ TEST_F(SimApplicationShellTest, TheMenuIsRebuiltAsItOpensAndChosenByTitles) {
   EXPECT_EQ(shell().statusItem(), nullptr);
 }
 
+TEST_F(SimApplicationShellTest, AMenuLeftOpenIsShownOnTheMenuBarUntilItCloses) {
+  auto item = shell().makeStatusItem(20);
+  const Image glyph(4, 4, std::vector<std::uint32_t>(16, 0xFF000000));
+  item->setImage({.image = glyph,
+                  .scale = 2,
+                  .pointSize = {2, 2},
+                  .isTemplate = true,
+                  .accessibilityDescription = "glyph"});
+  const auto& bar = [this]() -> const sim::SimMenuBar& {
+    return sim().desktop().windowServer().menuBar();
+  };
+  ASSERT_EQ(bar().statusItems.size(), 1u);
+  EXPECT_TRUE(bar().statusItems[0].image.sharesPixelsWith(glyph));
+  EXPECT_EQ(bar().statusItems[0].length, 20);
+  EXPECT_FALSE(bar().openMenu);
+
+  item->setMenuNeedsUpdate([](MenuItems& menu) {
+    const auto entry = [](std::string title, bool enabled, bool checked) {
+      auto made = std::make_shared<MenuItem>();
+      made->title = std::move(title);
+      made->enabled = enabled;
+      made->checked = checked;
+      made->action = [] {};
+      return made;
+    };
+    auto tools = entry("Tools", true, false);
+    tools->submenu = {entry("Pen", true, true), entry("Highlighter", true, false)};
+    menu = {entry("Holding 1 screenshot", false, false), MenuItem::makeSeparator(), tools};
+  });
+  using Choice = sim::SimApplicationShell::Choice;
+  EXPECT_EQ(shell().showMenu({"Missing"}), Choice::notFound);
+  EXPECT_EQ(shell().showMenu({"Holding 1 screenshot"}), Choice::disabled);
+  EXPECT_FALSE(bar().openMenu);
+
+  EXPECT_EQ(shell().showMenu({"Tools"}), Choice::chosen);
+  ASSERT_TRUE(bar().openMenu);
+  const sim::SimOpenMenu& open = *bar().openMenu;
+  ASSERT_EQ(open.levels.size(), 2u);
+  EXPECT_EQ(open.levels[0][0],
+            (sim::SimMenuEntry{.title = "Holding 1 screenshot", .enabled = false}));
+  EXPECT_TRUE(open.levels[0][1].separator);
+  EXPECT_TRUE(open.levels[0][2].hasSubmenu);
+  EXPECT_EQ(open.openedAt, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(open.levels[1][0], (sim::SimMenuEntry{.title = "Pen", .checked = true}));
+  EXPECT_TRUE(shell().isMenuShown());
+
+  // Choosing closes it first, as a click on an item does.
+  EXPECT_EQ(shell().choose({"Tools", "Pen"}), Choice::chosen);
+  EXPECT_FALSE(bar().openMenu);
+  EXPECT_EQ(shell().showMenu({}), Choice::chosen);
+  shell().closeMenu();
+  EXPECT_FALSE(bar().openMenu);
+  EXPECT_EQ(shell().showMenu({}), Choice::chosen);
+  item.reset();
+  EXPECT_TRUE(bar().statusItems.empty());
+  EXPECT_FALSE(bar().openMenu);
+}
+
 TEST_F(SimApplicationShellTest, ActivationPolicyIsTheProcesssOwn) {
   shell().setActivationPolicy(ActivationPolicy::regular);
   EXPECT_EQ(sim().desktop().applications().application(4242)->activationPolicy,

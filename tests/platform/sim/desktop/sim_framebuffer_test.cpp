@@ -29,6 +29,9 @@ Image solid(int width, int height, std::uint32_t argb) {
 
 class SimFramebufferTest : public SimDesktopTest {
  protected:
+  SimFramebufferTest() = default;
+  explicit SimFramebufferTest(sim::SimConfig config) : SimDesktopTest(std::move(config)) {}
+
   sim::SimFramebuffer& framebuffer() { return sim().desktop().framebuffer(); }
   sim::SimWindowServer& server() { return sim().desktop().windowServer(); }
 
@@ -266,6 +269,128 @@ TEST_F(SimFramebufferTest, AWindowAloneShowsOnlyItselfAtTheScaleAsked) {
   server().setSharingType(back, WindowSharingType::none);
   EXPECT_FALSE(framebuffer().windowImage(back, 2));
   EXPECT_FALSE(framebuffer().windowImage(12345, 2));
+}
+
+// A small display at a scale that puts most edges between pixels.
+class SimFramebufferDamageTest : public SimFramebufferTest {
+ protected:
+  SimFramebufferDamageTest()
+      : SimFramebufferTest(sim::SimConfig{
+            .desktop = {.primaryDisplayBounds = {0, 0, 960, 600}, .primaryDisplayScale = 1.5}}) {}
+};
+
+TEST_F(SimFramebufferDamageTest, ADrawingOfWhatChangedEqualsAWholeDrawing) {
+  // Edges off whole pixels, text, a picture, a translucent window: what a partial redraw could
+  // get wrong at its borders.
+  const WindowId notes = editor.bareWindow({100.25, 80.5, 400, 300}, "Notes.txt");
+  server().setAppearance(notes, {.fill = 0xFFFFFF, .lines = {"hello world", "second line"}});
+  const WindowId board = window({300.75, 200.25, 420, 260}, kGreen);
+  std::vector<std::uint32_t> stripes(64 * 32);
+  for (std::size_t i = 0; i < stripes.size(); ++i) stripes[i] = i % 3 ? 0xFF3366CC : 0xFFFFEE00;
+  server().setAppearance(board, {.fill = 0xFBFBF8,
+                                 .marks = {{.kind = sim::SimWindowMark::Kind::picture,
+                                            .frame = {20.5, 40.25, 150, 75},
+                                            .picture = Image(64, 32, stripes)},
+                                           {.kind = sim::SimWindowMark::Kind::text,
+                                            .frame = {20, 130, 200, 18},
+                                            .text = "pasted text"}}});
+  const WindowId veil = window({600, 500, 300, 200}, kBlue);
+  sim::SimWindow translucent = *server().find(veil);
+  server().close(veil);
+  translucent.alpha = 0.4;
+  const WindowId half = server().open(translucent);
+  sim::SimInput& pointer = sim().desktop().input();
+  pointer.moveTo({250.3, 190.7});
+  sim::SimStatusItemPicture glyph{solid(36, 34, 0xFF000000), 2, {18, 17}, 20};
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"moved",
+       [&] {
+         server().setBounds(board, {340.5, 230.25, 420, 260});
+       }},
+      {"resized",
+       [&] {
+         server().setBounds(notes, {100.25, 80.5, 520.5, 333.3});
+       }},
+      {"raised", [&] { server().orderFront(notes); }},
+      {"lowered", [&] { server().orderBack(notes); }},
+      {"layered", [&] { server().setLayer(board, window_layer::floating); }},
+      {"translucent moved",
+       [&] {
+         server().setBounds(half, {580.5, 430.5, 300, 200});
+       }},
+      {"text changed",
+       [&] {
+         server().setAppearance(notes, {.fill = 0xFFFFFF, .lines = {"hello", "world", "!"}});
+       }},
+      {"pointer moved",
+       [&] {
+         pointer.moveTo({420.6, 310.2});
+       }},
+      {"pointer larger", [&] { server().setPointerScale(2.5); }},
+      {"status item", [&] { server().setMenuBar({.statusItems = {glyph}}); }},
+      {"menu opened",
+       [&] {
+         server().setMenuBar({.statusItems = {glyph},
+                              .openMenu = sim::SimOpenMenu{
+                                  .levels = {{{.title = "Holding 1 screenshot", .enabled = false},
+                                              {.title = "Notes", .hasSubmenu = true},
+                                              {.separator = true},
+                                              {.title = "Quit"}},
+                                             {{.title = "Pen", .checked = true}}},
+                                  .openedAt = {1}}});
+       }},
+      {"menu closed", [&] { server().setMenuBar({.statusItems = {glyph}}); }},
+      {"front application", [&] { sim().desktop().applications().bringToFront(editor.pid()); }},
+      {"closed", [&] { server().close(board); }},
+  };
+  // The first drawings are whole; every one after them draws only what changed.
+  framebuffer().displayImage(1);
+  framebuffer().screenImage(1);
+  for (const auto& change : changes) {
+    change.apply();
+    const auto partialBefore = framebuffer().partialCompositeCount();
+    const Image screen = *framebuffer().screenImage(1);
+    const Image captured = *framebuffer().displayImage(1);
+    EXPECT_GT(framebuffer().partialCompositeCount(), partialBefore) << change.what;
+    sim::SimFramebuffer whole(sim().desktop().displays(), server(), &pointer);
+    EXPECT_TRUE(samePixels(screen, *whole.screenImage(1))) << change.what;
+    EXPECT_TRUE(samePixels(captured, *whole.displayImage(1))) << change.what;
+  }
+}
+
+TEST_F(SimFramebufferTest, AnImageHandedOutNeverChangesUnderItsHolder) {
+  const WindowId shown = window({100, 100, 400, 300}, kRed);
+  const Image before = *framebuffer().displayImage(1);
+  const std::uint32_t red = at(before, {150, 150});
+
+  server().setAppearance(shown, {.fill = kGreen});
+  const Image after = *framebuffer().displayImage(1);
+  EXPECT_EQ(at(after, {150, 150}), opaque(kGreen));
+  EXPECT_EQ(at(before, {150, 150}), red);
+}
+
+TEST_F(SimFramebufferTest, TheScreenShowsThePointerAboveEveryWindowAndTheMenuBar) {
+  const WindowId top = window({100, 100, 400, 300}, kRed, window_layer::screenSaver);
+  sim().desktop().input().moveTo({200, 200});
+
+  const Image screen = *framebuffer().screenImage(1);
+  // Inside the arrow, 2 points right of its left edge and 8 down from its tip.
+  EXPECT_EQ(at(screen, {202, 208}), opaque(0x000000));
+  EXPECT_EQ(at(screen, {300, 300}), opaque(kRed));
+  // Captures leave it out, and the menu bar.
+  EXPECT_EQ(at(*framebuffer().displayImage(1), {202, 208}), opaque(kRed));
+  EXPECT_NE(at(screen, {700, 10}), at(*framebuffer().displayImage(1), {700, 10}));
+
+  server().setPointerScale(3);
+  const Image larger = *framebuffer().screenImage(1);
+  EXPECT_EQ(at(larger, {206, 224}), opaque(0x000000));
+  EXPECT_EQ(at(screen, {206, 224}), opaque(kRed));
+  server().close(top);
 }
 
 }  // namespace

@@ -1,0 +1,609 @@
+// A part is drawn again by clipping to whole pixels and drawing everything that reaches them,
+// back to front, from the desktop picture up: cairo works out each pixel from the shapes alone,
+// so the clip changes which pixels are written and never what they hold.
+#include "platform/sim/desktop/sim_screen_painter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <map>
+
+namespace moxel::sim {
+namespace {
+
+constexpr double kTextSize = 13;
+constexpr double kLineHeight = 18;
+constexpr double kTextInset = 10;
+constexpr std::uint32_t kTitleBarColour = 0xE6E6E6;
+constexpr std::uint32_t kTitleBarEdge = 0xC4C4C4;
+constexpr std::uint32_t kTitleTextColour = 0x4D4D4D;
+constexpr std::uint32_t kWindowButtons[] = {0xFF5F57, 0xFEBC2E, 0x28C840};
+// The desktop picture, top to bottom; it changes only down the screen, so every pixel of one
+// row shares its colour.
+constexpr std::uint32_t kDesktopTop = 0x2C4A7A;
+constexpr std::uint32_t kDesktopBottom = 0x9A6A8E;
+// Distinct, fully saturated enough to tell apart in a capture.
+constexpr std::uint32_t kPalette[] = {0xD95F5F, 0x5FA8D9, 0x6CC46C, 0xE3B34C,
+                                      0xA070D0, 0x4CC3B9, 0xE07FB0, 0x8C8C8C};
+
+// The menu bar and its menus, in points.
+constexpr double kMenuFontSize = 13;
+constexpr double kMenuRowHeight = 22;
+constexpr double kMenuSeparatorHeight = 11;
+constexpr double kMenuPadding = 5;
+constexpr double kMenuTextLeft = 24;   // room for a check mark
+constexpr double kMenuTextRight = 32;  // room for a submenu's arrow
+constexpr double kMenuMinWidth = 160;
+constexpr double kStatusItemsRight = 12;
+constexpr double kStatusItemSpacing = 8;
+constexpr std::uint32_t kMenuColour = 0xF4F4F4;
+constexpr std::uint32_t kMenuEdge = 0xBEBEBE;
+constexpr std::uint32_t kMenuText = 0x1D1D1F;
+constexpr std::uint32_t kMenuDisabledText = 0xA3A3A3;
+constexpr std::uint32_t kMenuHighlight = 0x2F6FE4;
+
+// The arrow pointer's outline at its usual size, in points from its tip.
+constexpr double kPointerOutline[][2] = {{0, 0},  {0, 17}, {4, 13}, {7, 20},
+                                         {9, 19}, {6, 12}, {12, 12}};
+constexpr Size kPointerSize{12, 20};
+
+// How far an antialiased edge or a stroke may reach past the rectangle it belongs to.
+constexpr int kEdgePixels = 2;
+
+void setColour(cairo_t* cr, std::uint32_t rgb, double alpha = 1) {
+  cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                        (rgb & 0xFF) / 255.0, alpha);
+}
+
+// Cairo reads a source surface and never writes it, so an image's shared pixels can be drawn
+// from without a copy.
+cairo_surface_t* sourceSurface(const Image& image) {
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels()));
+  return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image.width(),
+                                             image.height(), image.strideBytes());
+}
+
+void useFont(cairo_t* cr, double size, bool bold = false) {
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+}
+
+double textWidth(cairo_t* cr, const std::string& text) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+void showText(cairo_t* cr, double x, double baseline, const std::string& text) {
+  cairo_move_to(cr, x, baseline);
+  cairo_show_text(cr, text.c_str());
+}
+
+double luminance(std::uint32_t rgb) {
+  return 0.299 * ((rgb >> 16) & 0xFF) + 0.587 * ((rgb >> 8) & 0xFF) + 0.114 * (rgb & 0xFF);
+}
+
+void roundedRect(cairo_t* cr, const Rect& r, double radius) {
+  radius = std::min({radius, r.width / 2, r.height / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.maxX() - radius, r.y + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, r.x + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// A context that only measures text, the same for drawing and for working out damage.
+class Measure {
+ public:
+  Measure()
+      : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+        cr_(cairo_create(surface_)) {}
+  ~Measure() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
+  cairo_t* cr() const { return cr_; }
+
+ private:
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+// A picture stretched over `frame` (the context's points) and clipped to it. Resampling is
+// worked out from where the drawing starts, so a stretched picture drawn through a clip could
+// come out a shade apart from the same picture drawn whole; it is therefore stretched whole
+// into pixels of its own and laid on the screen pixel for pixel, which no clip can change.
+void paintPicture(cairo_t* cr, const Image& picture, const Rect& frame) {
+  if (picture.isNull() || frame.isEmpty()) return;
+  double x0 = frame.x, y0 = frame.y, x1 = frame.maxX(), y1 = frame.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  if (!(x1 > x0) || !(y1 > y0)) return;
+  cairo_surface_t* source = sourceSurface(picture);
+  if (std::abs(x1 - x0 - picture.width()) < 1e-9 && std::abs(y1 - y0 - picture.height()) < 1e-9 &&
+      std::abs(x0 - std::round(x0)) < 1e-9 && std::abs(y0 - std::round(y0)) < 1e-9) {
+    // Already one picture pixel to one screen pixel.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, source, std::round(x0), std::round(y0));
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(source);
+    return;
+  }
+  // Only what lies on the screen is stretched; the screen's edges are the same for every part.
+  cairo_surface_t* screen = cairo_get_target(cr);
+  const double left = std::max(0.0, std::floor(x0)), top = std::max(0.0, std::floor(y0));
+  const double right = std::min(double(cairo_image_surface_get_width(screen)), std::ceil(x1));
+  const double bottom = std::min(double(cairo_image_surface_get_height(screen)), std::ceil(y1));
+  if (!(right > left) || !(bottom > top)) {
+    cairo_surface_destroy(source);
+    return;
+  }
+  const int width = int(right - left), height = int(bottom - top);
+  cairo_surface_t* stretched = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* layer = cairo_create(stretched);
+  cairo_rectangle(layer, x0 - left, y0 - top, x1 - x0, y1 - y0);
+  cairo_clip(layer);
+  cairo_translate(layer, x0 - left, y0 - top);
+  cairo_scale(layer, (x1 - x0) / picture.width(), (y1 - y0) / picture.height());
+  cairo_set_source_surface(layer, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(layer), CAIRO_FILTER_GOOD);
+  cairo_paint(layer);
+  cairo_destroy(layer);
+  cairo_surface_destroy(source);
+
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, stretched, left, top);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(stretched);
+}
+
+// A sheet of paper with its corner folded and a picture's blue band across it.
+void paintFileIcon(cairo_t* cr, const Rect& f) {
+  const double fold = f.width * 0.32;
+  const Rect page = f.insetBy(f.width * 0.12, 0.5);
+  cairo_new_path(cr);
+  cairo_move_to(cr, page.x, page.y);
+  cairo_line_to(cr, page.maxX() - fold, page.y);
+  cairo_line_to(cr, page.maxX(), page.y + fold);
+  cairo_line_to(cr, page.maxX(), page.maxY());
+  cairo_line_to(cr, page.x, page.maxY());
+  cairo_close_path(cr);
+  setColour(cr, 0xFFFFFF);
+  cairo_fill_preserve(cr);
+  setColour(cr, 0x8E8E93);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_move_to(cr, page.maxX() - fold, page.y);
+  cairo_line_to(cr, page.maxX() - fold, page.y + fold);
+  cairo_line_to(cr, page.maxX(), page.y + fold);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, page.x + 2, page.y + page.height * 0.5, page.width - 4, page.height * 0.28);
+  setColour(cr, 0x3C8DDE);
+  cairo_fill(cr);
+}
+
+void paintMark(cairo_t* cr, const SimWindowMark& mark, Point origin) {
+  const Rect frame{origin.x + mark.frame.x, origin.y + mark.frame.y, mark.frame.width,
+                   mark.frame.height};
+  switch (mark.kind) {
+    case SimWindowMark::Kind::text: {
+      useFont(cr, kTextSize);
+      cairo_font_extents_t font;
+      cairo_font_extents(cr, &font);
+      setColour(cr, mark.colour);
+      showText(cr, frame.x, frame.y + (frame.height + font.ascent - font.descent) / 2, mark.text);
+      break;
+    }
+    case SimWindowMark::Kind::picture:
+      paintPicture(cr, mark.picture, frame);
+      cairo_rectangle(cr, frame.x + 0.5, frame.y + 0.5, frame.width - 1, frame.height - 1);
+      setColour(cr, 0x000000, 0.15);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      break;
+    case SimWindowMark::Kind::fileIcon:
+      paintFileIcon(cr, frame);
+      break;
+    case SimWindowMark::Kind::box:
+      roundedRect(cr, frame.insetBy(0.5, 0.5), std::min(6.0, frame.height / 2));
+      setColour(cr, 0xFFFFFF);
+      cairo_fill_preserve(cr);
+      setColour(cr, 0xB5B5B5);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      break;
+  }
+}
+
+void paintTitleBar(cairo_t* cr, const Rect& b, double height, const std::string& title) {
+  cairo_rectangle(cr, b.x, b.y, b.width, height);
+  setColour(cr, kTitleBarColour);
+  cairo_fill(cr);
+  cairo_rectangle(cr, b.x, b.y + height - 1, b.width, 1);
+  setColour(cr, kTitleBarEdge);
+  cairo_fill(cr);
+  for (std::size_t i = 0; i < std::size(kWindowButtons); ++i) {
+    cairo_new_path(cr);
+    cairo_arc(cr, b.x + 14 + 20 * double(i), b.y + 14, 6, 0, 2 * M_PI);
+    setColour(cr, kWindowButtons[i]);
+    cairo_fill(cr);
+  }
+  useFont(cr, kTextSize, true);
+  const double width = textWidth(cr, title);
+  setColour(cr, kTitleTextColour);
+  showText(cr, std::max(b.x + 74, b.midX() - width / 2), b.y + 18.5, title);
+}
+
+Rect menuBarFrame(const DisplayInfo& d) {
+  const double height = d.visibleBounds.y - d.bounds.y;
+  if (!(height > 0) || d.visibleBounds.isEmpty()) return {};
+  return {d.bounds.x, d.bounds.y, d.bounds.width, height};
+}
+
+// Right to left, as the items are listed.
+std::vector<Rect> statusSlots(const SimMenuBar& bar, const Rect& frame) {
+  std::vector<Rect> slots;
+  double right = frame.maxX() - kStatusItemsRight;
+  for (const auto& item : bar.statusItems) {
+    slots.push_back({right - item.length, frame.y, item.length, frame.height});
+    right -= item.length + kStatusItemSpacing;
+  }
+  return slots;
+}
+
+struct MenuPanel {
+  Rect frame;
+  // One per entry.
+  std::vector<Rect> rows;
+};
+
+// The open menu's panels, the status menu first, each submenu beside the row it opened from.
+std::vector<MenuPanel> menuPanels(const SimScreenDecor& decor, const DisplayInfo& display) {
+  const SimMenuBar& bar = decor.menuBar;
+  const Rect barFrame = menuBarFrame(display);
+  if (!bar.openMenu || bar.statusItems.empty() || barFrame.isEmpty()) return {};
+  const Rect anchor = statusSlots(bar, barFrame).back();
+  const Measure measure;
+  useFont(measure.cr(), kMenuFontSize);
+  const Rect& screen = display.bounds;
+  std::vector<MenuPanel> panels;
+  const auto& levels = bar.openMenu->levels;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    double width = kMenuMinWidth;
+    double height = 2 * kMenuPadding;
+    for (const auto& entry : levels[level]) {
+      if (!entry.separator) {
+        width =
+            std::max(width, kMenuTextLeft + textWidth(measure.cr(), entry.title) + kMenuTextRight);
+      }
+      height += entry.separator ? kMenuSeparatorHeight : kMenuRowHeight;
+    }
+    width = std::ceil(width);
+    Point at{anchor.x, barFrame.maxY() + 1};
+    if (level == 0) {
+      at.x = std::min(at.x, screen.maxX() - width - 4);
+    } else {
+      const MenuPanel& parent = panels.back();
+      const auto& openedAt = bar.openMenu->openedAt;
+      if (level - 1 >= openedAt.size() || openedAt[level - 1] >= parent.rows.size()) break;
+      at = {parent.frame.maxX() - 2, parent.rows[openedAt[level - 1]].y - kMenuPadding};
+      if (at.x + width > screen.maxX()) at.x = parent.frame.x - width + 2;
+    }
+    MenuPanel panel{{at.x, at.y, width, height}, {}};
+    double rowTop = at.y + kMenuPadding;
+    for (const auto& entry : levels[level]) {
+      const double rowHeight = entry.separator ? kMenuSeparatorHeight : kMenuRowHeight;
+      panel.rows.push_back({at.x, rowTop, width, rowHeight});
+      rowTop += rowHeight;
+    }
+    panels.push_back(std::move(panel));
+  }
+  return panels;
+}
+
+void paintMenuBar(cairo_t* cr, const SimScreenDecor& decor, const DisplayInfo& display) {
+  const Rect frame = menuBarFrame(display);
+  if (frame.isEmpty()) return;
+  cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
+  setColour(cr, 0xF6F6F6, 0.82);
+  cairo_fill(cr);
+  cairo_rectangle(cr, frame.x, frame.maxY() - 1, frame.width, 1);
+  setColour(cr, 0x000000, 0.12);
+  cairo_fill(cr);
+  const double baseline = frame.y + frame.height / 2 + 4.5;
+  useFont(cr, kMenuFontSize, true);
+  setColour(cr, kMenuText);
+  showText(cr, frame.x + 18, baseline, decor.activeApplication);
+
+  const auto slots = statusSlots(decor.menuBar, frame);
+  if (decor.menuBar.openMenu && !slots.empty()) {
+    roundedRect(cr, slots.back().insetBy(-3, 2), 4);
+    setColour(cr, 0x000000, 0.14);
+    cairo_fill(cr);
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const SimStatusItemPicture& item = decor.menuBar.statusItems[i];
+    const Rect& slot = slots[i];
+    paintPicture(cr, item.image,
+                 {slot.midX() - item.pointSize.width / 2, slot.midY() - item.pointSize.height / 2,
+                  item.pointSize.width, item.pointSize.height});
+  }
+}
+
+void paintCheckMark(cairo_t* cr, const Rect& row, std::uint32_t colour) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, row.x + 8, row.midY());
+  cairo_line_to(cr, row.x + 11.5, row.midY() + 3.5);
+  cairo_line_to(cr, row.x + 17, row.midY() - 4);
+  cairo_set_line_width(cr, 1.8);
+  setColour(cr, colour);
+  cairo_stroke(cr);
+}
+
+void paintSubmenuArrow(cairo_t* cr, const Rect& row, std::uint32_t colour) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, row.maxX() - 18, row.midY() - 4.5);
+  cairo_line_to(cr, row.maxX() - 12, row.midY());
+  cairo_line_to(cr, row.maxX() - 18, row.midY() + 4.5);
+  cairo_close_path(cr);
+  setColour(cr, colour);
+  cairo_fill(cr);
+}
+
+void paintMenus(cairo_t* cr, const SimScreenDecor& decor, const DisplayInfo& display) {
+  const auto panels = menuPanels(decor, display);
+  const SimOpenMenu* menu = decor.menuBar.openMenu ? &*decor.menuBar.openMenu : nullptr;
+  for (std::size_t level = 0; level < panels.size(); ++level) {
+    const MenuPanel& panel = panels[level];
+    roundedRect(cr, panel.frame.insetBy(0.5, 0.5), 6);
+    setColour(cr, kMenuColour);
+    cairo_fill_preserve(cr);
+    setColour(cr, kMenuEdge);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    const auto& entries = menu->levels[level];
+    useFont(cr, kMenuFontSize);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const SimMenuEntry& entry = entries[i];
+      const Rect& row = panel.rows[i];
+      if (entry.separator) {
+        cairo_rectangle(cr, row.x + 10, std::floor(row.midY()), row.width - 20, 1);
+        setColour(cr, 0xD4D4D4);
+        cairo_fill(cr);
+        continue;
+      }
+      const bool opened = level < menu->openedAt.size() && menu->openedAt[level] == i;
+      if (opened) {
+        roundedRect(cr, row.insetBy(5, 1), 4);
+        setColour(cr, kMenuHighlight);
+        cairo_fill(cr);
+      }
+      const std::uint32_t ink = opened ? 0xFFFFFF : entry.enabled ? kMenuText : kMenuDisabledText;
+      if (entry.checked) paintCheckMark(cr, row, ink);
+      if (entry.hasSubmenu) paintSubmenuArrow(cr, row, ink);
+      setColour(cr, ink);
+      showText(cr, row.x + kMenuTextLeft, row.y + 15.5, entry.title);
+    }
+  }
+}
+
+Rect pointerFrame(Point tip, double scale) {
+  if (!(scale > 0)) scale = 1;
+  return {tip.x - scale, tip.y - scale, (kPointerSize.width + 2) * scale,
+          (kPointerSize.height + 2) * scale};
+}
+
+std::uint32_t desktopColour(int row, int height) {
+  const double t = (row + 0.5) / height;
+  const auto channel = [t](int shift) {
+    const double top = (kDesktopTop >> shift) & 0xFF, bottom = (kDesktopBottom >> shift) & 0xFF;
+    return std::uint32_t(std::lround(top + (bottom - top) * t)) << shift;
+  };
+  return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
+
+std::uint32_t SimScreenPainter::defaultFill(WindowId window) {
+  return kPalette[window % std::size(kPalette)];
+}
+
+void SimScreenPainter::paintWindow(cairo_t* cr, const SimWindow& w) {
+  const Rect& b = w.bounds;
+  cairo_save(cr);
+  cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+  cairo_clip(cr);
+  const bool translucent = w.alpha < 1;
+  if (translucent) cairo_push_group(cr);
+
+  const SimWindowAppearance& look = w.appearance;
+  if (!look.content.isNull()) {
+    paintPicture(cr, look.content, b);
+  } else {
+    const std::uint32_t fill = look.fill.value_or(defaultFill(w.id)) & 0xFFFFFF;
+    setColour(cr, fill);
+    cairo_paint(cr);
+    double top = b.y;
+    if (w.title) {
+      const double chrome = look.chromeHeight.value_or(kTitleBarHeight);
+      paintTitleBar(cr, b, chrome, *w.title);
+      top += chrome;
+    }
+    useFont(cr, kTextSize);
+    setColour(cr, luminance(fill) > 140 ? 0x111111 : 0xF5F5F5);
+    double baseline = top + kLineHeight;
+    for (const auto& line : look.lines) {
+      showText(cr, b.x + kTextInset, baseline, line);
+      baseline += kLineHeight;
+    }
+    for (const auto& mark : look.marks) paintMark(cr, mark, b.origin());
+  }
+
+  if (translucent) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, std::max(0.0, w.alpha));
+  }
+  cairo_restore(cr);
+}
+
+void SimScreenPainter::paintPointer(cairo_t* cr, Point tip, double scale) {
+  if (!(scale > 0)) scale = 1;
+  cairo_new_path(cr);
+  for (const auto& p : kPointerOutline)
+    cairo_line_to(cr, tip.x + p[0] * scale, tip.y + p[1] * scale);
+  cairo_close_path(cr);
+  setColour(cr, 0x000000);
+  cairo_fill_preserve(cr);
+  setColour(cr, 0xFFFFFF);
+  cairo_set_line_width(cr, scale);
+  // Round, so that the outline reaches no further than half its width past the arrow.
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
+bool SimScreenPainter::paint(std::uint32_t* pixels, int width, int height, const SimScene& scene,
+                             PixelRect area) {
+  const int x0 = std::clamp(area.x, 0, width), y0 = std::clamp(area.y, 0, height);
+  const int x1 = std::clamp(area.x + area.width, 0, width);
+  const int y1 = std::clamp(area.y + area.height, 0, height);
+  if (x1 <= x0 || y1 <= y0) return true;
+  // The desktop picture changes only down the screen, so it is laid row by row rather than
+  // through a gradient that would work out every pixel on its own.
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = pixels + std::size_t(y) * width;
+    std::fill(row + x0, row + x1, desktopColour(y, height));
+  }
+
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  cairo_clip(cr);
+  const Rect& b = scene.display.bounds;
+  const double perPointX = width / b.width, perPointY = height / b.height;
+  cairo_scale(cr, perPointX, perPointY);
+  cairo_translate(cr, -b.x, -b.y);
+  // What reaches the area, in points, with a pixel to spare.
+  const Rect reach{b.x + (x0 - 1) / perPointX, b.y + (y0 - 1) / perPointY,
+                   (x1 - x0 + 2) / perPointX, (y1 - y0 + 2) / perPointY};
+
+  bool menuBarDrawn = false, menusDrawn = false;
+  const auto decorateBelow = [&](int layer) {
+    if (!scene.decor) return;
+    if (!menuBarDrawn && layer > window_layer::statusBar) {
+      paintMenuBar(cr, *scene.decor, scene.display);
+      menuBarDrawn = true;
+    }
+    if (!menusDrawn && layer > window_layer::popUpMenu) {
+      paintMenus(cr, *scene.decor, scene.display);
+      menusDrawn = true;
+    }
+  };
+  for (const SimWindow& w : scene.windows) {
+    decorateBelow(w.layer);
+    if (!w.appearance.transparent && w.bounds.intersects(reach)) paintWindow(cr, w);
+  }
+  decorateBelow(std::numeric_limits<int>::max());
+  if (scene.decor && scene.decor->pointer) {
+    paintPointer(cr, *scene.decor->pointer, scene.decor->pointerScale);
+  }
+
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+bool SimScreenPainter::sameDrawing(const SimWindow& a, const SimWindow& b) {
+  const auto& pa = a.appearance;
+  const auto& pb = b.appearance;
+  return a.id == b.id && a.layer == b.layer && a.bounds == b.bounds && a.title == b.title &&
+         a.alpha == b.alpha && pa.fill == pb.fill && pa.lines == pb.lines && pa.marks == pb.marks &&
+         pa.chromeHeight == pb.chromeHeight && pa.transparent == pb.transparent &&
+         pa.content.sharesPixelsWith(pb.content) && pa.content.width() == pb.content.width() &&
+         pa.content.height() == pb.content.height();
+}
+
+std::vector<Rect> SimScreenPainter::damage(const SimScene& before, const SimScene& after) {
+  if (!(before.display == after.display) || before.decor.has_value() != after.decor.has_value()) {
+    return {after.display.bounds};
+  }
+  std::vector<Rect> out;
+  const auto add = [&out, &after](const Rect& r) {
+    const Rect shown = r.intersection(after.display.bounds);
+    if (!shown.isEmpty()) out.push_back(shown);
+  };
+
+  std::map<WindowId, std::size_t> beforeAt;
+  for (std::size_t i = 0; i < before.windows.size(); ++i) beforeAt[before.windows[i].id] = i;
+  std::map<WindowId, std::size_t> afterAt;
+  for (std::size_t i = 0; i < after.windows.size(); ++i) afterAt[after.windows[i].id] = i;
+  for (const SimWindow& w : before.windows) {
+    if (!afterAt.count(w.id)) add(w.bounds);
+  }
+  std::vector<const SimWindow*> kept;  // in the new order
+  for (const SimWindow& w : after.windows) {
+    const auto found = beforeAt.find(w.id);
+    if (found == beforeAt.end()) {
+      add(w.bounds);
+      continue;
+    }
+    const SimWindow& old = before.windows[found->second];
+    if (!sameDrawing(old, w)) {
+      add(old.bounds);
+      if (!(old.bounds == w.bounds)) add(w.bounds);
+    }
+    kept.push_back(&w);
+  }
+  // Two windows that changed places in the stack swap what shows where they overlap.
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    for (std::size_t j = i + 1; j < kept.size(); ++j) {
+      if (beforeAt[kept[i]->id] > beforeAt[kept[j]->id]) {
+        add(kept[i]->bounds.intersection(kept[j]->bounds));
+      }
+    }
+  }
+
+  if (before.decor && after.decor) {
+    const SimScreenDecor& a = *before.decor;
+    const SimScreenDecor& b = *after.decor;
+    if (a.activeApplication != b.activeApplication || !(a.menuBar == b.menuBar)) {
+      add(menuBarFrame(after.display));
+    }
+    if (!(a.menuBar == b.menuBar)) {
+      for (const auto& panel : menuPanels(a, before.display)) add(panel.frame);
+      for (const auto& panel : menuPanels(b, after.display)) add(panel.frame);
+    }
+    if (a.pointer != b.pointer || a.pointerScale != b.pointerScale) {
+      if (a.pointer) add(pointerFrame(*a.pointer, a.pointerScale));
+      if (b.pointer) add(pointerFrame(*b.pointer, b.pointerScale));
+    }
+  }
+  return out;
+}
+
+PixelRect SimScreenPainter::pixelsOf(const Rect& points, const DisplayInfo& display, int width,
+                                     int height) {
+  const Rect& b = display.bounds;
+  const double perPointX = width / b.width, perPointY = height / b.height;
+  const int x0 = std::max(0, int(std::floor((points.x - b.x) * perPointX)) - kEdgePixels);
+  const int y0 = std::max(0, int(std::floor((points.y - b.y) * perPointY)) - kEdgePixels);
+  const int x1 = std::min(width, int(std::ceil((points.maxX() - b.x) * perPointX)) + kEdgePixels);
+  const int y1 = std::min(height, int(std::ceil((points.maxY() - b.y) * perPointY)) + kEdgePixels);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace moxel::sim
