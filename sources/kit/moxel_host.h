@@ -27,6 +27,9 @@ class MoxelHost {
   // A new card for a finished movie, shown by its poster.
   virtual void carryRecording(std::filesystem::path movie, Image poster, double scale,
                               double durationSeconds) = 0;
+  // A recording's movie could not be written: the user is told, as no card will come. Hosts
+  // without a place to tell it ignore it.
+  virtual void recordingLost() {}
   // The capture is not held, only remembered for "Restore Last Screenshot".
   virtual void keepForRestore(Image image, double scale, Date capturedAt) = 0;
   // The active cards, top card first.

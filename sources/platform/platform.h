@@ -7,6 +7,7 @@
 #include "platform/alerts.h"
 #include "platform/apple_script.h"
 #include "platform/application_shell.h"
+#include "platform/capture_stream.h"
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/environment.h"
@@ -19,9 +20,11 @@
 #include "platform/key_events.h"
 #include "platform/locations.h"
 #include "platform/login_items.h"
+#include "platform/movies.h"
 #include "platform/panel.h"
 #include "platform/pasteboard.h"
 #include "platform/permission_authority.h"
+#include "platform/private_frameworks.h"
 #include "platform/process_table.h"
 #include "platform/random_source.h"
 #include "platform/running_applications.h"
@@ -68,6 +71,9 @@ struct Platform {
   Alerts& alerts;
   AccessibilityDisplay& accessibilityDisplay;
   Installation& installation;
+  Movies& movies;
+  PrivateFrameworks& privateFrameworks;
+  CaptureStreams& captureStreams;
 };
 
 }  // namespace moxel

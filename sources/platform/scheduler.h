@@ -38,6 +38,11 @@ class Scheduler {
   // Called from work that waits in the platform (an accessibility query, a script): the queue it
   // runs on stays busy for that long, and what it posts happens that much later.
   virtual void block(double seconds) = 0;
+  // Called from work that cannot return before work elsewhere is done (a movie being finished
+  // while the application quits): the calling queue stays busy while the other queues go on,
+  // until `done` answers true or `maxSeconds` have passed on the monotonic clock. Answers
+  // whether `done` came true. Work posted to the waiting queue meanwhile runs after it.
+  virtual bool waitUntil(double maxSeconds, const std::function<bool()>& done) = 0;
 };
 
 }  // namespace moxel

@@ -137,6 +137,34 @@ menu "Recent Notes" "Trip plan"
 wait 1
 snapshot notes-3-reopened
 
+# A short screen recording. cmd+shift+6 starts it: the outline and the timer pill show, and
+# never in the movie. Scrolling with alt held zooms in, holding alt makes the view follow the
+# pointer, and cmd+shift+7 takes the pen for a stroke that the movie shows. cmd+shift+6 again
+# stops; the movie comes back as a card with its poster, and a double-click on the Finder's
+# window saves it there.
+move 700 450
+key cmd+shift+6
+wait 0.5
+snapshot recording-1-frame
+scroll 0 -120 alt
+wait 0.4
+press alt
+move 900 300
+wait 0.5
+release alt
+key cmd+shift+7
+drag 700 300 to 940 380
+wait 0.2
+snapshot recording-2-inking
+key cmd+shift+6
+wait 1
+move 1170 220
+wait 0.1
+move 1190 240
+wait 0.6
+double-click 1190 240
+wait 3
+
 # "Settings…" opens the settings window; the notes switch turns the capability off and on.
 menu "Settings…"
 wait 0.5

@@ -78,6 +78,10 @@ void AppDelegate::carryRecording(std::filesystem::path movie, Image poster, doub
   log_.write("holding " + std::to_string(state_.pile().cards().size()) + " (recording)");
 }
 
+void AppDelegate::recordingLost() {
+  state_.flashHint("recording couldn't be saved", kRecordingHintSeconds);
+}
+
 void AppDelegate::keepForRestore(Image image, double scale, Date capturedAt) {
   state_.stash(std::move(image), scale, capturedAt);
 }

@@ -50,6 +50,7 @@ class AppDelegate final : public MoxelHost, public CursorEventHost {
   void carry(Image image, double scale, Date capturedAt, bool kept) override;
   void carryRecording(std::filesystem::path movie, Image poster, double scale,
                       double durationSeconds) override;
+  void recordingLost() override;
   void keepForRestore(Image image, double scale, Date capturedAt) override;
   std::vector<HeldScreenshot> carried() const override;
   void delivered(const std::vector<Uuid>& ids, const std::string& hint) override;

@@ -51,6 +51,8 @@ SimPlatform::SimPlatform(SimConfig config)
       installation_(
           config.systemRoot.empty() ? home_.path / "Library" / "Sandbox" : config.systemRoot,
           home_.path),
+      captureStreams_(scheduler_, permissions_, desktop_.displays(), desktop_.framebuffer(),
+                      desktop_.input()),
       platform_{.clock = clock_,
                 .scheduler = scheduler_,
                 .random = random_,
@@ -81,7 +83,10 @@ SimPlatform::SimPlatform(SimConfig config)
                 .loginItems = loginItems_,
                 .alerts = alerts_,
                 .accessibilityDisplay = accessibilityDisplay_,
-                .installation = installation_} {
+                .installation = installation_,
+                .movies = movies_,
+                .privateFrameworks = privateFrameworks_,
+                .captureStreams = captureStreams_} {
   // Leaving the process ends the application: nothing of it runs afterwards.
   installation_.onExit = [this](int) { applicationShell_.terminate(); };
   // What the application registers from its bundle draws its panels' text. The files lie in

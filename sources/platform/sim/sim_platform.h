@@ -19,6 +19,7 @@
 #include "platform/sim/desktop/sim_alerts.h"
 #include "platform/sim/desktop/sim_apple_script.h"
 #include "platform/sim/desktop/sim_application_shell.h"
+#include "platform/sim/desktop/sim_capture_streams.h"
 #include "platform/sim/desktop/sim_clock.h"
 #include "platform/sim/desktop/sim_desktop.h"
 #include "platform/sim/desktop/sim_environment.h"
@@ -29,12 +30,14 @@
 #include "platform/sim/desktop/sim_login_items.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/desktop/sim_permission_authority.h"
+#include "platform/sim/desktop/sim_private_frameworks.h"
 #include "platform/sim/desktop/sim_process_table.h"
 #include "platform/sim/desktop/sim_random_source.h"
 #include "platform/sim/desktop/sim_scheduler.h"
 #include "platform/sim/desktop/sim_system_log.h"
 #include "platform/sim/desktop/sim_user_defaults.h"
 #include "platform/sim/desktop/sim_workspace.h"
+#include "platform/sim/media/ffmpeg_movies.h"
 #include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "platform/sim/render/sim_panels.h"
@@ -123,6 +126,12 @@ class SimPlatform {
   SimAccessibilityDisplay& accessibilityDisplay() { return accessibilityDisplay_; }
   // Where the application runs from, the sandbox's Applications folder and the Trash.
   SimInstallation& installation() { return installation_; }
+  // Movie files, written and read with FFmpeg.
+  FfmpegMovies& movies() { return movies_; }
+  // The window server's private functions: the pointer's scale and connection properties.
+  SimPrivateFrameworks& privateFrameworks() { return privateFrameworks_; }
+  // The capture framework's streams of a display.
+  SimCaptureStreams& captureStreams() { return captureStreams_; }
 
  private:
   // The home folder, and whether this platform made it and so removes it.
@@ -165,6 +174,9 @@ class SimPlatform {
   SimAlerts alerts_;
   SimAccessibilityDisplay accessibilityDisplay_;
   SimInstallation installation_;
+  FfmpegMovies movies_;
+  SimPrivateFrameworks privateFrameworks_;
+  SimCaptureStreams captureStreams_;
   Platform platform_;
 };
 

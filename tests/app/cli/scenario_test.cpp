@@ -16,6 +16,7 @@
 
 #include "app/cli/default_scenario.h"
 #include "app/cli/scenario_player.h"
+#include "platform/sim/media/ffmpeg_movies.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "support/files.h"
 
@@ -293,7 +294,7 @@ TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesIt
   EXPECT_THAT(text, HasSubstr("[    1.500] settings shown"));
   EXPECT_THAT(text, Not(HasSubstr("is not available yet")));
   EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.notes"));
-  EXPECT_THAT(text, Not(HasSubstr("capability on: moxel.screen-recording")));
+  EXPECT_THAT(text, HasSubstr("[    1.000] [MoxelCursor] capability on: moxel.screen-recording"));
   EXPECT_EQ(lines().back(), "[    2.500] output folder: " + (folder_ / "run").string());
 
   const auto png = folder_ / "run" / "screen.png";
@@ -505,10 +506,16 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
            "notes: a note window closed",
            "chose \"Trip plan\"",
            "notes: a note window shows",
+           "[MoxelCursor] recording display ",
+           "recording saved: ",
+           "companion: hint \"double-click to save here\"",
+           "[MoxelCursor] saved ",
            "settings shown",
            "application terminated",
+           "file left: home/Desktop/Screen Recording ",
            "file left: home/Documents/Moxel Notes/Trip plan.md",
            "file left: home/Documents/Moxel Notes/attachments/shot-",
+           "file left: home/Documents/Screen Recording ",
            "file left: home/Documents/Screenshot ",
            "file left: home/Pictures/Moxel Dazuvu/Screenshot ",
        }) {
@@ -533,7 +540,8 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
                                    "05-in-the-terminal", "06-carrying-again", "07-shaken-off",
                                    "07-status-menu", "08-restored", "08-search-refuses",
                                    "01a-guide-allowed", "01b-guide-scene", "settings-1-notes-off",
-                                   "settings-2", "notes-1-summon-pill", "notes-2-note", "notes-3-reopened"));
+                                   "settings-2", "notes-1-summon-pill", "notes-2-note",
+                                   "notes-3-reopened", "recording-1-frame", "recording-2-inking"));
 
   // The note's file holds what was typed and the attachment's line.
   const std::filesystem::path notes = folder_ / "run" / "home" / "Documents" / "Moxel Notes";
@@ -556,6 +564,21 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
   EXPECT_LT(shown, replay.find("> key cmd+shift+4"));
   EXPECT_THAT(replay.substr(shown), ::testing::StartsWith("notes: a note window shows\n"));
   EXPECT_NE(replay.find("  | # Trip plan\n", shown), std::string::npos);
+
+  // The recording is a movie that FFmpeg reads: a poster and a length of about what was shown.
+  std::vector<std::filesystem::path> movies;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder_ / "run" / "home" / "Desktop"))
+    if (entry.path().extension() == ".mov") movies.push_back(entry.path());
+  ASSERT_EQ(movies.size(), 1u);
+  sim::FfmpegMovies reader;
+  const auto seconds = reader.duration(movies.front());
+  ASSERT_TRUE(seconds.has_value());
+  EXPECT_GT(*seconds, 1.0);
+  const auto poster = reader.frame(movies.front(), 0.3, 1200);
+  ASSERT_TRUE(poster.has_value());
+  EXPECT_EQ(poster->image.width(), 1200);
+  EXPECT_EQ(poster->image.height(), 750);
 }
 
 }  // namespace

@@ -133,6 +133,50 @@ void SimScheduler::block(double seconds) {
   clock_.setTime(now_);
 }
 
+bool SimScheduler::waitUntil(double maxSeconds, const std::function<bool()>& done) {
+  if (done()) return true;
+  const SimTime amount = std::max(SimTime{0}, simTimeFromSeconds(maxSeconds));
+  if (!running_) {
+    // The test waits on the main thread, as block() does, but only until `done`.
+    const SimTime end = now_ + amount;
+    SimTime reached = now_;
+    bool finished = false;
+    while (!finished) {
+      const auto candidate = next(main_.get());
+      if (!candidate || candidate->start > end) break;
+      const std::shared_ptr<SimQueue> queue = candidate->lane->second.queue;
+      runOne(*candidate);
+      reached = std::max(reached, queue->busyUntil_);
+      finished = done();
+    }
+    now_ = finished ? std::min(end, reached) : end;
+    main_->busyUntil_ = std::max(main_->busyUntil_, now_);
+    clock_.setTime(now_);
+    return finished;
+  }
+  const Running outer = *running_;
+  const SimTime deadline = outer.localTime + amount;
+  SimTime reached = outer.localTime;
+  bool finished = false;
+  std::size_t pieces = 0;
+  while (!finished) {
+    const auto candidate = next(outer.queue);
+    if (!candidate || candidate->start > deadline) break;
+    if (++pieces > kMostPiecesUntilIdle) {
+      throw std::logic_error("waitUntil: work keeps posting more work. Pending:\n" +
+                             describePending());
+    }
+    const std::shared_ptr<SimQueue> queue = candidate->lane->second.queue;
+    runOne(*candidate, true);
+    reached = std::max(reached, queue->busyUntil_);
+    running_ = outer;
+    finished = done();
+  }
+  running_ = Running{outer.queue, finished ? std::min(deadline, reached) : deadline};
+  clock_.setTime(running_->localTime);
+  return finished;
+}
+
 void SimScheduler::advance(double seconds) {
   requireNotRunning("advance");
   if (!(seconds >= 0)) throw std::invalid_argument("advance: time cannot go back");
@@ -287,7 +331,7 @@ void SimScheduler::dropCancelledTimers() {
   }
 }
 
-void SimScheduler::runOne(const Candidate& candidate) {
+void SimScheduler::runOne(const Candidate& candidate, bool nested) {
   Lane& lane = candidate.lane->second;
   const std::shared_ptr<SimQueue> queue = lane.queue;
   std::function<void()> posted;
@@ -299,12 +343,13 @@ void SimScheduler::runOne(const Candidate& candidate) {
   }
   if (lane.empty()) lanes_.erase(candidate.lane);
 
-  now_ = std::max(now_, candidate.start);
+  const SimTime at = std::max(now_, candidate.start);
+  if (!nested) now_ = at;
   const std::function<void()>* work = &posted;
   if (timer) {
     if (timer->repeats) {
       // Firings the busy queue missed collapse into this one; the next is the first still ahead.
-      const std::int64_t behind = (now_ - timer->base) / timer->interval + 1;
+      const std::int64_t behind = (at - timer->base) / timer->interval + 1;
       timer->firing = std::max(timer->firing + 1, behind);
       postFiring(queue, timer->base + timer->firing * timer->interval, timer);
     } else {
@@ -313,8 +358,8 @@ void SimScheduler::runOne(const Candidate& candidate) {
     work = &timer->work;
   }
 
-  running_ = Running{queue.get(), now_};
-  clock_.setTime(now_);
+  running_ = Running{queue.get(), at};
+  clock_.setTime(at);
   struct Finish {
     SimScheduler& scheduler;
     SimQueue& queue;

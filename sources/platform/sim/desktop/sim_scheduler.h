@@ -84,6 +84,9 @@ class SimScheduler final : public Scheduler {
   // work, the main queue stays busy while everything else due meanwhile runs, and the clock ends
   // `seconds` later.
   void block(double seconds) override;
+  // Runs the other queues' work in order, each piece at its own time, until `done` answers true
+  // or the deadline; the waiting queue (or the test's main thread) is busy until then.
+  bool waitUntil(double maxSeconds, const std::function<bool()>& done) override;
 
   // Test controls. None may be called from inside running work.
 
@@ -145,7 +148,8 @@ class SimScheduler final : public Scheduler {
   std::optional<Candidate> next(const SimQueue* heldBack);
   bool onlyRepeatingTimersPending() const;
   void dropCancelledTimers();
-  void runOne(const Candidate& candidate);
+  // `nested`: run from inside a wait, which leaves the time the test has reached alone.
+  void runOne(const Candidate& candidate, bool nested = false);
   // Runs everything that can start by `target`; `heldBack`'s work waits whatever its time.
   void runUntil(SimTime target, const SimQueue* heldBack);
   void requireNotRunning(const char* what) const;

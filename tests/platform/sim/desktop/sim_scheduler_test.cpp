@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -157,6 +158,47 @@ TEST_F(SimSchedulerTest, BlockOutsideWorkHoldsTheMainQueue) {
   EXPECT_THAT(ran, ElementsAre(Ran{"other", 1}));
   scheduler.advance(0);
   EXPECT_THAT(ran, ElementsAre(Ran{"other", 1}, Ran{"main", 3}));
+}
+
+// Main work waiting for a file that another queue finishes: the others run meanwhile at their
+// own times, main's own work waits, and the wait ends when the answer is in or at its deadline.
+TEST_F(SimSchedulerTest, WaitUntilRunsTheOtherQueuesUntilDoneOrTheDeadline) {
+  auto writer = scheduler.makeSerialQueue("moxel.writer");
+  const struct {
+    double finishAfter;  // seconds the writer needs
+    bool done;
+    double waited;
+  } cases[] = {{0.5, true, 0.5}, {5, false, 3}};
+  for (const auto& c : cases) {
+    ran.clear();
+    const double start = elapsed();
+    bool finished = false;
+    std::optional<bool> answer;
+    scheduler.mainQueue().async([&] {
+      writer->asyncAfter(c.finishAfter, [&] {
+        finished = true;
+        scheduler.mainQueue().async(record("completion on main"));
+      });
+      answer = scheduler.waitUntil(3, [&] { return finished; });
+      ran.push_back({"wait over", elapsed() - start});
+    });
+    scheduler.advance(0);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, c.done);
+    ASSERT_FALSE(ran.empty());
+    EXPECT_EQ(ran.front(), (Ran{"wait over", c.waited}));
+    scheduler.advance(c.finishAfter);
+    EXPECT_EQ(ran.back().what, "completion on main");
+  }
+
+  // The test itself may wait on the main thread too.
+  bool finished = false;
+  writer->asyncAfter(0.25, [&] { finished = true; });
+  const double before = elapsed();
+  EXPECT_TRUE(scheduler.waitUntil(3, [&] { return finished; }));
+  EXPECT_DOUBLE_EQ(elapsed() - before, 0.25);
+  EXPECT_FALSE(scheduler.waitUntil(1, [] { return false; }));
+  EXPECT_DOUBLE_EQ(elapsed() - before, 1.25);
 }
 
 TEST_F(SimSchedulerTest, PendingWorkKeepsItsQueueAliveAfterTheOwnerLetsGo) {

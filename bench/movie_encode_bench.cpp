@@ -1,0 +1,199 @@
+// The recorder's own work per frame (crop, scale, colour conversion, H.264 encoding) on a
+// 2880 x 1800 desktop in motion, 600 frames, beside the ffmpeg command-line tool encoding the
+// same raw frames with the same settings, measured in one run; once more with the view zooming
+// in and out, so every frame is a crop scaled up to the movie's size. A third run paces the frames
+// on a 60 Hz clock as the recorder's ticks come and counts the ticks that came too late and were
+// dropped instead of queued.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "core/movie_dimensions.h"
+#include "platform/sim/media/ffmpeg_movies.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using moxel::Image;
+
+constexpr int kWidth = 2880;
+constexpr int kHeight = 1800;
+constexpr int kFrames = 600;
+constexpr int kDistinct = 12;  // cycled, so the test data stays small
+
+// A desktop with a gradient, a few windows with text-like stripes and one window moving across.
+std::vector<Image> desktopInMotion() {
+  std::vector<Image> frames;
+  for (int f = 0; f < kDistinct; ++f) {
+    std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
+    const int moving = 200 + f * 60;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        std::uint32_t p = 0xFF000000u | (std::uint32_t(40 + y * 120 / kHeight) << 16) |
+                          (std::uint32_t(70 + x * 100 / kWidth) << 8) | 160u;
+        const bool inWindow = x > 300 && x < 1500 && y > 200 && y < 1200;
+        const bool inMoving = x > moving && x < moving + 900 && y > 700 && y < 1500;
+        if (inWindow || inMoving) {
+          p = ((y / 18) % 3 == 0 && (x / 7) % 9 != 0) ? 0xFF303030u : 0xFFF4F4F4u;
+          if (inMoving) p ^= 0x00102040u;
+        }
+        pixels[std::size_t(y) * kWidth + x] = p;
+      }
+    }
+    frames.emplace_back(kWidth, kHeight, std::move(pixels));
+  }
+  return frames;
+}
+
+struct Shared {
+  std::vector<Image> frames = desktopInMotion();
+  fs::path folder = fs::temp_directory_path() / ("moxel-movie-bench-" + std::to_string(::getpid()));
+  double ownSeconds = 0;
+  double zoomingSeconds = 0;
+  double toolSeconds = 0;
+  long dropped = 0;
+  moxel::MovieDimensions dimensions = moxel::movieDimensions({kWidth / 2.0, kHeight / 2.0}, 2);
+};
+
+moxel::MovieFormat format(const Shared& shared) {
+  return {.width = shared.dimensions.width,
+          .height = shared.dimensions.height,
+          .averageBitRate = shared.dimensions.averageBitRate};
+}
+
+// The whole frame, or, when zooming, a centred crop whose zoom swings between 1 and 2.
+moxel::Rect source(int frame, bool zooming) {
+  if (!zooming) return {0, 0, kWidth, kHeight};
+  const double zoom = 1.5 - 0.5 * std::cos(frame * 2 * 3.14159265358979 / 240);
+  const double width = kWidth / zoom, height = kHeight / zoom;
+  return {(kWidth - width) / 2, (kHeight - height) / 2, width, height};
+}
+
+void recorderEncode(benchmark::State& state, Shared& shared, bool zooming) {
+  moxel::sim::FfmpegMovies movies;
+  double& seconds = zooming ? shared.zoomingSeconds : shared.ownSeconds;
+  for (auto _ : state) {
+    const auto path = shared.folder / "own.mov";
+    fs::remove(path);
+    const auto begin = std::chrono::steady_clock::now();
+    auto made = movies.makeWriter(path, format(shared));
+    auto& writer = std::get<std::unique_ptr<moxel::MovieWriter>>(made);
+    for (int i = 0; i < kFrames; ++i) {
+      writer->append(shared.frames[i % kDistinct], source(i, zooming), i / 60.0);
+    }
+    if (writer->finish()) state.SkipWithError("the movie failed");
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.SetIterationTime(seconds);
+  }
+  state.counters["fps"] = kFrames / seconds;
+}
+
+void commandLineTool(benchmark::State& state, Shared& shared) {
+  const auto raw = shared.folder / "frames.raw";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    for (const auto& frame : shared.frames) {
+      out.write(reinterpret_cast<const char*>(frame.pixels()),
+                std::streamsize(frame.width()) * frame.height() * 4);
+    }
+  }
+  const std::string command =
+      "ffmpeg -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -s " + std::to_string(kWidth) +
+      "x" + std::to_string(kHeight) + " -r 60 -stream_loop " +
+      std::to_string(kFrames / kDistinct - 1) + " -i '" + raw.string() + "' -c:v libx264 -preset " +
+      moxel::sim::FfmpegMovies::encoderPreset + " -profile:v high -b:v " +
+      std::to_string(shared.dimensions.averageBitRate) +
+      " -g 120 -pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709 "
+      "-video_track_timescale 600 -f mov '" +
+      (shared.folder / "tool.mov").string() + "'";
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the ffmpeg tool failed");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.SetIterationTime(seconds);
+    shared.toolSeconds = seconds;
+  }
+  state.counters["fps"] = kFrames / shared.toolSeconds;
+  fs::remove(raw);
+}
+
+// Ticks on a real 60 Hz clock: a tick that finds the previous frame still encoding past its own
+// deadline is dropped, never queued; the timestamps stay those of the clock.
+void pacedTicks(benchmark::State& state, Shared& shared) {
+  moxel::sim::FfmpegMovies movies;
+  for (auto _ : state) {
+    const auto path = shared.folder / "paced.mov";
+    fs::remove(path);
+    auto made = movies.makeWriter(path, format(shared));
+    auto& writer = std::get<std::unique_ptr<moxel::MovieWriter>>(made);
+    const auto period = std::chrono::duration<double>(1.0 / 60);
+    const auto start = std::chrono::steady_clock::now();
+    long dropped = 0;
+    long tick = 0;
+    for (int frame = 0; tick < kFrames; ++frame) {
+      const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   period * double(tick));
+      std::this_thread::sleep_until(due);
+      const auto now = std::chrono::steady_clock::now();
+      const long late = long((now - due) / period);
+      dropped += late;
+      tick += late;
+      const double seconds = std::chrono::duration<double>(now - start).count();
+      writer->append(shared.frames[frame % kDistinct], {0, 0, kWidth, kHeight}, seconds);
+      ++tick;
+    }
+    writer->finish();
+    shared.dropped = dropped;
+  }
+  state.counters["dropped"] = double(shared.dropped);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Shared shared;
+  fs::create_directories(shared.folder);
+  benchmark::RegisterBenchmark("RecorderEncode600",
+                               [&](benchmark::State& s) { recorderEncode(s, shared, false); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("RecorderEncodeZooming600",
+                               [&](benchmark::State& s) { recorderEncode(s, shared, true); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FfmpegTool600",
+                               [&](benchmark::State& s) { commandLineTool(s, shared); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("RecorderRealTime600",
+                               [&](benchmark::State& s) { pacedTicks(s, shared); })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (shared.ownSeconds > 0 && shared.toolSeconds > 0) {
+    std::printf(
+        "recorder %.1f fps (zooming %.1f fps), ffmpeg tool %.1f fps, time ratio %.2f, dropped at "
+        "60 Hz: %ld\n",
+        kFrames / shared.ownSeconds,
+        shared.zoomingSeconds > 0 ? kFrames / shared.zoomingSeconds : 0.0,
+        kFrames / shared.toolSeconds, shared.ownSeconds / shared.toolSeconds, shared.dropped);
+  }
+  fs::remove_all(shared.folder);
+  return 0;
+}

@@ -1,0 +1,136 @@
+// The panel is redrawn only when the outline, the seconds or the tool changed, so a still
+// recording costs nothing per tick.
+#include "capabilities/recording/recording_frame.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "kit/ui/theme.h"
+
+namespace moxel {
+namespace {
+
+constexpr Color outlineColor = Color::rgb255(88, 150, 219).opacity(0.9);
+constexpr Color dotColor = Color::rgb255(83, 145, 219);
+const std::string sharedInkKeys = " · ⌘Z undo · ⌫ clear · esc done";
+
+}  // namespace
+
+std::string pillTimeText(int elapsedSeconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d", elapsedSeconds / 60, elapsedSeconds % 60);
+  return text;
+}
+
+std::string pillIdleHints() {
+  return std::string("⌥ scroll to zoom · ") + "⌘⇧7" + " pen · " + "⌘⇧8" + " highlighter · " +
+         "⌘⇧6" + " to stop";
+}
+
+std::string pillHints(InkTool tool) {
+  return (tool == InkTool::pen ? "⌘⇧8 highlighter" : "⌘⇧7 pen") + sharedInkKeys;
+}
+
+RecordingFrame::RecordingFrame(const Platform& platform, DisplayId displayId)
+    : platform_(platform), started_(platform.clock.now()) {
+  const auto displays = platform.displays.displays();
+  std::optional<DisplayInfo> display = platform.displays.display(displayId);
+  bool matched = display.has_value();
+  if (!display) {
+    for (const auto& d : displays) {
+      if (d.isPrimary) display = d;
+    }
+  }
+  double primaryHeight = 0;
+  for (const auto& d : displays) {
+    if (d.isPrimary) primaryHeight = d.bounds.height;
+  }
+  display_ = display ? display->bounds : Rect{};
+  const Rect screenFrame{display_.x, primaryHeight - display_.maxY(), display_.width,
+                         display_.height};
+  panel_ = platform.panels.makePanel({.frame = screenFrame,
+                                      .level = level,
+                                      .nonActivating = true,
+                                      .sharingType = WindowSharingType::none,
+                                      .ignoresMouseEvents = true});
+  const double topInset = matched ? display->visibleBounds.y - display->bounds.y : 0;
+  pillFrame_ = {(display_.width - pillSize.width) * 0.5, topInset + pillGap, pillSize.width,
+                pillSize.height};
+}
+
+RecordingFrame::~RecordingFrame() {
+  *alive_ = false;
+  timer_.cancel();
+}
+
+void RecordingFrame::show(std::function<Rect()> area) {
+  update(area());
+  panel_->orderFrontRegardless();
+  redraw();
+  timer_ = platform_.scheduler.scheduleTimer(
+      platform_.scheduler.mainQueue(), 1.0 / 60, true,
+      [this, alive = std::weak_ptr<bool>(alive_), area = std::move(area)] {
+        if (alive.expired()) return;
+        const auto outlineBefore = outline_;
+        const int elapsedBefore = model_.elapsed;
+        update(area());
+        model_.elapsed = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(platform_.clock.now() - started_)
+                .count());
+        if (outline_ != outlineBefore || model_.elapsed != elapsedBefore) redraw();
+      });
+}
+
+void RecordingFrame::update(Rect area) {
+  if (!(area.width > 0)) return;
+  const Rect local{area.x - display_.x, area.y - display_.y, area.width, area.height};
+  outline_ = local.insetBy(1, 1);
+}
+
+void RecordingFrame::close() {
+  timer_.cancel();
+  panel_->orderOut();
+}
+
+void RecordingFrame::setTool(std::optional<InkTool> tool) {
+  if (model_.tool == tool) return;
+  model_.tool = tool;
+  if (panel_->isVisible()) redraw();
+}
+
+void RecordingFrame::redraw() {
+  std::vector<ViewPtr> layers;
+  if (outline_) {
+    layers.push_back(shape(Shape::roundedRectangle(10), {},
+                           {Stroke{.paint = Paint{outlineColor}, .lineWidth = 2}})
+                         ->frame(outline_->width, outline_->height)
+                         ->offset(outline_->x, outline_->y));
+  }
+  std::vector<ViewPtr> row;
+  row.push_back(shape(Shape::circle(), {Paint{dotColor}})->frame(7, 7));
+  row.push_back(text(pillTimeText(model_.elapsed),
+                     {.font = {.family = Theme::font(12.5, FontWeight::semibold).family,
+                               .weight = FontWeight::semibold,
+                               .size = 12.5,
+                               .monospacedDigits = true},
+                      .color = Theme::text}));
+  if (model_.tool) {
+    row.push_back(text(std::string(rawValue(*model_.tool)),
+                       {.font = Theme::font(12, FontWeight::semibold), .color = Theme::text}));
+    row.push_back(text(pillHints(*model_.tool),
+                       {.font = Theme::font(11.5, FontWeight::regular), .color = Theme::muted}));
+  } else {
+    row.push_back(text(pillIdleHints(),
+                       {.font = Theme::font(11.5, FontWeight::regular), .color = Theme::muted}));
+  }
+  auto pill = hstack(VerticalAlignment::center, 8, std::move(row))
+                  ->padding({.top = 7, .leading = 14, .bottom = 7, .trailing = 14})
+                  ->background(shape(Shape::capsule(), {Paint{Glass{Color::white(0.3)}}}))
+                  ->frame(pillFrame_.width, pillFrame_.height)
+                  ->offset(pillFrame_.x, pillFrame_.y);
+  layers.push_back(std::move(pill));
+  panel_->setContent(zstack(Alignment::topLeading(), std::move(layers))
+                         ->frame(display_.width, display_.height, Alignment::topLeading()));
+}
+
+}  // namespace moxel

@@ -1,0 +1,412 @@
+// FFmpeg's contexts are C objects with their own release functions; each is held by a small
+// owner here so that every early return of a failed step leaves nothing open and no temporary
+// file behind.
+#include "platform/sim/media/ffmpeg_movies.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace moxel::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string avError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct InputClose {
+  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
+using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
+
+// A fresh name beside the destination, claimed exclusively so two recordings never share one.
+std::optional<fs::path> claimTemporary(const fs::path& destination) {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const auto candidate =
+        destination.parent_path() / ("." + destination.filename().string() + "." +
+                                     std::to_string(random() % 1000000) + ".partial");
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Colour tags and conversion coefficients agree: BT.709 in video range.
+void setBt709(SwsContext* sws, bool fromRgb) {
+  int* inverse = nullptr;
+  int* table = nullptr;
+  int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+  if (sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                               &saturation) < 0) {
+    return;
+  }
+  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+  if (fromRgb) {
+    sws_setColorspaceDetails(sws, inverse, 1, bt709, 0, brightness, contrast, saturation);
+  } else {
+    sws_setColorspaceDetails(sws, bt709, 0, table, 1, brightness, contrast, saturation);
+  }
+}
+
+class FfmpegMovieWriter final : public MovieWriter {
+ public:
+  FfmpegMovieWriter(fs::path destination, fs::path temporary, MovieFormat format,
+                    int failAfterFrames)
+      : destination_(std::move(destination)),
+        temporary_(std::move(temporary)),
+        format_(format),
+        failAfterFrames_(failAfterFrames) {}
+
+  ~FfmpegMovieWriter() override {
+    if (!finished_) cancel();
+  }
+
+  std::optional<MovieError> open() {
+    if (avformat_alloc_output_context2(&output_, nullptr, "mov", temporary_.c_str()) < 0 ||
+        !output_) {
+      return MovieError{"can't make a QuickTime movie"};
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) return MovieError{"no H.264 encoder"};
+    codec_.reset(avcodec_alloc_context3(codec));
+    if (!codec_) return MovieError{"no H.264 encoder"};
+    auto* c = codec_.get();
+    c->width = format_.width;
+    c->height = format_.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, format_.timescale};
+    c->framerate = AVRational{format_.framesPerSecond, 1};
+    c->bit_rate = format_.averageBitRate;
+    c->profile = FF_PROFILE_H264_HIGH;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->gop_size = format_.framesPerSecond * 2;
+    c->thread_count = 0;  // as many as the machine has
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(c->priv_data, "preset", FfmpegMovies::encoderPreset, 0);
+    av_opt_set(c->priv_data, "profile", "high", 0);
+    if (const int error = avcodec_open2(c, codec, nullptr); error < 0) {
+      return MovieError{"the encoder refused the format: " + avError(error)};
+    }
+    stream_ = avformat_new_stream(output_, nullptr);
+    if (!stream_) return MovieError{"can't add a video track"};
+    stream_->time_base = c->time_base;
+    avcodec_parameters_from_context(stream_->codecpar, c);
+    if (const int error = avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); error < 0) {
+      return MovieError{"can't write " + temporary_.string() + ": " + avError(error)};
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "video_track_timescale", format_.timescale, 0);
+    const int error = avformat_write_header(output_, &options);
+    av_dict_free(&options);
+    if (error < 0) return MovieError{"can't start the movie: " + avError(error)};
+    frame_.reset(av_frame_alloc());
+    packet_.reset(av_packet_alloc());
+    if (!frame_ || !packet_) return MovieError{"out of memory"};
+    frame_->format = c->pix_fmt;
+    frame_->width = c->width;
+    frame_->height = c->height;
+    frame_->color_primaries = c->color_primaries;
+    frame_->color_trc = c->color_trc;
+    frame_->colorspace = c->colorspace;
+    frame_->color_range = c->color_range;
+    if (av_frame_get_buffer(frame_.get(), 0) < 0) return MovieError{"out of memory"};
+    return std::nullopt;
+  }
+
+  AppendResult append(const Image& frame, Rect source, double presentationSeconds) override {
+    if (failure_ || finished_) return AppendResult::failed;
+    if (frame.isNull()) return fail("an empty frame");
+    if (failAfterFrames_ >= 0 && framesWritten_ >= failAfterFrames_) {
+      return fail("no space left on the disk");
+    }
+    const std::int64_t pts = std::llround(presentationSeconds * format_.timescale);
+    if (lastPts_ && pts <= *lastPts_) return AppendResult::skipped;
+
+    // The cut lands on whole pixels; the scaler resamples the rest.
+    const int x0 = std::clamp(static_cast<int>(std::lround(source.x)), 0, frame.width() - 1);
+    const int y0 = std::clamp(static_cast<int>(std::lround(source.y)), 0, frame.height() - 1);
+    const int x1 = std::clamp(static_cast<int>(std::lround(source.maxX())), x0 + 1, frame.width());
+    const int y1 = std::clamp(static_cast<int>(std::lround(source.maxY())), y0 + 1, frame.height());
+    const int width = x1 - x0, height = y1 - y0;
+    SwsContext* previous = scaler_.release();
+    scaler_.reset(sws_getCachedContext(previous, width, height, AV_PIX_FMT_BGRA, format_.width,
+                                       format_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                       nullptr, nullptr));
+    if (!scaler_) return fail("can't convert the frame");
+    if (width != scalerWidth_ || height != scalerHeight_) {
+      setBt709(scaler_.get(), true);
+      scalerWidth_ = width;
+      scalerHeight_ = height;
+    }
+    if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory");
+    const auto* origin = reinterpret_cast<const std::uint8_t*>(
+        frame.pixels() + std::size_t(y0) * frame.width() + x0);
+    const std::uint8_t* planes[1] = {origin};
+    const int strides[1] = {frame.strideBytes()};
+    sws_scale(scaler_.get(), planes, strides, 0, height, frame_->data, frame_->linesize);
+    frame_->pts = pts;
+    if (const int error = avcodec_send_frame(codec_.get(), frame_.get()); error < 0) {
+      return fail("the encoder failed: " + avError(error));
+    }
+    if (!drain()) return AppendResult::failed;
+    lastPts_ = pts;
+    ++framesWritten_;
+    return AppendResult::appended;
+  }
+
+  std::int64_t framesWritten() const override { return framesWritten_; }
+  std::optional<MovieError> failure() const override { return failure_; }
+
+  std::optional<MovieError> finish() override {
+    if (finished_) return MovieError{"finished already"};
+    if (!failure_ && framesWritten_ == 0) failure_ = MovieError{"no frames"};
+    if (!failure_) {
+      if (avcodec_send_frame(codec_.get(), nullptr) < 0) {
+        fail("the encoder failed to finish");
+      } else if (drain()) {
+        if (const int error = av_write_trailer(output_); error < 0) {
+          fail("can't finish the movie: " + avError(error));
+        }
+      }
+    }
+    closeOutput();
+    finished_ = true;
+    if (!failure_) {
+      // link refuses an existing name, so a movie never replaces another file.
+      if (::link(temporary_.c_str(), destination_.c_str()) != 0) {
+        failure_ = MovieError{"can't save " + destination_.string() + ": " +
+                              std::generic_category().message(errno)};
+      }
+    }
+    ::unlink(temporary_.c_str());
+    return failure_;
+  }
+
+  void cancel() override {
+    closeOutput();
+    finished_ = true;
+    ::unlink(temporary_.c_str());
+  }
+
+ private:
+  AppendResult fail(std::string why) {
+    if (!failure_) failure_ = MovieError{std::move(why)};
+    return AppendResult::failed;
+  }
+
+  bool drain() {
+    for (;;) {
+      const int got = avcodec_receive_packet(codec_.get(), packet_.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got < 0) {
+        fail("the encoder failed: " + avError(got));
+        return false;
+      }
+      av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
+      packet_->stream_index = stream_->index;
+      const int error = av_interleaved_write_frame(output_, packet_.get());
+      av_packet_unref(packet_.get());
+      if (error < 0) {
+        fail("can't write the movie: " + avError(error));
+        return false;
+      }
+    }
+  }
+
+  void closeOutput() {
+    if (output_) {
+      if (output_->pb) avio_closep(&output_->pb);
+      avformat_free_context(output_);
+      output_ = nullptr;
+    }
+    codec_.reset();
+  }
+
+  fs::path destination_;
+  fs::path temporary_;
+  MovieFormat format_;
+  int failAfterFrames_;
+  AVFormatContext* output_ = nullptr;
+  AVStream* stream_ = nullptr;
+  CodecContextPtr codec_;
+  FramePtr frame_;
+  PacketPtr packet_;
+  SwsPtr scaler_;
+  int scalerWidth_ = 0;
+  int scalerHeight_ = 0;
+  std::optional<std::int64_t> lastPts_;
+  std::int64_t framesWritten_ = 0;
+  std::optional<MovieError> failure_;
+  bool finished_ = false;
+};
+
+InputPtr openMovie(const fs::path& movie) {
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, movie.c_str(), nullptr, nullptr) < 0) return nullptr;
+  InputPtr input(raw);
+  if (avformat_find_stream_info(input.get(), nullptr) < 0) return nullptr;
+  return input;
+}
+
+}  // namespace
+
+FfmpegMovies::FfmpegMovies() {
+  // Failures come back as results; the libraries' own chatter would only fill the test logs.
+  av_log_set_level(AV_LOG_FATAL);
+}
+
+Movies::WriterResult FfmpegMovies::makeWriter(const fs::path& destination,
+                                              const MovieFormat& format) {
+  if (format.width <= 0 || format.height <= 0 || format.width % 2 || format.height % 2 ||
+      format.framesPerSecond <= 0 || format.timescale <= 0) {
+    return MovieError{"a movie of " + std::to_string(format.width) + " x " +
+                      std::to_string(format.height) + " pixels can't be made"};
+  }
+  std::error_code error;
+  if (fs::exists(destination, error)) {
+    return MovieError{destination.string() + " exists already"};
+  }
+  const auto temporary = claimTemporary(destination);
+  if (!temporary) {
+    return MovieError{"can't write in " + destination.parent_path().string() + ": " +
+                      std::generic_category().message(errno)};
+  }
+  auto writer =
+      std::make_unique<FfmpegMovieWriter>(destination, *temporary, format, failAfterFrames_);
+  failAfterFrames_ = -1;
+  if (auto failed = writer->open()) return *failed;
+  return std::unique_ptr<MovieWriter>(std::move(writer));
+}
+
+std::optional<double> FfmpegMovies::duration(const fs::path& movie) {
+  const auto input = openMovie(movie);
+  if (!input) return std::nullopt;
+  const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index >= 0) {
+    const AVStream* stream = input->streams[index];
+    if (stream->duration > 0) return double(stream->duration) * av_q2d(stream->time_base);
+  }
+  if (input->duration > 0) return double(input->duration) / AV_TIME_BASE;
+  return std::nullopt;
+}
+
+std::optional<MoviePoster> FfmpegMovies::frame(const fs::path& movie, double atSeconds,
+                                               int maxSide) {
+  const auto input = openMovie(movie);
+  if (!input || maxSide <= 0) return std::nullopt;
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (index < 0 || !codec) return std::nullopt;
+  const AVStream* stream = input->streams[index];
+  CodecContextPtr decoder(avcodec_alloc_context3(codec));
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+      avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    return std::nullopt;
+  }
+  const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  const std::int64_t target =
+      start + std::llround(std::max(0.0, atSeconds) / av_q2d(stream->time_base));
+  av_seek_frame(input.get(), index, target, AVSEEK_FLAG_BACKWARD);
+
+  PacketPtr packet(av_packet_alloc());
+  FramePtr decoded(av_frame_alloc());
+  FramePtr chosen(av_frame_alloc());
+  if (!packet || !decoded || !chosen) return std::nullopt;
+  bool have = false;
+  const auto receive = [&]() {
+    // The last frame at or before the time is the one shown then; the first one is taken when
+    // none lies before it.
+    while (avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {
+      const std::int64_t pts =
+          decoded->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : decoded->best_effort_timestamp;
+      if (!have || pts <= target) {
+        av_frame_unref(chosen.get());
+        av_frame_move_ref(chosen.get(), decoded.get());
+        have = true;
+      }
+      av_frame_unref(decoded.get());
+      if (pts >= target) return true;
+    }
+    return false;
+  };
+  bool done = false;
+  while (!done && av_read_frame(input.get(), packet.get()) >= 0) {
+    if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
+      done = receive();
+    }
+    av_packet_unref(packet.get());
+  }
+  if (!done) {
+    avcodec_send_packet(decoder.get(), nullptr);
+    receive();
+  }
+  if (!have) return std::nullopt;
+
+  const double fit = std::min(1.0, double(maxSide) / std::max(chosen->width, chosen->height));
+  const int width = std::max(1, static_cast<int>(std::lround(chosen->width * fit)));
+  const int height = std::max(1, static_cast<int>(std::lround(chosen->height * fit)));
+  SwsPtr scaler(sws_getContext(chosen->width, chosen->height,
+                               static_cast<AVPixelFormat>(chosen->format), width, height,
+                               AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+  if (!scaler) return std::nullopt;
+  setBt709(scaler.get(), false);
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+  std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(pixels.data())};
+  const int strides[1] = {width * 4};
+  sws_scale(scaler.get(), chosen->data, chosen->linesize, 0, chosen->height, planes, strides);
+  for (auto& pixel : pixels) pixel |= 0xFF000000u;
+  const double shownAt =
+      double((chosen->best_effort_timestamp == AV_NOPTS_VALUE ? start
+                                                              : chosen->best_effort_timestamp) -
+             start) *
+      av_q2d(stream->time_base);
+  return MoviePoster{Image(width, height, std::move(pixels)), shownAt};
+}
+
+}  // namespace moxel::sim

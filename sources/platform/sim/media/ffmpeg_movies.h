@@ -1,0 +1,34 @@
+// The movie files of this platform, written and read with FFmpeg: H.264 High profile from
+// libx264 in a QuickTime movie, BT.709 colour in 4:2:0, timestamps in the movie's timescale.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/movies.h"
+
+namespace moxel::sim {
+
+class FfmpegMovies final : public Movies {
+ public:
+  // x264's speed preset; the fastest ones that still use the High profile's tools.
+  static constexpr const char* encoderPreset = "superfast";
+
+  FfmpegMovies();
+
+  WriterResult makeWriter(const std::filesystem::path& destination,
+                          const MovieFormat& format) override;
+  std::optional<double> duration(const std::filesystem::path& movie) override;
+  std::optional<MoviePoster> frame(const std::filesystem::path& movie, double atSeconds,
+                                   int maxSide) override;
+
+  // Test controls: the next writer made fails after that many appended frames, as a full disk
+  // would; negative: never.
+  void failWriterAfterFrames(int frames) { failAfterFrames_ = frames; }
+
+ private:
+  int failAfterFrames_ = -1;
+};
+
+}  // namespace moxel::sim

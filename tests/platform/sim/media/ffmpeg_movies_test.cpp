@@ -1,0 +1,220 @@
+#include "platform/sim/media/ffmpeg_movies.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace moxel::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A frame of one colour with a different colour in its left half, so a crop shows.
+Image twoColourFrame(int width, int height, std::uint32_t left, std::uint32_t right) {
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      pixels[std::size_t(y) * width + x] = x < width / 2 ? left : right;
+  }
+  return Image(width, height, std::move(pixels));
+}
+
+struct StreamFacts {
+  std::string codec;
+  int profile = 0;
+  int pixelFormat = -1;
+  int width = 0;
+  int height = 0;
+  int colourSpace = 0;
+  std::vector<std::int64_t> pts;  // in display order as stored
+  double timeBase = 0;
+};
+
+StreamFacts readStream(const fs::path& movie) {
+  StreamFacts facts;
+  AVFormatContext* input = nullptr;
+  if (avformat_open_input(&input, movie.c_str(), nullptr, nullptr) < 0) return facts;
+  avformat_find_stream_info(input, nullptr);
+  EXPECT_EQ(input->nb_streams, 1u);
+  const AVStream* stream = input->streams[0];
+  facts.codec = avcodec_get_name(stream->codecpar->codec_id);
+  facts.profile = stream->codecpar->profile;
+  facts.pixelFormat = stream->codecpar->format;
+  facts.width = stream->codecpar->width;
+  facts.height = stream->codecpar->height;
+  facts.colourSpace = stream->codecpar->color_space;
+  facts.timeBase = av_q2d(stream->time_base);
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(input, packet) >= 0) {
+    facts.pts.push_back(packet->pts);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&input);
+  std::sort(facts.pts.begin(), facts.pts.end());
+  return facts;
+}
+
+class FfmpegMoviesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        fs::temp_directory_path() / ("moxel-movies-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::unique_ptr<MovieWriter> writer(const fs::path& path, MovieFormat format = smallFormat()) {
+    auto made = movies_.makeWriter(path, format);
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<MovieWriter>>(made));
+    if (!std::holds_alternative<std::unique_ptr<MovieWriter>>(made)) return nullptr;
+    return std::move(std::get<std::unique_ptr<MovieWriter>>(made));
+  }
+  static MovieFormat smallFormat() {
+    return {.width = 64, .height = 48, .averageBitRate = 64 * 48 * 5};
+  }
+  std::vector<fs::path> files() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      found.push_back(entry.path().filename());
+    return found;
+  }
+
+  fs::path folder_;
+  FfmpegMovies movies_;
+};
+
+TEST_F(FfmpegMoviesTest, WritesOneH264HighTrackIn709At60FramesASecond) {
+  const auto path = folder_ / "Screen Recording.mov";
+  auto movie = writer(path);
+  ASSERT_TRUE(movie);
+  const Image frame = twoColourFrame(128, 96, 0xFFFF0000u, 0xFF0000FFu);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(movie->append(frame, {0, 0, 128, 96}, i / 60.0), AppendResult::appended);
+  }
+  EXPECT_FALSE(movie->finish());
+  EXPECT_EQ(files(), std::vector<fs::path>{"Screen Recording.mov"});  // no temporary left
+
+  const auto facts = readStream(path);
+  EXPECT_EQ(facts.codec, "h264");
+  EXPECT_EQ(facts.profile, FF_PROFILE_H264_HIGH);
+  EXPECT_EQ(facts.pixelFormat, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(facts.width, 64);
+  EXPECT_EQ(facts.height, 48);
+  EXPECT_EQ(facts.colourSpace, AVCOL_SPC_BT709);
+  EXPECT_DOUBLE_EQ(facts.timeBase, 1.0 / 600);
+  ASSERT_EQ(facts.pts.size(), 30u);
+  for (std::size_t i = 1; i < facts.pts.size(); ++i) EXPECT_EQ(facts.pts[i] - facts.pts[i - 1], 10);
+
+  const auto seconds = movies_.duration(path);
+  ASSERT_TRUE(seconds);
+  EXPECT_NEAR(*seconds, 0.5, 1.0 / 60);
+}
+
+TEST_F(FfmpegMoviesTest, ACropIsScaledToTheMovieAndReadBackAsAPoster) {
+  const auto path = folder_ / "crop.mov";
+  auto movie = writer(path);
+  ASSERT_TRUE(movie);
+  const Image frame = twoColourFrame(128, 96, 0xFFFF0000u, 0xFF0000FFu);
+  // Only the left, red half, stretched over the whole movie.
+  for (int i = 0; i < 12; ++i) movie->append(frame, {0, 0, 64, 96}, i / 60.0);
+  ASSERT_FALSE(movie->finish());
+
+  const auto poster = movies_.frame(path, 0.1, 32);
+  ASSERT_TRUE(poster);
+  EXPECT_EQ(poster->image.width(), 32);
+  EXPECT_EQ(poster->image.height(), 24);
+  EXPECT_NEAR(poster->atSeconds, 0.1, 1.0 / 60);
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{29, 21}}) {
+    const std::uint32_t pixel = poster->image.pixel(x, y);
+    EXPECT_GT((pixel >> 16) & 0xFF, 200u);
+    EXPECT_LT(pixel & 0xFF, 60u);
+  }
+}
+
+TEST_F(FfmpegMoviesTest, ATimeRoundingToThePreviousTickIsSkippedNotAFailure) {
+  const auto path = folder_ / "ticks.mov";
+  auto movie = writer(path);
+  ASSERT_TRUE(movie);
+  const Image frame = twoColourFrame(64, 48, 0xFF202020u, 0xFFE0E0E0u);
+  EXPECT_EQ(movie->append(frame, {0, 0, 64, 48}, 1.0), AppendResult::appended);
+  EXPECT_EQ(movie->append(frame, {0, 0, 64, 48}, 1.0004), AppendResult::skipped);
+  EXPECT_EQ(movie->append(frame, {0, 0, 64, 48}, 0.9), AppendResult::skipped);
+  EXPECT_EQ(movie->append(frame, {0, 0, 64, 48}, 1.0 + 1.0 / 60), AppendResult::appended);
+  EXPECT_EQ(movie->framesWritten(), 2);
+  EXPECT_FALSE(movie->failure());
+  EXPECT_FALSE(movie->finish());
+  EXPECT_EQ(readStream(path).pts.size(), 2u);
+}
+
+TEST_F(FfmpegMoviesTest, NothingIsLeftOfAMovieThatFailsOrIsDropped) {
+  const Image frame = twoColourFrame(64, 48, 0xFF000000u, 0xFFFFFFFFu);
+  {
+    auto empty = writer(folder_ / "empty.mov");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->finish(), MovieError{"no frames"});
+  }
+  {
+    auto dropped = writer(folder_ / "dropped.mov");
+    ASSERT_TRUE(dropped);
+    dropped->append(frame, {0, 0, 64, 48}, 0);
+    dropped->cancel();
+  }
+  {
+    auto abandoned = writer(folder_ / "abandoned.mov");
+    ASSERT_TRUE(abandoned);
+    abandoned->append(frame, {0, 0, 64, 48}, 0);
+  }
+  {
+    movies_.failWriterAfterFrames(2);
+    auto full = writer(folder_ / "full.mov");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0), AppendResult::appended);
+    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0.1), AppendResult::appended);
+    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0.2), AppendResult::failed);
+    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0.3), AppendResult::failed);
+    ASSERT_TRUE(full->failure());
+    EXPECT_EQ(full->finish(), MovieError{"no space left on the disk"});
+  }
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(FfmpegMoviesTest, RefusesAnExistingNameAnOddSizeAndAMissingFolder) {
+  std::ofstream(folder_ / "taken.mov") << "mine";
+  const struct {
+    fs::path path;
+    MovieFormat format;
+  } cases[] = {
+      {folder_ / "taken.mov", smallFormat()},
+      {folder_ / "odd.mov", {.width = 63, .height = 48, .averageBitRate = 1000}},
+      {folder_ / "none" / "x.mov", smallFormat()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_TRUE(std::holds_alternative<MovieError>(movies_.makeWriter(c.path, c.format)));
+  }
+  EXPECT_EQ(files(), std::vector<fs::path>{"taken.mov"});
+}
+
+TEST_F(FfmpegMoviesTest, ReadingSomethingThatIsNoMovieGivesNothing) {
+  std::ofstream(folder_ / "fake.mov") << "not a movie";
+  EXPECT_FALSE(movies_.duration(folder_ / "fake.mov"));
+  EXPECT_FALSE(movies_.frame(folder_ / "fake.mov", 0, 100));
+  EXPECT_FALSE(movies_.duration(folder_ / "missing.mov"));
+}
+
+}  // namespace
+}  // namespace moxel::sim
