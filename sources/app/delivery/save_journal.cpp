@@ -165,7 +165,7 @@ SaveJournal::Found SaveJournal::read() const {
   Found found;
   std::error_code error;
   for (const auto& item : fs::directory_iterator(folder_, error)) {
-    const fs::path path = item.path();
+    const fs::path& path = item.path();
     const std::string name = path.filename().string();
     // A note's own temporary, left by a kill while it was written, says nothing yet.
     if (name.starts_with('.')) {

@@ -13,7 +13,7 @@ namespace moxel {
 
 namespace {
 
-ViewPtr placed(ViewPtr view, Point at) {
+ViewPtr placed(const ViewPtr& view, Point at) {
   return view->offset(at.x, at.y);
 }
 

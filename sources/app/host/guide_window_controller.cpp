@@ -31,6 +31,7 @@ std::string_view purpose(Permission permission) {
 
 ViewPtr chips(const std::vector<std::string>& keys) {
   std::vector<ViewPtr> views;
+  views.reserve(keys.size());
   for (const std::string& key : keys) views.push_back(KeyChip{key, false}.body());
   return hstack(VerticalAlignment::center, 4, std::move(views))
       ->tagged(std::string(KeyChips::kTag));

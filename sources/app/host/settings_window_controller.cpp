@@ -18,7 +18,7 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr Shape kCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
 
-ViewPtr fullWidth(ViewPtr view) {
+ViewPtr fullWidth(const ViewPtr& view) {
   return view->frame(View::Frame{.maxWidth = kInfinity, .alignment = Alignment::leading()});
 }
 

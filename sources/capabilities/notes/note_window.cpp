@@ -35,7 +35,7 @@ constexpr std::int64_t kTabKey = 48;
 constexpr std::int64_t kZKey = 6;
 constexpr std::int64_t kXKey = 7;
 
-ViewPtr placed(ViewPtr view, Rect frame) {
+ViewPtr placed(const ViewPtr& view, Rect frame) {
   return view->frame(frame.width, frame.height)
       ->padding(EdgeInsets{frame.y, frame.x, 0, 0})
       ->frame(View::Frame{.alignment = Alignment::topLeading()});
@@ -280,6 +280,7 @@ NoteWindow::Layout NoteWindow::layout() const {
   const std::vector<Picture> found = pictures();
   if (!found.empty()) {
     std::vector<Size> sizes;
+    sizes.reserve(found.size());
     for (const Picture& p : found) sizes.push_back(p.size);
     const double width = std::max(0.0, l.card.width - 2 * kTextInset);
     const double height = flowLayoutSize(width, sizes, kThumbnailSpacing).height;
@@ -593,9 +594,9 @@ bool NoteWindow::keyDown(const KeyPress& press) {
   if (!press.characters.empty() && press.keyCode != key_code::returnKey &&
       press.keyCode != key_code::deleteKey && press.keyCode != kTabKey)
     return false;
-  const auto command_ = commandFor(press);
-  if (!command_) return false;
-  editor_.textView().doCommand(*command_);
+  const auto editing = commandFor(press);
+  if (!editing) return false;
+  editor_.textView().doCommand(*editing);
   refresh();
   return true;
 }

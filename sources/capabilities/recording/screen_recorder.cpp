@@ -30,14 +30,13 @@ void ScreenRecorder::start(DisplayId display, std::vector<WindowId> excludedWind
             return self->failStart(std::move(completion),
                                    {Failure::Kind::capture, content.error().localizedDescription});
           }
-          self->setUp(display, std::move(excludedWindows), std::move(movie), content.value(),
-                      std::move(completion));
+          self->setUp(display, excludedWindows, movie, content.value(), std::move(completion));
         });
       });
 }
 
-void ScreenRecorder::setUp(DisplayId displayId, std::vector<WindowId> excludedWindows,
-                           std::filesystem::path movie, const ShareableContent& content,
+void ScreenRecorder::setUp(DisplayId displayId, const std::vector<WindowId>& excludedWindows,
+                           const std::filesystem::path& movie, const ShareableContent& content,
                            StartCompletion completion) {
   if (stopRequested_) {
     return failStart(std::move(completion), {Failure::Kind::capture, "stopped while starting"});
@@ -90,7 +89,7 @@ void ScreenRecorder::setUp(DisplayId displayId, std::vector<WindowId> excludedWi
              if (auto self = weak.lock()) self->intake(std::move(frame));
            },
        .didStopWithError =
-           [weak](CaptureError error) {
+           [weak](const CaptureError& error) {
              if (auto self = weak.lock()) self->onStoppedUnexpectedly(error.localizedDescription);
            }});
   if (!stream.ok()) {
@@ -178,7 +177,7 @@ void ScreenRecorder::tick() {
     writer_->cancel();
     writer_.reset();
     latestFrame_.reset();
-    if (stream_) stream_->stopCapture([](std::optional<CaptureError>) {});
+    if (stream_) stream_->stopCapture([](const std::optional<CaptureError>&) {});
     onWriterFailed(why);
   }
 }
@@ -216,7 +215,7 @@ void ScreenRecorder::stop(StopCompletion completion) {
     if (self->stream_) {
       // Kept alive until the framework has stopped it; the stop waits for nothing.
       std::shared_ptr<CaptureStream> stream = std::move(self->stream_);
-      stream->stopCapture([stream](std::optional<CaptureError>) {});
+      stream->stopCapture([stream](const std::optional<CaptureError>&) {});
     }
     Stopped stopped;
     if (self->writer_) {

@@ -46,8 +46,9 @@ class ScreenRecorder final : public Recorder, public std::enable_shared_from_thi
   explicit ScreenRecorder(const Platform& platform);
 
  private:
-  void setUp(DisplayId display, std::vector<WindowId> excludedWindows, std::filesystem::path movie,
-             const ShareableContent& content, StartCompletion completion);
+  void setUp(DisplayId display, const std::vector<WindowId>& excludedWindows,
+             const std::filesystem::path& movie, const ShareableContent& content,
+             StartCompletion completion);
   void failStart(StartCompletion completion, Failure failure);
   void intake(StreamFrame frame);
   void startClock();

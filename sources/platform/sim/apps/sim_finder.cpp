@@ -38,6 +38,7 @@ std::vector<std::string> folderListing(const std::filesystem::path& folder) {
     return a.changed != b.changed ? a.changed < b.changed : a.name < b.name;
   });
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (auto& entry : entries) names.push_back(std::move(entry.name));
   return names;
 }

@@ -150,7 +150,7 @@ CaptureResult<std::unique_ptr<CaptureStream>> SimCaptureStreams::makeStream(
       *this, std::move(filter), configuration, sampleQueue, std::move(receiver)));
 }
 
-void SimCaptureStreams::stopRunningStreams(std::string message) {
+void SimCaptureStreams::stopRunningStreams(const std::string& message) {
   for (auto* stream : std::set<SimCaptureStream*>(streams_)) {
     if (stream->running()) stream->stopOnItsOwn(message);
   }

@@ -42,7 +42,7 @@ class SimCaptureStreams final : public CaptureStreams {
     makeFailures_.push_back(std::move(message));
   }
   // Every running stream stops on its own and tells its receiver.
-  void stopRunningStreams(std::string message = "The stream stopped unexpectedly.");
+  void stopRunningStreams(const std::string& message = "The stream stopped unexpectedly.");
   std::size_t runningStreams() const;
   std::size_t framesDelivered() const { return framesDelivered_; }
 

@@ -291,8 +291,8 @@ std::optional<fs::path> SimFileSystem::moveToTrash(const fs::path& item, FileRes
                              "\nDeletionDate=" + date + "\n";
   const std::string stem = item.stem().string(), extension = item.extension().string();
   for (int n = 1; n < 10000; ++n) {
-    const std::string name =
-        n == 1 ? item.filename().string() : stem + " " + std::to_string(n) + extension;
+    std::string name = n == 1 ? item.filename().string() : stem;
+    if (n > 1) name.append(" ").append(std::to_string(n)).append(extension);
     // The info file claims the name in the Trash; then the item moves in under it.
     const FileResult claimed = createExclusively(info / (name + ".trashinfo"), record);
     if (!claimed) {

@@ -29,10 +29,14 @@ HugePageBuffer hugePageBuffer(std::size_t size) {
 }
 
 void adviseHugePages(void* bytes, std::size_t size) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
-  const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
-  const std::uintptr_t end = (begin + size) / kHugePage * kHugePage;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  // The whole huge pages inside the buffer, found by offsets from its start so the pointer
+  // keeps its provenance.
+  auto* const start = static_cast<std::uint8_t*>(bytes);
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(bytes) % kHugePage;
+  const std::size_t skip = misalignment == 0 ? 0 : kHugePage - misalignment;
+  if (size <= skip) return;
+  const std::size_t whole = (size - skip) / kHugePage * kHugePage;
+  if (whole > 0) madvise(start + skip, whole, MADV_HUGEPAGE);
 }
 
 }  // namespace moxel::sim
