@@ -71,6 +71,23 @@ class DropRouterTest : public DeliveryTest {
     input().moveTo(point);
     run(0.3);
   }
+
+  // Three cards carried and double-clicked into the front editor's field: the top card is
+  // taken, and the batch goes on while the companion shows how many it pastes.
+  void startBatchOfThree() {
+    batchEditor = &sim().apps().addTextEditor({.frontmost = true});
+    batchField = centre(batchEditor->fieldFrame());
+    launch();
+    copyUserText();
+    carry(3);
+    run(3);
+    input().doubleClick(batchField);
+    for (int step = 0; step < 300 && state().hint() != "pasted 3"; ++step) run(0.01);
+    ASSERT_EQ(state().hint(), "pasted 3");
+  }
+
+  sim::SimTextEditor* batchEditor = nullptr;
+  Point batchField;
 };
 
 TEST_F(DropRouterTest, WhatADoubleClickDoesWithAHeldCardAcrossTheDesktop) {
@@ -291,22 +308,14 @@ TEST_F(DropRouterTest, HowThePasteOfTheFirstCardEndsDecidesWhatTheCompanionSays)
 }
 
 TEST_F(DropRouterTest, ABatchPastesCardAfterCardAndSkipsOneLetGoOnTheWay) {
-  sim::SimTextEditor& editor = sim().apps().addTextEditor({.frontmost = true});
-  const Point field = centre(editor.fieldFrame());
-  launch();
-  copyUserText();
-  carry(3);
-  run(3);
-  input().doubleClick(field);
-  // The top card is taken; the batch goes on while the companion shows how many it pastes.
-  for (int step = 0; step < 300 && state().hint() != "pasted 3"; ++step) run(0.01);
-  ASSERT_EQ(state().hint(), "pasted 3");
+  ASSERT_NO_FATAL_FAILURE(startBatchOfThree());
+  sim::SimTextEditor& editor = *batchEditor;
   EXPECT_TRUE(shell->router()->isBusy());
   // The user shakes off the next card meanwhile, and double-clicks again (apart enough not to
   // count as the same clicks): that one is ignored.
   state().dissolve();
   run(0.6);
-  input().doubleClick(field);
+  input().doubleClick(batchField);
   run(12);
   EXPECT_THAT(routerActions(), ElementsAre("paste", "ignore"));
   EXPECT_EQ(editor.attachments().size(), 2u);
@@ -327,15 +336,8 @@ TEST_F(DropRouterTest, ABatchPastesCardAfterCardAndSkipsOneLetGoOnTheWay) {
 }
 
 TEST_F(DropRouterTest, ALaterCardNobodyTakesEndsTheBatchAndTheRestStaysHeld) {
-  sim::SimTextEditor& editor = sim().apps().addTextEditor({.frontmost = true});
-  const Point field = centre(editor.fieldFrame());
-  launch();
-  copyUserText();
-  carry(3);
-  run(3);
-  input().doubleClick(field);
-  for (int step = 0; step < 300 && state().hint() != "pasted 3"; ++step) run(0.01);
-  ASSERT_EQ(state().hint(), "pasted 3");
+  ASSERT_NO_FATAL_FAILURE(startBatchOfThree());
+  sim::SimTextEditor& editor = *batchEditor;
   ASSERT_EQ(editor.attachments().size(), 1u);
   // The editor goes away between the first card and the second: the second is never read.
   editor.quit();

@@ -73,11 +73,13 @@ class NotesControllerTest : public SimDesktopTest {
   }
 
   HeldScreenshot card(int width, int height, std::optional<fs::path> movie = std::nullopt) {
+    // Arguments are evaluated in no set order, so the movie's length is decided before the
+    // path is moved into the card.
+    const std::optional<double> movieSeconds = movie ? std::optional<double>(3.0) : std::nullopt;
     return HeldScreenshot(
         platform().random.uuid(),
         Image(width, height, std::vector<std::uint32_t>(width * height, 0xFF336699u)), 2,
-        sim().clock().now(), false, 0, std::move(movie),
-        movie ? std::optional<double>(3.0) : std::nullopt);
+        sim().clock().now(), false, 0, std::move(movie), movieSeconds);
   }
 
   static Uuid idFrom(const std::string& text) { return *Uuid::parse(text); }
