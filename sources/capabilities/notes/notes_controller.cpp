@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
+#include <memory>
 
 #include "capabilities/notes/attachment_links.h"
 #include "capabilities/notes/note_labels.h"
@@ -119,11 +121,28 @@ void NotesController::show(const Note& note, bool growsIn, bool focus) {
     return resolveAttachmentLink(
         target, base, [this](const std::filesystem::path& p) { return files_.realPath(p); });
   };
-  actions.loadPicture = [this](const std::filesystem::path& path) -> std::optional<Image> {
+  // A note lays itself out on every change, pointer move and animation frame, and its pictures
+  // are whole screenshots: each is decoded once per version of its file, for as long as the
+  // window is open.
+  struct Loaded {
+    std::uint64_t version = 0;
+    Image image;
+  };
+  actions.loadPicture = [this,
+                         loaded = std::make_shared<std::map<std::filesystem::path, Loaded>>()](
+                            const std::filesystem::path& path) -> std::optional<Image> {
+    const auto entry = files_.entry(path);
+    if (!entry || entry->isFolder) return std::nullopt;
+    if (const auto known = loaded->find(path);
+        known != loaded->end() && known->second.version == entry->version) {
+      return known->second.image;
+    }
+    loaded->erase(path);
     const auto bytes = files_.read(path);
     if (!bytes) return std::nullopt;
     const auto decoded = platform_.imageCodec.decode(Bytes(bytes->begin(), bytes->end()));
     if (!decoded) return std::nullopt;
+    loaded->insert_or_assign(path, Loaded{entry->version, decoded->image});
     return decoded->image;
   };
   actions.openPicture = [this](const std::filesystem::path& path) {
