@@ -3,10 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,70 +23,114 @@ struct IncludeCase {
   bool allowed;
 };
 
-class CheckLayersTest : public ::testing::TestWithParam<IncludeCase> {
+// Each case is one include in a file of a small tree; a file named by several cases holds all
+// their includes, one per line.
+const IncludeCase kCases[] = {
+    {"sources/core/shake.cpp", "core/geometry.h", true},
+    {"sources/core/shake.cpp", "ui/view.h", false},
+    {"sources/core/text/utf8.cpp", "platform/clock.h", false},
+    {"sources/ui/view.h", "core/geometry.h", true},
+    {"sources/ui/view.h", "platform/image_codec.h", false},
+    {"sources/platform/panel.h", "ui/view.h", true},
+    {"sources/platform/panel.h", "kit/theme.h", false},
+    {"sources/kit/ui/theme.h", "platform/sim/render/sim_fonts.h", false},
+    {"sources/capabilities/notes/note_window.cpp", "platform/sim/desktop/sim_clock.h", false},
+    {"sources/capabilities/notes/note_window.cpp", "kit/ui/theme.h", true},
+    {"packages/cursor-monitor/cursor_monitor.cpp", "platform/sim/sim_platform.h", false},
+    {"sources/app/delivery/drop_router.cpp", "app/host/app_delegate.h", false},
+    {"sources/app/companion/follower.cpp", "app/delivery/paste_job.h", false},
+    {"sources/app/host/app_delegate.cpp", "app/delivery/paste_job.h", true},
+    {"sources/app/shell/app_shell.cpp", "platform/sim/sim_platform.h", false},
+    {"sources/app/cli/main.cpp", "platform/sim/sim_platform.h", true},
+    {"sources/platform/sim/desktop/sim_input.cpp", "platform/sim/apps/sim_app.h", false},
+    {"sources/platform/sim/apps/sim_app.cpp", "platform/sim/desktop/sim_desktop.h", true},
+    {"tests/kit/theme_test.cpp", "platform/sim/sim_platform.h", true},
+};
+
+class CheckLayersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  CheckLayersTest() {
     root_ = std::filesystem::temp_directory_path() /
             ("moxel-check-layers-" + std::to_string(::getpid()) + "-" +
              std::to_string(std::hash<std::string>{}(
                  ::testing::UnitTest::GetInstance()->current_test_info()->name())));
     std::filesystem::remove_all(root_);
+    write("sources/core/geometry.h", "#pragma once\n");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  ~CheckLayersTest() override { std::filesystem::remove_all(root_); }
 
   void write(const std::filesystem::path& relative, const std::string& text) {
     std::filesystem::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative) << text;
+    std::ofstream(root_ / relative, std::ios::app) << text;
   }
 
-  // The check's exit status over the temporary tree.
-  int check() {
-    const std::string command = std::string("python3 ") + MOXEL_CHECK_LAYERS + " --root '" +
-                                root_.string() + "' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Writes the cases' includes, each after a line of its own; answers the line each landed on.
+  std::vector<int> writeCases(bool allowedOnly) {
+    std::map<std::string, int> lines;
+    std::vector<int> at;
+    for (const IncludeCase& c : kCases) {
+      if (allowedOnly && !c.allowed) {
+        at.push_back(0);
+        continue;
+      }
+      int& line = lines[c.file];
+      if (line == 0) {
+        write(c.file, "#include <vector>\n");
+        line = 1;
+      }
+      write(c.file, std::string("#include \"") + c.include + "\"\n");
+      at.push_back(++line);
+    }
+    return at;
+  }
+
+  struct Verdict {
+    int status = -1;
+    std::string faults;  // what the check printed, one fault a line
+  };
+  Verdict check() {
+    const std::string command =
+        std::string("python3 ") + MOXEL_CHECK_LAYERS + " --root '" + root_.string() + "' 2>&1";
+    Verdict verdict;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return verdict;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      verdict.faults.append(buffer, n);
+    const int status = ::pclose(pipe);
+    verdict.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return verdict;
   }
 
   std::filesystem::path root_;
 };
 
-TEST_P(CheckLayersTest, FailsOnlyOnAnIncludeAcrossAForbiddenEdge) {
-  const IncludeCase& c = GetParam();
-  write("sources/core/geometry.h", "#pragma once\n");
-  write(c.file, std::string("#include <vector>\n#include \"") + c.include + "\"\n");
-  EXPECT_EQ(check(), c.allowed ? 0 : 1) << c.file << " including " << c.include;
+TEST_F(CheckLayersTest, FailsOnlyOnAnIncludeAcrossAForbiddenEdge) {
+  const std::vector<int> lines = writeCases(false);
+  const Verdict verdict = check();
+  EXPECT_EQ(verdict.status, 1);
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const IncludeCase& c = kCases[i];
+    const std::string fault = std::string(c.file) + ":" + std::to_string(lines[i]) + ": ";
+    const std::string named = std::string("\"") + c.include + "\"";
+    bool reported = false;
+    std::istringstream faults(verdict.faults);
+    for (std::string line; std::getline(faults, line);)
+      reported = reported || (line.starts_with(fault) && line.find(named) != std::string::npos);
+    EXPECT_EQ(reported, !c.allowed) << c.file << " including " << c.include << "\n"
+                                    << verdict.faults;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, CheckLayersTest,
-    ::testing::Values(
-        IncludeCase{"sources/core/shake.cpp", "core/geometry.h", true},
-        IncludeCase{"sources/core/shake.cpp", "ui/view.h", false},
-        IncludeCase{"sources/core/text/utf8.cpp", "platform/clock.h", false},
-        IncludeCase{"sources/ui/view.h", "core/geometry.h", true},
-        IncludeCase{"sources/ui/view.h", "platform/image_codec.h", false},
-        IncludeCase{"sources/platform/panel.h", "ui/view.h", true},
-        IncludeCase{"sources/platform/panel.h", "kit/theme.h", false},
-        IncludeCase{"sources/kit/ui/theme.h", "platform/sim/render/sim_fonts.h", false},
-        IncludeCase{"sources/capabilities/notes/note_window.cpp",
-                    "platform/sim/desktop/sim_clock.h", false},
-        IncludeCase{"sources/capabilities/notes/note_window.cpp", "kit/ui/theme.h", true},
-        IncludeCase{"packages/cursor-monitor/cursor_monitor.cpp", "platform/sim/sim_platform.h",
-                    false},
-        IncludeCase{"sources/app/delivery/drop_router.cpp", "app/host/app_delegate.h", false},
-        IncludeCase{"sources/app/companion/follower.cpp", "app/delivery/paste_job.h", false},
-        IncludeCase{"sources/app/host/app_delegate.cpp", "app/delivery/paste_job.h", true},
-        IncludeCase{"sources/app/shell/app_shell.cpp", "platform/sim/sim_platform.h", false},
-        IncludeCase{"sources/app/cli/main.cpp", "platform/sim/sim_platform.h", true},
-        IncludeCase{"sources/platform/sim/desktop/sim_input.cpp", "platform/sim/apps/sim_app.h",
-                    false},
-        IncludeCase{"sources/platform/sim/apps/sim_app.cpp", "platform/sim/desktop/sim_desktop.h",
-                    true},
-        IncludeCase{"tests/kit/theme_test.cpp", "platform/sim/sim_platform.h", true}));
+TEST_F(CheckLayersTest, PassesATreeOfAllowedIncludes) {
+  writeCases(true);
+  const Verdict verdict = check();
+  EXPECT_EQ(verdict.status, 0) << verdict.faults;
+}
 
 TEST_F(CheckLayersTest, AFileOutsideEveryLayerIsAFault) {
   write("sources/elsewhere/stray.cpp", "#include \"core/geometry.h\"\n");
-  EXPECT_EQ(check(), 1);
+  EXPECT_EQ(check().status, 1);
 }
 
 }  // namespace
