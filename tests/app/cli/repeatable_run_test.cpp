@@ -1,8 +1,10 @@
 // The default run is repeatable: the simulated desktop's clocks and randomness start the same
-// way every time, so a second run of the same scenario writes the same bytes as the first.
+// way every time, so a second run of the same scenario writes the same bytes as the first:
+// snapshots, transcript, screenshots, notes and the movie.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -55,16 +57,37 @@ class RepeatableRunTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(RepeatableRunTest, TwoRunsOfTheDefaultScenarioWriteTheSameSnapshotsAndTranscript) {
+TEST_F(RepeatableRunTest, TwoRunsOfTheDefaultScenarioWriteTheSameFilesAndTranscript) {
   ASSERT_FALSE(folder_.empty());
   const auto [firstTranscript, firstFiles] = play();
   const auto [secondTranscript, secondFiles] = play();
 
   EXPECT_EQ(firstTranscript, secondTranscript);
   ASSERT_FALSE(firstFiles.empty());
-  bool snapshots = false;
-  for (const auto& [name, bytes] : firstFiles) snapshots = snapshots || name.ends_with(".png");
-  EXPECT_TRUE(snapshots) << "the default run wrote no snapshot";
+  // Every part of the road leaves files behind, so none of them is compared by its absence. The
+  // movie is among them: it is encoded on one thread, so its bytes follow from its frames alone.
+  const struct {
+    const char* part;
+    const char* prefix;
+    const char* suffix;
+  } parts[] = {
+      {"screenshot snapshots", "0", ".png"},
+      {"guide snapshots", "01a-guide", ".png"},
+      {"notes snapshots", "notes-", ".png"},
+      {"recording snapshots", "recording-", ".png"},
+      {"settings snapshots", "settings-", ".png"},
+      {"kept screenshots", "home/Pictures/Moxel Dazuvu/Screenshot ", ".png"},
+      {"note files", "home/Documents/Moxel Notes/", ".md"},
+      {"note attachments", "home/Documents/Moxel Notes/attachments/", ".png"},
+      {"movie", "home/Desktop/Screen Recording ", ".mov"},
+  };
+  for (const auto& part : parts) {
+    const bool written = std::any_of(firstFiles.begin(), firstFiles.end(), [&](const auto& file) {
+      return file.first.starts_with(part.prefix) && file.first.ends_with(part.suffix) &&
+             !file.second.empty();
+    });
+    EXPECT_TRUE(written) << "the default run wrote no " << part.part;
+  }
   for (const auto& [name, bytes] : firstFiles) {
     const auto other = secondFiles.find(name);
     if (other == secondFiles.end()) {

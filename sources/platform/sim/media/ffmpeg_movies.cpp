@@ -126,7 +126,9 @@ class FfmpegMovieWriter final : public MovieWriter {
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
     c->gop_size = format_.framesPerSecond * 2;
-    c->thread_count = 0;  // as many as the machine has
+    // One thread: x264's output then depends on nothing but the frames and these settings, so two
+    // runs of one scenario write the same movie on any machine.
+    c->thread_count = 1;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "preset", FfmpegMovies::encoderPreset, 0);
     av_opt_set(c->priv_data, "profile", "high", 0);
