@@ -4,8 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/image.h"
 
 namespace moxel {
 
@@ -22,6 +25,10 @@ struct MenuItem {
   bool checked = false;
   // Takes the place of the item before it while ⌥ is held.
   bool isAlternate = false;
+  // Shown before the title at 16 × 16 points: a picture (an application's icon), else the
+  // system symbol of that name ("trash"); neither when both are empty.
+  std::optional<Image> image{};
+  std::string symbolName{};
 
   static std::shared_ptr<MenuItem> makeSeparator() {
     auto item = std::make_shared<MenuItem>();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/image.h"
+
 namespace moxel {
 
 class Workspace {
@@ -22,6 +24,9 @@ class Workspace {
                         const std::string& applicationPath) = 0;
   // Launches (or brings forward) the application at `applicationPath`.
   virtual bool openApplication(const std::string& applicationPath) = 0;
+  // The icon the Finder shows for the item at `path`, an application bundle's own picture for
+  // an application; absent when the item has none.
+  virtual std::optional<Image> iconForFile(const std::string& path) = 0;
   // Shows the item at `path` selected in a Finder window; opens and runs nothing.
   virtual void revealInFinder(const std::string& path) = 0;
 };

@@ -117,6 +117,7 @@ class FakeWorkspace final : public Workspace {
     opened.push_back(path);
     return answer;
   }
+  std::optional<Image> iconForFile(const std::string&) override { return std::nullopt; }
   void revealInFinder(const std::string& path) override { revealed.push_back(path); }
   std::vector<std::string> opened;
   std::vector<std::string> revealed;

@@ -2,7 +2,32 @@
 
 #include <algorithm>
 
+#include "ui/view_animation.h"
+
 namespace moxel {
+namespace {
+
+constexpr double kSmallCornerRadius = 12;
+constexpr double kGrownCornerRadius = 18;
+
+Animation growSpring() {
+  return Animation::spring(0.34, 0.78);
+}
+
+}  // namespace
+
+NotePlate notePlateAt(Size card, double elapsedSeconds) {
+  const AnimatedValue width(notePlateStartSize.width, card.width, 0, growSpring());
+  const AnimatedValue height(notePlateStartSize.height, card.height, 0, growSpring());
+  const AnimatedValue radius(kSmallCornerRadius, kGrownCornerRadius, 0, growSpring());
+  return {
+      {std::max(0.0, width.valueAt(elapsedSeconds)), std::max(0.0, height.valueAt(elapsedSeconds))},
+      radius.valueAt(elapsedSeconds)};
+}
+
+double notePlateGrowSeconds() {
+  return growSpring().durationSeconds;
+}
 
 Rect clampedToVisibleFrame(Rect frame, Rect visibleFrame) {
   const Rect bounds = visibleFrame.insetBy(-noteCardMargin, -noteCardMargin);

@@ -30,6 +30,19 @@ Rect clampedToVisibleFrame(Rect frame, Rect visibleFrame);
 Rect newNoteFrame(Point click, const std::vector<ScreenArea>& screens,
                   std::optional<ScreenArea> mainScreen);
 
+// A new note's card grows in from the summon pill's plate: width and height each follow their
+// own spring (response 0.34 s, damping fraction 0.78) from 46 × 34 to the card's size, and the
+// corner radius from 12 to 18, so a card whose shape differs from the pill's still opens from
+// exactly the pill.
+inline constexpr Size notePlateStartSize{46, 34};
+struct NotePlate {
+  Size size;
+  double cornerRadius = 0;
+};
+NotePlate notePlateAt(Size card, double elapsedSeconds);
+// How long the springs take to come to rest.
+double notePlateGrowSeconds();
+
 // A stored frame on restore: clamped to the screen it overlaps most, else to the main screen.
 Rect restoredNoteFrame(Rect stored, const std::vector<ScreenArea>& screens,
                        std::optional<ScreenArea> mainScreen);

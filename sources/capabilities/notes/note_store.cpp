@@ -5,6 +5,8 @@
 #include "capabilities/notes/note_store.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/notes/keyed_note.h"
 #include "core/notes/note_names.h"
@@ -16,9 +18,13 @@ namespace {
 
 constexpr int kMaxCollisionNumber = 100000;
 
-std::string lowercase(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+// Whether the file's name ends in ".md", in any case, after something: a name that is only
+// ".md" has no extension.
+bool hasMarkdownExtension(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  if (name.size() <= 3) return false;
+  const std::string_view tail = name.substr(name.size() - 3);
+  return tail[0] == '.' && (tail[1] == 'm' || tail[1] == 'M') && (tail[2] == 'd' || tail[2] == 'D');
 }
 
 }  // namespace
@@ -135,7 +141,7 @@ bool NoteStore::stillHolds(const Uuid& id, const fs::path& file,
 
 void NoteStore::remember(const fs::path& file, const std::string& text) {
   if (const auto entry = services_.files.entry(file))
-    cache_[file] = CachedFile{entry->version, NoteFile::parse(text)};
+    cache_[file.native()] = CachedFile{entry->version, NoteFile::parse(text), cacheGeneration_};
 }
 
 void NoteStore::logSaveFailure(const fs::path& file, const std::string& reason) {
@@ -166,13 +172,7 @@ void NoteStore::remove(const Uuid& id) {
 
 void NoteStore::refresh(const std::set<Uuid>& keeping) {
   std::set<Uuid> seen;
-  for (auto& read : readFolder()) {
-    const Uuid id = read.note.id;
-    seen.insert(id);
-    if (keeping.count(id) || pending_.count(id)) continue;
-    notes_[id] = std::move(read.note);
-    files_[id] = std::move(read.file);
-  }
+  readFolder(seen, [&](const Uuid& id) { return !keeping.count(id) && !pending_.count(id); });
   std::vector<Uuid> gone;
   for (const auto& [id, note] : notes_) {
     if (!seen.count(id) && !keeping.count(id) && !pending_.count(id)) gone.push_back(id);
@@ -188,11 +188,8 @@ void NoteStore::prepareFolder() {
 }
 
 void NoteStore::reload() {
-  for (auto& read : readFolder()) {
-    const Uuid id = read.note.id;
-    notes_[id] = std::move(read.note);
-    files_[id] = std::move(read.file);
-  }
+  std::set<Uuid> seen;
+  readFolder(seen, [](const Uuid&) { return true; });
 }
 
 void NoteStore::switchFolder(fs::path folder) {
@@ -204,34 +201,39 @@ void NoteStore::switchFolder(fs::path folder) {
   reload();
 }
 
-std::vector<NoteStore::ReadNote> NoteStore::readFolder() {
-  std::vector<ReadNote> result;
-  const auto entries = services_.files.list(folder_);
-  if (!entries) return result;
-  std::map<fs::path, Uuid> idOfFile;
-  for (const auto& [id, path] : files_) idOfFile[path] = id;
-  std::set<Uuid> seen;
-  std::map<fs::path, CachedFile> cache;
+void NoteStore::readFolder(std::set<Uuid>& seen, const std::function<bool(const Uuid&)>& takes) {
+  auto entries = services_.files.list(folder_);
+  if (!entries) return;
+  // Paths are looked up by their text: comparing paths part by part costs more than the rest of
+  // a refresh of an unchanged folder.
+  std::unordered_map<std::string_view, Uuid> idOfFile;
+  idOfFile.reserve(files_.size());
+  for (const auto& [id, path] : files_) idOfFile.emplace(path.native(), id);
+  std::vector<std::pair<fs::path*, fs::path*>> newFiles;
   const Date now = services_.clock.now();
-  for (const FileEntry& entry : *entries) {
-    if (entry.isFolder || lowercase(entry.path.extension().string()) != ".md") continue;
-    // Only files that changed since the last reading are read again.
-    auto cached = cache_.find(entry.path);
+  const Rect fallbackFrame = defaultFrame();
+  ++cacheGeneration_;
+  for (FileEntry& entry : *entries) {
+    if (entry.isFolder || !hasMarkdownExtension(entry.path.native())) continue;
+    // Only files that changed since the last reading are read and parsed again.
+    auto cached = cache_.find(entry.path.native());
     if (cached == cache_.end() || cached->second.version != entry.version) {
       const auto bytes = services_.files.read(entry.path);
       if (!bytes || !isValidUtf8(*bytes)) continue;
-      cached =
-          cache_.insert_or_assign(entry.path, CachedFile{entry.version, NoteFile::parse(*bytes)})
-              .first;
+      cached = cache_
+                   .insert_or_assign(entry.path.native(),
+                                     CachedFile{entry.version, NoteFile::parse(*bytes), 0})
+                   .first;
     }
-    const CachedFile& file = cache.emplace(entry.path, cached->second).first->second;
-    const NoteFile::Meta& meta = file.parsed.meta;
+    cached->second.generation = cacheGeneration_;
+    const NoteFile::Parsed& parsed = cached->second.parsed;
+    const NoteFile::Meta& meta = parsed.meta;
 
     // Ids stay unique within one reading, whatever the files say.
     Uuid id;
     if (meta.id && !seen.count(*meta.id)) {
       id = *meta.id;
-    } else if (const auto known = idOfFile.find(entry.path);
+    } else if (const auto known = idOfFile.find(entry.path.native());
                known != idOfFile.end() && !seen.count(known->second)) {
       id = known->second;
     } else {
@@ -239,10 +241,17 @@ std::vector<NoteStore::ReadNote> NoteStore::readFolder() {
       while (seen.count(id));
     }
     seen.insert(id);
+    if (meta.otherLines.empty())
+      otherLines_.erase(id);
+    else
+      otherLines_[id] = meta.otherLines;
+    if (!takes(id)) continue;
 
-    Note note;
+    // Written over the note in memory field by field: a note read again unchanged reuses the
+    // memory it had, so an unchanged folder is read without making its notes anew.
+    Note& note = notes_[id];
     note.id = id;
-    note.text = file.parsed.body;
+    note.text = parsed.body;
     note.createdAt = meta.created ? *meta.created : entry.created.value_or(now);
     note.updatedAt = entry.modified.value_or(now);
     note.origin = meta.origin;
@@ -250,14 +259,17 @@ std::vector<NoteStore::ReadNote> NoteStore::readFolder() {
       note.frame = window->second.frame;
       note.isOpen = window->second.isOpen;
     } else {
-      note.frame = defaultFrame();
+      note.frame = fallbackFrame;
       note.isOpen = false;
     }
-    otherLines_[id] = meta.otherLines;
-    result.push_back({std::move(note), entry.path});
+    // Set once the reading is over: `idOfFile` looks at the texts of these paths.
+    fs::path& file = files_[id];
+    if (file.native() != entry.path.native()) newFiles.emplace_back(&file, &entry.path);
   }
-  cache_ = std::move(cache);
-  return result;
+  for (const auto& [file, path] : newFiles) *file = std::move(*path);
+  // Files gone from the folder are forgotten.
+  std::erase_if(cache_,
+                [this](const auto& file) { return file.second.generation != cacheGeneration_; });
 }
 
 Rect NoteStore::defaultFrame() const {
@@ -317,8 +329,7 @@ void NoteStore::migrateLegacyNotes() {
   // Notes already in the folder are not written again, so a migration whose marker could not
   // be made never duplicates them.
   std::set<Uuid> present;
-  for (const auto& read : readFolder()) present.insert(read.note.id);
-  files_.clear();
+  readFolder(present, [](const Uuid&) { return false; });
   for (const FileEntry& entry :
        services_.files.list(legacy, true).value_or(std::vector<FileEntry>{})) {
     if (entry.path.extension() != ".json") continue;

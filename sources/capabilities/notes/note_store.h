@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/notes/note.h"
@@ -70,17 +71,17 @@ class NoteStore {
   void switchFolder(std::filesystem::path folder);
 
  private:
-  struct ReadNote {
-    Note note;
-    std::filesystem::path file;
-  };
-  // A parsed file and the version of the file it was parsed from.
+  // A parsed file, the version of the file it was parsed from, and the reading of the folder
+  // that last found it there.
   struct CachedFile {
     std::uint64_t version = 0;
     NoteFile::Parsed parsed;
+    std::uint64_t generation = 0;
   };
 
-  std::vector<ReadNote> readFolder();
+  // Reads the folder: every note file found gets an id for this reading, recorded in `seen`;
+  // the notes whose ids `takes` accepts are written into `notes` and `files`.
+  void readFolder(std::set<Uuid>& seen, const std::function<bool(const Uuid&)>& takes);
   void saveWindows();
   void readWindows();
   // The first free name for the stem: nothing at its path and no other note holding it.
@@ -105,7 +106,9 @@ class NoteStore {
   bool windowsFileWritable_ = true;
   // Header lines of other programs, written back with each note.
   std::map<Uuid, std::vector<std::string>> otherLines_;
-  std::map<std::filesystem::path, CachedFile> cache_;
+  // By the file's path text.
+  std::unordered_map<std::string, CachedFile> cache_;
+  std::uint64_t cacheGeneration_ = 0;
 };
 
 }  // namespace moxel

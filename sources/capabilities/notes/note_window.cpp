@@ -25,7 +25,6 @@ constexpr double kFooterBottomInset = 3;
 constexpr double kTextInset = 14;
 constexpr double kThumbnailSpacing = 6;
 constexpr double kButtonSize = 20;
-constexpr Size kPlate{46, 34};
 // Between the lines of the text, as drawn.
 constexpr double kLineGap = markdownParagraphSpacing + markdownLineSpacing;
 // The chip label's mean advance at its 11.5-point size.
@@ -220,6 +219,7 @@ NoteWindow::NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& cloc
 
 NoteWindow::~NoteWindow() {
   labelTimer_.cancel();
+  growTimer_.cancel();
   model_->onNoteChanged = nullptr;
   window_.reset();
 }
@@ -233,10 +233,21 @@ void NoteWindow::orderFront(bool focus) {
     labelTimer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kLabelRefreshSeconds, true,
                                            [this] { refresh(); });
   }
+  if (model_->growsIn() && !growTimer_.isActive() && isGrowing()) {
+    growTimer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kGrowFrameSeconds, true, [this] {
+      if (!isGrowing()) growTimer_.cancel();
+      refresh();
+    });
+  }
+}
+
+bool NoteWindow::isGrowing() const {
+  return model_->growsIn() && clock_.monotonicSeconds() - shownAtSeconds_ < notePlateGrowSeconds();
 }
 
 void NoteWindow::orderOut() {
   labelTimer_.cancel();
+  growTimer_.cancel();
   window_->orderOut();
 }
 
@@ -295,6 +306,17 @@ NoteWindow::Layout NoteWindow::layout() const {
   l.text = {l.card.x + kTextInset, top, std::max(0.0, l.card.width - 2 * kTextInset),
             std::max(0.0, bottom - top)};
   return l;
+}
+
+ViewPtr NoteWindow::originIcon() const {
+  const NoteOrigin& origin = model_->note().origin;
+  if (origin.kind != NoteOrigin::Kind::desktop && actions_.appIcon) {
+    if (auto icon = actions_.appIcon(origin.bundleID); icon && !icon->isNull())
+      return picture(std::move(*icon), {14, 14}, true)->tagged("note.origin.icon");
+  }
+  return originSymbol(origin.kind, Theme::muted)
+      ->tagged(origin.kind == NoteOrigin::Kind::desktop ? "note.origin.desktop"
+                                                        : "note.origin.globe");
 }
 
 // Loaded afresh on every build: notes are short and hold few pictures.
@@ -376,11 +398,14 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
       const std::int32_t a = line.from + static_cast<std::int32_t>(box.range.location);
       const std::int32_t b =
           std::min(line.to, line.from + static_cast<std::int32_t>(box.range.end()));
+      const double top = line.top + box.frame.y - scrollOffset_;
+      // Lines scrolled out of sight are not drawn at all.
+      if (top + box.frame.height < 0 || top > l.text.height) continue;
       double tallest = 0;
-      pieces.push_back(placed(
-          hstack(VerticalAlignment::bottom, 0, linePieces(s, runs, a, b, base, tallest))
-              ->fixedSize(),
-          {box.frame.x, line.top + box.frame.y, std::max(box.frame.width, 1.0), box.frame.height}));
+      pieces.push_back(
+          placed(hstack(VerticalAlignment::bottom, 0, linePieces(s, runs, a, b, base, tallest))
+                     ->fixedSize(),
+                 {box.frame.x, top, std::max(box.frame.width, 1.0), box.frame.height}));
     }
   }
   // The caret, while the note has the keyboard.
@@ -391,7 +416,7 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
       const Rect caret =
           line.layout->caretRect(static_cast<std::size_t>(selection.location - line.from));
       pieces.push_back(placed(shape(Shape::rectangle(), {Theme::text})->tagged("note.caret"),
-                              {caret.x, line.top + caret.y, 1.5, caret.height}));
+                              {caret.x, line.top + caret.y - scrollOffset_, 1.5, caret.height}));
       break;
     }
   }
@@ -405,19 +430,19 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
 ViewPtr NoteWindow::body() const {
   const Layout l = layout();
   const bool grows = model_->growsIn();
-  const Shape cardShape = Shape::roundedRectangle(18);
   std::vector<ViewPtr> card;
-  // The plate: springs open from the summon pill's size when the note is new.
+  // The plate: springs open from the summon pill's size when the note is new, pinned to the
+  // card's top-left corner; the grow timer draws it afresh while it moves.
+  const NotePlate plateNow =
+      grows ? notePlateAt(l.card.size(), clock_.monotonicSeconds() - shownAtSeconds_)
+            : NotePlate{l.card.size(), 18};
+  const Shape cardShape = Shape::roundedRectangle(plateNow.cornerRadius);
   ViewPtr plate =
       shape(cardShape, {Color::white(0.42), Glass{Color::white(0.22)}},
             {Stroke{Theme::hairlineStrong, 1, 0.5}, Stroke{Theme::rim().opacity(0.9), 1, 1}})
           ->background(CardShadow{cardShape, hovering_ ? 1.0 : 0.5}.body());
-  if (grows && l.card.width > 0) {
-    const double from = std::min(kPlate.width / l.card.width, 1.0);
-    plate = plate->scale(AnimatedValue(from, 1, shownAtSeconds_, Animation::spring(0.34, 0.78)),
-                         UnitPoint::topLeading());
-  }
-  card.push_back(placed(plate, l.card)->tagged("note.card"));
+  card.push_back(placed(plate, {l.card.x, l.card.y, plateNow.size.width, plateNow.size.height})
+                     ->tagged("note.card"));
 
   std::vector<ViewPtr> content;
   // Header: the origin chip and, while the pointer is over the note, the two buttons.
@@ -426,8 +451,7 @@ ViewPtr NoteWindow::body() const {
   const Note& note = model_->note();
   content.push_back(
       placed(hstack(VerticalAlignment::center, 5,
-                    {originSymbol(note.origin.kind, Theme::muted)->frame(14, 14),
-                     text(note.origin.label(), chipStyle)})
+                    {originIcon()->frame(14, 14), text(note.origin.label(), chipStyle)})
                  ->padding(EdgeInsets{3, 6, 3, 6})
                  ->background(shape(Shape::capsule(), {Theme::slate.opacity(0.05)}))
                  ->fixedSize()
@@ -488,7 +512,45 @@ ViewPtr NoteWindow::body() const {
 }
 
 void NoteWindow::refresh() {
-  if (window_) window_->setContent(body());
+  if (!window_) return;
+  // Text that got shorter, or a window that got taller, leaves no empty space below the end.
+  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset());
+  window_->setContent(body());
+}
+
+double NoteWindow::textContentHeight() const {
+  const auto lines = textLines(layout().text.width);
+  if (lines.empty()) return 0;
+  return lines.back().top + lines.back().layout->size().height;
+}
+
+double NoteWindow::maxScrollOffset() const {
+  return std::max(0.0, textContentHeight() - layout().text.height);
+}
+
+void NoteWindow::revealCaret() {
+  const Layout l = layout();
+  const std::int32_t caret = editor_.textView().selection().end();
+  for (const TextLine& line : textLines(l.text.width)) {
+    if (caret < line.from || caret > line.to) continue;
+    const Rect rect = line.layout->caretRect(static_cast<std::size_t>(caret - line.from));
+    const double top = line.top + rect.y, bottom = top + rect.height;
+    if (top < scrollOffset_)
+      scrollOffset_ = top;
+    else if (bottom > scrollOffset_ + l.text.height)
+      scrollOffset_ = bottom - l.text.height;
+    break;
+  }
+  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset());
+}
+
+void NoteWindow::scrolled(const ScrollEvent& event) {
+  if (!layout().text.contains(event.location)) return;
+  // A positive delta moves the content down, towards its beginning.
+  const double offset = std::clamp(scrollOffset_ - event.deltaY, 0.0, maxScrollOffset());
+  if (offset == scrollOffset_) return;
+  scrollOffset_ = offset;
+  refresh();
 }
 
 Point NoteWindow::screenPoint(Point windowPoint) const {
@@ -500,7 +562,7 @@ Point NoteWindow::screenPoint(Point windowPoint) const {
 std::int32_t NoteWindow::indexAt(Point windowPoint) const {
   const Layout l = layout();
   const auto lines = textLines(l.text.width);
-  const double y = windowPoint.y - l.text.y;
+  const double y = windowPoint.y - l.text.y + scrollOffset_;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
     const double bottom = line.top + line.layout->size().height;
@@ -587,7 +649,10 @@ bool NoteWindow::keyDown(const KeyPress& press) {
                                  .command = command};
     const bool handled =
         editor_.textView().performKeyEquivalent(modifiers, keyCharacter(press), window_->isKey());
-    if (handled) refresh();
+    if (handled) {
+      revealCaret();
+      refresh();
+    }
     return handled;
   }
   // Typed characters come as text; only the editing keys are commands.
@@ -597,12 +662,14 @@ bool NoteWindow::keyDown(const KeyPress& press) {
   const auto editing = commandFor(press);
   if (!editing) return false;
   editor_.textView().doCommand(*editing);
+  revealCaret();
   refresh();
   return true;
 }
 
 void NoteWindow::insertText(std::string_view text) {
   editor_.textView().insertText(toUtf16(text));
+  revealCaret();
   refresh();
 }
 
@@ -617,6 +684,9 @@ void NoteWindow::frameChanged(Rect frame) {
 }
 
 void NoteWindow::textChanged(const std::u16string& text) {
+  // Whatever changed the text (typing, a paste, an undo, the cards a double-click added), the
+  // caret stays in sight.
+  revealCaret();
   model_->setText(toUtf8(text), clock_.now());
 }
 

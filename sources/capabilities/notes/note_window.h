@@ -39,12 +39,16 @@ struct NoteWindowActions {
   // The picture at a path, loaded; absent when it does not load.
   std::function<std::optional<Image>(const std::filesystem::path&)> loadPicture;
   std::function<void(const std::filesystem::path&)> openPicture;
+  // The icon of the application with a bundle identifier; absent when there is none to show.
+  std::function<std::optional<Image>(const std::optional<std::string>&)> appIcon;
 };
 
 class NoteWindow final : public WindowDelegate {
  public:
   // The edited label is shown afresh this often, without any edit.
   static constexpr double kLabelRefreshSeconds = 30;
+  // While a new note's card grows in, it is drawn afresh this often.
+  static constexpr double kGrowFrameSeconds = 1.0 / 60;
 
   NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& clock,
              TextLayoutEngine& textLayout, TextClipboard& clipboard,
@@ -63,6 +67,8 @@ class NoteWindow final : public WindowDelegate {
   // In front regardless of which application is active; with `focus` also the key window.
   void orderFront(bool focus);
   void orderOut();
+  // Whether a new note's card is still growing in.
+  bool isGrowing() const;
   // Whether a point (window-system space) lies on the visible card.
   bool cardContains(Point point) const;
   // Whether it lies on the visible text, where a double-click adds the carried cards.
@@ -71,6 +77,12 @@ class NoteWindow final : public WindowDelegate {
   // The pointer is over the card: the header shows its two buttons and the card lifts.
   void setHovering(bool hovering);
   bool hovering() const { return hovering_; }
+
+  // The height of the whole text laid out to the editor's width, in points; taller than the
+  // editor's area, the text scrolls.
+  double textContentHeight() const;
+  // How far the text is scrolled up, in points: 0 shows its beginning.
+  double scrollOffset() const { return scrollOffset_; }
 
   // What the window shows, one line a piece: the chip, each line of text, the thumbnails,
   // the label.
@@ -91,6 +103,8 @@ class NoteWindow final : public WindowDelegate {
   void pointerDown(const PointerEvent& event) override;
   void pointerDragged(const PointerEvent& event) override;
   void pointerUp(const PointerEvent& event) override;
+  // Over the text, the wheel or the trackpad scrolls it, never past its ends.
+  void scrolled(const ScrollEvent& event) override;
   bool keyDown(const KeyPress& press) override;
   void insertText(std::string_view text) override;
   bool shouldClose() override;
@@ -107,6 +121,8 @@ class NoteWindow final : public WindowDelegate {
   };
 
   std::vector<Picture> pictures() const;
+  // The chip's icon: the desktop's symbol, the application's own icon, or the globe.
+  ViewPtr originIcon() const;
   Point screenPoint(Point windowPoint) const;
   std::int32_t indexAt(Point windowPoint) const;
   void textChanged(const std::u16string& text);
@@ -119,6 +135,9 @@ class NoteWindow final : public WindowDelegate {
     std::shared_ptr<TextLayout> layout;
   };
   std::vector<TextLine> textLines(double width) const;
+  double maxScrollOffset() const;
+  // Scrolls just enough to bring the caret into view, as a text view does after an edit.
+  void revealCaret();
   ViewPtr textBody(const Layout& l) const;
 
   Scheduler& scheduler_;
@@ -133,8 +152,11 @@ class NoteWindow final : public WindowDelegate {
   Rect frameAtStart_{};
   bool hovering_ = false;
   double shownAtSeconds_ = 0;
+  double scrollOffset_ = 0;
   // While the window is on the screen, the edited label is shown afresh.
   TimerHandle labelTimer_;
+  // While the card grows in, it is shown afresh every frame.
+  TimerHandle growTimer_;
 };
 
 }  // namespace moxel

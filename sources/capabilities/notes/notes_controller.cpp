@@ -148,6 +148,9 @@ void NotesController::show(const Note& note, bool growsIn, bool focus) {
   actions.openPicture = [this](const std::filesystem::path& path) {
     platform_.workspace.openURL(folderURL(path));
   };
+  actions.appIcon = [this](const std::optional<std::string>& bundleID) {
+    return appIcon(bundleID);
+  };
   // A stored frame from a display that has moved or gone is brought back onto a screen.
   const Rect frame = restoredNoteFrame(note.frame, screens(), mainScreen());
   auto noteWindow = std::make_unique<NoteWindow>(platform_.windows, platform_.scheduler,
@@ -337,13 +340,25 @@ MenuItems NotesController::menuItems() {
     item->subtitle = note.origin.label() + " \u00b7 " + relativeDate(note.updatedAt, now, "en_US");
     item->toolTip = note.origin.detail();
     item->checked = note.isOpen;
+    if (note.origin.kind == NoteOrigin::Kind::desktop)
+      item->symbolName = "desktopcomputer";
+    else
+      item->image = appIcon(note.origin.bundleID);
     recent->submenu.push_back(item);
     auto alternate = makeActionMenuItem("Delete \u201c" + note.title() + "\u201d", true,
                                         [this, id] { deleteNote(id); });
     alternate->isAlternate = true;
+    alternate->symbolName = "trash";
     recent->submenu.push_back(alternate);
   }
   return {recent, makeActionMenuItem("Open Notes Folder", true, [this] { openFolder(); })};
+}
+
+std::optional<Image> NotesController::appIcon(const std::optional<std::string>& bundleID) const {
+  if (!bundleID) return std::nullopt;
+  const auto application = platform_.workspace.applicationPath(*bundleID);
+  if (!application) return std::nullopt;
+  return platform_.workspace.iconForFile(*application);
 }
 
 void NotesController::openFolder() {

@@ -72,6 +72,9 @@ class NotesController {
   // "Recent Notes" with its submenu, then "Open Notes Folder".
   MenuItems menuItems();
   void openFolder();
+  // The icon of the installed application with this bundle identifier; absent without an
+  // identifier, without such an application, or when it has no icon.
+  std::optional<Image> appIcon(const std::optional<std::string>& bundleID) const;
 
  private:
   void show(const Note& note, bool growsIn, bool focus);

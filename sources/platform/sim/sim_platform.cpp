@@ -47,7 +47,7 @@ SimPlatform::SimPlatform(SimConfig config)
       panels_(clock_, scheduler_, desktop_, fonts_),
       windows_(scheduler_, desktop_, panels_),
       textLayout_(fonts_),
-      apps_({desktop_, pasteboard_, appleScript_, scheduler_, clock_, imageCodec_}),
+      apps_({desktop_, pasteboard_, appleScript_, scheduler_, clock_, imageCodec_, &workspace_}),
       installation_(
           config.systemRoot.empty() ? home_.path / "Library" / "Sandbox" : config.systemRoot,
           home_.path),

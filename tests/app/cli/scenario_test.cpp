@@ -420,6 +420,35 @@ TEST_F(ScenarioPlayerTest, HoldingOptionOnEmptySpaceShowsTheSummonPill) {
   EXPECT_THAT(logged, HasSubstr(" click on pill → new note\n"));
 }
 
+// Holding ⌥ while the status menu is open turns each note item into its delete alternate: with
+// alt pressed, the menu step chooses "Delete “Plans”" and the note goes to the Trash.
+TEST_F(ScenarioPlayerTest, PressingAltBeforeTheMenuChoosesTheAlternate) {
+  ASSERT_FALSE(folder_.empty());
+  const auto notes = folder_ / "home" / "Documents" / "Moxel Notes";
+  std::filesystem::create_directories(notes);
+  std::ofstream(notes / "Plans.md") << "Plans\nmilk\n";
+  const auto reading = readScenario(
+      "at 0.5 grant accessibility\n"
+      "wait 1\n"
+      "move 250 240\n"
+      "open-menu \"Recent Notes\"\n"
+      "press alt\n"
+      "open-menu \"Recent Notes\"\n"
+      "menu \"Recent Notes\" \"Delete \u201cPlans\u201d\"\n"
+      "release alt\n"
+      "wait 0.5\n");
+  ASSERT_THAT(reading.errors, IsEmpty());
+  PlayOptions options{
+      .outputFolder = folder_ / "run", .homeFolder = folder_ / "home", .resourcesFolder = {}};
+  EXPECT_EQ(playScenario(*reading.scenario, options, transcript), 0) << transcript.str();
+  const std::string text = transcript.str();
+  EXPECT_THAT(text, HasSubstr("chose \"Delete \u201cPlans\u201d\""));
+  const auto run = folder_ / "run" / "home" / "Documents" / "Moxel Notes";
+  EXPECT_FALSE(std::filesystem::exists(run / "Plans.md"));
+  // The home given is never changed.
+  EXPECT_TRUE(std::filesystem::exists(notes / "Plans.md"));
+}
+
 // A downloaded copy moves itself into the sandbox's Applications folder and relaunches from
 // there; the rest of the launch never happens.
 TEST_F(ScenarioPlayerTest, ADownloadedCopyMovesItselfIntoApplications) {

@@ -55,6 +55,40 @@ TEST(NotePlacementTest, StoredFramesComeBackOnAScreen) {
             (Rect{1092, 500, 392, 312}));
 }
 
+// The card grows from the pill's 46 × 34 plate with width and height each on its own spring
+// (response 0.34 s, damping 0.78): it passes its size a little near 0.25 s, swings back and is
+// at rest, exactly the card, from about 0.48 s on. A card of another shape than the pill's shows
+// that the two sides move on their own: each side covers the same share of its own way.
+TEST(NotePlacementTest, TheCardGrowsInOnOneSpringPerSide) {
+  struct Case {
+    Size card;
+    double seconds;
+    Size size;
+    double radius;
+  };
+  const Case cases[] = {
+      {{304, 224}, 0, {46, 34}, 12},
+      {{304, 224}, 0.02, {60.51, 44.69}, 12.337},
+      {{304, 224}, 0.05, {113.42, 83.65}, 13.568},
+      {{304, 224}, 0.1, {209.78, 154.61}, 15.809},
+      {{304, 224}, 0.15, {272.33, 200.68}, 17.264},
+      {{304, 224}, 0.2, {300.49, 221.42}, 17.918},
+      {{304, 224}, 0.25, {308.63, 227.41}, 18.108},
+      {{304, 224}, 0.4, {305.07, 224.79}, 18.025},
+      {{304, 224}, 0.6, {304, 224}, 18},
+      {{500, 164}, 0.1, {334.204, 116.525}, 15.809},
+      {{500, 164}, 0.25, {508.156, 166.335}, 18.108},
+      {{500, 164}, 5, {500, 164}, 18},
+  };
+  for (const Case& c : cases) {
+    const NotePlate plate = notePlateAt(c.card, c.seconds);
+    EXPECT_NEAR(plate.size.width, c.size.width, 0.01) << c.card.width << " at " << c.seconds;
+    EXPECT_NEAR(plate.size.height, c.size.height, 0.01) << c.card.width << " at " << c.seconds;
+    EXPECT_NEAR(plate.cornerRadius, c.radius, 0.001) << c.seconds;
+  }
+  EXPECT_NEAR(notePlateGrowSeconds(), 0.4792, 0.0001);
+}
+
 TEST(AttachmentLinksTest, FollowsLinksOnlyIntoTheAttachmentsFolder) {
   const std::filesystem::path folder = "/home/u/Notes";
   // What exists, with symbolic links already followed.

@@ -6,11 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "capabilities/notes/note_placement.h"
 #include "capabilities/notes/notes_controller.h"
 #include "kit/folders.h"
 #include "support/sim_desktop_test.h"
@@ -71,6 +73,28 @@ class NoteWindowTest : public SimDesktopTest {
                static_cast<std::streamsize>(png->size()));
   }
 
+  // The first shape under the node tagged `tag`: the card's plate under "note.card".
+  static const LaidOutView* shapeUnder(const LaidOutView* node) {
+    if (!node) return nullptr;
+    if (node->view->as<View::ShapeView>()) return node;
+    for (const LaidOutView& child : node->children)
+      if (const LaidOutView* found = shapeUnder(&child)) return found;
+    return nullptr;
+  }
+  // The plate as the window shows it now, and as the body would draw it this instant.
+  std::optional<Rect> shownPlate(const NoteWindow& w) {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    const LaidOutView* plate = content ? shapeUnder(content->find("note.card")) : nullptr;
+    if (!plate) return std::nullopt;
+    return plate->frame;
+  }
+  Rect plateNow(const NoteWindow& w) {
+    const LaidOutView tree =
+        layoutView(w.body(), w.window().frame().size(), sim().panels().textMeasurer());
+    const LaidOutView* plate = shapeUnder(tree.find("note.card"));
+    return plate ? plate->frame : Rect{};
+  }
+
   NoteLog log;
   NotesController notes;
   Uuid id;
@@ -113,6 +137,114 @@ TEST_F(NoteWindowTest, TheGripResizesWithTheTopLeftCornerHeld) {
     notes.putAway(id);
     run();
   }
+}
+
+// A note taller than its window scrolls under the wheel, never past either end of the text.
+TEST_F(NoteWindowTest, ALongNoteScrollsUnderTheWheelWithinItsEnds) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + (i < 40 ? "\n" : "");
+  NoteWindow& w = open(text);
+  const double visible = w.layout().text.height;
+  const double content = w.textContentHeight();
+  ASSERT_GT(content, 3 * visible);
+  const double end = content - visible;
+  hands().moveTo(onScreen(w, center(w.layout().text)));
+  run();
+  const struct {
+    double deltaY;
+    double offset;
+  } steps[] = {
+      {-100, 100},  // the content moves up: further into the text
+      {-50, 150},  {+30, 120}, {+1000, 0}, {-100000, end}, {-10, end}, {+40, end - 40},
+  };
+  for (const auto& step : steps) {
+    hands().scroll(0, step.deltaY);
+    run();
+    EXPECT_NEAR(w.scrollOffset(), step.offset, 1e-9) << step.deltaY;
+  }
+  // Outside the text (on the header) the wheel scrolls nothing.
+  hands().moveTo(onScreen(w, center(w.layout().header)));
+  hands().scroll(0, 100);
+  run();
+  EXPECT_NEAR(w.scrollOffset(), end - 40, 1e-9);
+  // A short note does not scroll at all.
+  NoteWindow& shortNote = open("one line", {800, 200, 392, 312});
+  EXPECT_LT(shortNote.textContentHeight(), shortNote.layout().text.height);
+  hands().moveTo(onScreen(shortNote, center(shortNote.layout().text)));
+  hands().scroll(0, -100);
+  run();
+  EXPECT_EQ(shortNote.scrollOffset(), 0);
+}
+
+// A click in a scrolled note puts the caret under the pointer, in the line shown there; typing
+// and moving the caret after scrolling it out of sight bring it back into view.
+TEST_F(NoteWindowTest, TheCaretLandsUnderTheClickAndStaysInSightWhenScrolled) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + (i < 40 ? "\n" : "");
+  NoteWindow& w = open(text);
+  const NoteWindow::Layout l = w.layout();
+  const auto caret = [&]() -> std::optional<Rect> {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    const LaidOutView* found = content ? content->find("note.caret") : nullptr;
+    if (!found) return std::nullopt;
+    return found->frame;
+  };
+  const auto lineOfCaret = [&] {
+    const std::string& t = w.model().text();
+    const auto at = static_cast<std::size_t>(w.editor().textView().selection().location);
+    return 1 + std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  };
+  hands().moveTo(onScreen(w, center(l.text)));
+  hands().scroll(0, -300);
+  run();
+  ASSERT_NEAR(w.scrollOffset(), 300, 1e-9);
+  const double clickY = l.text.y + 40;
+  hands().click(onScreen(w, {l.text.x + 200, clickY}));
+  run();
+  ASSERT_TRUE(caret());
+  // Between two lines a click counts for the line above, as far as the gap between them.
+  EXPECT_LE(caret()->y, clickY);
+  EXPECT_GE(caret()->maxY() + markdownParagraphSpacing + markdownLineSpacing, clickY);
+  const auto clickedLine = lineOfCaret();
+  EXPECT_GT(clickedLine, 10);
+  // The caret is at the end of the line it landed in.
+  EXPECT_EQ(w.editor().textView().selection().location,
+            static_cast<std::int32_t>(text.find("line " + std::to_string(clickedLine)) + 5 +
+                                      std::to_string(clickedLine).size()));
+
+  // Scrolled away, the caret is out of sight; typing brings it back into view.
+  hands().scroll(0, +1000);
+  run();
+  EXPECT_EQ(w.scrollOffset(), 0);
+  hands().type("!");
+  run();
+  ASSERT_TRUE(caret());
+  EXPECT_GE(caret()->y, l.text.y);
+  EXPECT_LE(caret()->maxY(), l.text.maxY() + 1e-9);
+  EXPECT_GT(w.scrollOffset(), 0);
+
+  // At the end of the text, Return keeps the caret at the bottom of the view as the text grows.
+  hands().scroll(0, -100000);
+  run();
+  hands().click(onScreen(w, {l.text.x + 200, l.text.maxY() - 2}));
+  run();
+  const double atEnd = w.scrollOffset();
+  for (int i = 0; i < 3; ++i) hands().keyDown(key_code::returnKey);
+  run();
+  EXPECT_GT(w.scrollOffset(), atEnd);
+  ASSERT_TRUE(caret());
+  EXPECT_GE(caret()->y, l.text.y);
+  EXPECT_LE(caret()->maxY(), l.text.maxY() + 1e-9);
+  // Scrolled back to the top, an arrow key moves the caret and the view follows it.
+  hands().scroll(0, +100000);
+  run();
+  EXPECT_EQ(w.scrollOffset(), 0);
+  hands().keyDown(key_code::leftArrow);
+  run();
+  EXPECT_GT(w.scrollOffset(), 0);
+  ASSERT_TRUE(caret());
+  EXPECT_GE(caret()->y, l.text.y);
+  EXPECT_LE(caret()->maxY(), l.text.maxY() + 1e-9);
 }
 
 TEST_F(NoteWindowTest, TypingReachesTheNoteAndReturnContinuesTheList) {
@@ -279,6 +411,83 @@ TEST_F(NoteWindowTest, ThePutAwayButtonClosesTheWindowFromItsOwnPress) {
   EXPECT_EQ(notes.window(id), nullptr);
   ASSERT_NE(notes.store().note(id), nullptr);
   EXPECT_FALSE(notes.store().note(id)->isOpen);
+}
+
+// A new note's plate opens from the pill's size, each side on its own spring, pinned to the
+// card's top-left corner, and the window draws it afresh until it is at rest; a restored note is
+// at full size at once.
+TEST_F(NoteWindowTest, ANewNotesCardGrowsInFromThePill) {
+  notes.create({400, 400}, NoteOrigin{});
+  ASSERT_EQ(notes.open().size(), 1u);
+  NoteWindow& w = *notes.open().begin()->second;
+  const Rect card = w.layout().card;
+  const double start = sim().clock().monotonicSeconds();
+  EXPECT_TRUE(w.isGrowing());
+  for (const double at : {0.0, 0.05, 0.1, 0.25, 0.4}) {
+    sim().scheduler().advance(start + at - sim().clock().monotonicSeconds());
+    const NotePlate expected = notePlateAt(card.size(), at);
+    const Rect plate = plateNow(w);
+    EXPECT_EQ(plate.x, card.x) << at;
+    EXPECT_EQ(plate.y, card.y) << at;
+    EXPECT_NEAR(plate.width, expected.size.width, 0.01) << at;
+    EXPECT_NEAR(plate.height, expected.size.height, 0.01) << at;
+  }
+  sim().scheduler().advance(1);
+  EXPECT_FALSE(w.isGrowing());
+  EXPECT_EQ(shownPlate(w), card);
+
+  NoteWindow& restored = open("written");
+  EXPECT_FALSE(restored.isGrowing());
+  EXPECT_EQ(shownPlate(restored), restored.layout().card);
+}
+
+// The origin chip shows the desktop's symbol for a desktop note, the icon of the installed
+// application for one made in an application or on a web page, and the globe when that
+// application is not installed or has no icon.
+TEST_F(NoteWindowTest, TheOriginChipShowsTheApplicationsIcon) {
+  sim().workspace().installApplication("com.example.Editor", "/Applications/Editor.app",
+                                       Image(2, 2, std::vector<std::uint32_t>(4, 0xFF445566u)));
+  sim().workspace().installApplication("com.example.Plain", "/Applications/Plain.app");
+  using K = NoteOrigin::Kind;
+  const struct {
+    K kind;
+    std::optional<std::string> bundleID;
+    std::string shows;
+  } cases[] = {
+      {K::desktop, {}, "note.origin.desktop"},
+      {K::desktop, "com.example.Editor", "note.origin.desktop"},
+      {K::app, "com.example.Editor", "note.origin.icon"},
+      {K::web, "com.example.Editor", "note.origin.icon"},
+      {K::app, "com.example.Missing", "note.origin.globe"},
+      {K::app, "com.example.Plain", "note.origin.globe"},
+      {K::web, {}, "note.origin.globe"},
+  };
+  for (const auto& c : cases) {
+    Note note;
+    note.id = platform().random.uuid();
+    note.text = "from somewhere";
+    note.createdAt = note.updatedAt = sim().clock().now();
+    note.frame = {300, 200, 392, 312};
+    note.isOpen = true;
+    note.origin.kind = c.kind;
+    note.origin.appName = "Editor";
+    note.origin.bundleID = c.bundleID;
+    notes.store().insert(note);
+    notes.restore();
+    run();
+    NoteWindow* w = notes.window(note.id);
+    ASSERT_NE(w, nullptr);
+    const LaidOutView* content = sim().panels().laidOutContent(w->window().windowId());
+    ASSERT_NE(content, nullptr);
+    const LaidOutView* chip = content->find("note.origin");
+    ASSERT_NE(chip, nullptr);
+    for (const char* tag : {"note.origin.desktop", "note.origin.icon", "note.origin.globe"})
+      EXPECT_EQ(chip->find(tag) != nullptr, c.shows == tag) << c.bundleID.value_or("none") << tag;
+    if (const LaidOutView* icon = chip->find("note.origin.icon")) {
+      EXPECT_EQ(icon->frame.size(), (Size{14, 14}));
+    }
+    notes.deleteNote(note.id);
+  }
 }
 
 }  // namespace

@@ -284,6 +284,46 @@ TEST_F(NotesControllerTest, TheMenuListsRecentNotesAndTheFolder) {
   EXPECT_THAT(sim().workspace().openedURLs(), ElementsAre(folderURL(folder())));
 }
 
+// Each note item shows where the note was made: the desktop's symbol, or the icon of the
+// application it came from; nothing when that application is not installed or has no icon. The
+// delete alternate shows the trash.
+TEST_F(NotesControllerTest, MenuItemsShowTheOriginsApplicationIcon) {
+  const Image editorIcon(2, 2, std::vector<std::uint32_t>(4, 0xFF112233u));
+  sim().workspace().installApplication("com.example.Editor", "/Applications/Editor.app",
+                                       editorIcon);
+  sim().workspace().installApplication("com.example.Plain", "/Applications/Plain.app");
+  using K = NoteOrigin::Kind;
+  const struct {
+    K kind;
+    std::optional<std::string> bundleID;
+    bool icon;
+    std::string symbol;
+  } cases[] = {
+      {K::desktop, {}, false, "desktopcomputer"}, {K::app, "com.example.Editor", true, ""},
+      {K::web, "com.example.Editor", true, ""},   {K::app, "com.example.Missing", false, ""},
+      {K::app, "com.example.Plain", false, ""},   {K::web, {}, false, ""},
+  };
+  for (const auto& c : cases) {
+    auto notes = make();
+    Note note = stored(*notes, "Plans", false, 1);
+    notes->store().update(note.id, [&](Note& n) {
+      n.origin.kind = c.kind;
+      n.origin.bundleID = c.bundleID;
+    });
+    const MenuItems items = notes->menuItems();
+    const auto& sub = items[0]->submenu;
+    ASSERT_EQ(sub.size(), 2u);
+    EXPECT_EQ(sub[0]->image.has_value(), c.icon) << c.bundleID.value_or("none");
+    if (c.icon && sub[0]->image) {
+      EXPECT_TRUE(sub[0]->image->sharesPixelsWith(editorIcon));
+    }
+    EXPECT_EQ(sub[0]->symbolName, c.symbol);
+    EXPECT_EQ(sub[1]->symbolName, "trash");
+    EXPECT_FALSE(sub[1]->image);
+    notes->deleteNote(note.id);
+  }
+}
+
 // The origin comes from the note file's header, which any program can write: only web pages
 // and existing plain documents are opened; an application, an executable or a script is shown
 // in the Finder, and any other address opens nothing.

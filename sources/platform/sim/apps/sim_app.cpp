@@ -8,8 +8,10 @@
 
 #include "core/text/utf8.h"
 #include "platform/key_events.h"
+#include "platform/sim/desktop/sim_application_icon.h"
 #include "platform/sim/desktop/sim_desktop.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
+#include "platform/sim/desktop/sim_workspace.h"
 
 namespace moxel::sim {
 
@@ -32,6 +34,12 @@ SimApp::SimApp(SimAppServices services, std::string bundleIdentifier, std::strin
     : services_(services),
       ax_(services.desktop.accessibility()),
       bundleIdentifier_(std::move(bundleIdentifier)) {
+  // Installed as a bundle of its name, with its own icon, as the applications a user runs are.
+  if (services_.workspace && !bundleIdentifier_.empty() &&
+      !services_.workspace->applicationPath(bundleIdentifier_)) {
+    services_.workspace->installApplication(bundleIdentifier_, "/Applications/" + name + ".app",
+                                            drawApplicationIcon(bundleIdentifier_));
+  }
   RunningApplication application;
   application.bundleIdentifier = bundleIdentifier_;
   application.localizedName = std::move(name);

@@ -25,6 +25,7 @@ namespace moxel::sim {
 class SimAppleScript;
 class SimDesktop;
 class SimPasteboard;
+class SimWorkspace;
 
 // When an application reads the pasteboard after command-V: in the same turn that handles the
 // key, some seconds later on virtual time (a busy main thread, a web page's script), or never
@@ -46,6 +47,8 @@ struct SimAppServices {
   const Clock& clock;
   // Reads the pictures pasted in, to show them.
   const ImageCodec& imageCodec;
+  // Where each application is installed, with its icon, unless a test installed it elsewhere.
+  SimWorkspace* workspace = nullptr;
 };
 
 class SimApp {

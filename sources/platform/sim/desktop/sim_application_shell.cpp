@@ -29,6 +29,21 @@ std::string policyName(ActivationPolicy policy) {
   return "unknown";
 }
 
+// The rows a menu shows: an alternate takes the place of the item before it while ⌥ is held
+// and is hidden otherwise, as the system's menus track the modifier while they are open.
+MenuItems shownItems(const MenuItems& items, bool optionHeld) {
+  MenuItems shown;
+  for (const auto& item : items) {
+    if (!item->isAlternate) {
+      shown.push_back(item);
+    } else if (optionHeld && !shown.empty() && !shown.back()->isAlternate &&
+               !shown.back()->separator) {
+      shown.back() = item;
+    }
+  }
+  return shown;
+}
+
 std::string describe(const MenuItems& items) {
   std::string line;
   for (const auto& item : items) {
@@ -51,7 +66,8 @@ std::vector<SimMenuEntry> entriesOf(const MenuItems& items) {
                        .enabled = item->enabled,
                        .separator = item->separator,
                        .checked = item->checked,
-                       .hasSubmenu = !item->submenu.empty()});
+                       .hasSubmenu = !item->submenu.empty(),
+                       .image = item->image.value_or(Image{})});
   }
   return entries;
 }
@@ -255,7 +271,7 @@ std::optional<MenuItems> SimApplicationShell::openMenu() {
   SimStatusItem* item = statusItem();
   if (!item) return std::nullopt;
   const MenuItems& shown = item->open();
-  say("status menu: " + describe(shown));
+  say("status menu: " + describe(shownItems(shown, optionHeld())));
   return shown;
 }
 
@@ -265,19 +281,19 @@ SimApplicationShell::Choice SimApplicationShell::showMenu(
   const auto menu = openMenu();
   if (!menu) return Choice::noStatusItem;
   SimOpenMenu shown;
-  const MenuItems* level = &*menu;
+  MenuItems level = shownItems(*menu, optionHeld());
   for (const std::string& title : submenuTitles) {
-    const auto it = std::find_if(level->begin(), level->end(), [&title](const auto& item) {
+    const auto it = std::find_if(level.begin(), level.end(), [&title](const auto& item) {
       return !item->separator && item->title == title;
     });
-    if (it == level->end()) return Choice::notFound;
+    if (it == level.end()) return Choice::notFound;
     if (!(*it)->enabled) return Choice::disabled;
     if ((*it)->submenu.empty()) return Choice::noAction;
-    shown.levels.push_back(entriesOf(*level));
-    shown.openedAt.push_back(std::size_t(it - level->begin()));
-    level = &(*it)->submenu;
+    shown.levels.push_back(entriesOf(level));
+    shown.openedAt.push_back(std::size_t(it - level.begin()));
+    level = shownItems((*it)->submenu, optionHeld());
   }
-  shown.levels.push_back(entriesOf(*level));
+  shown.levels.push_back(entriesOf(level));
   shownMenu_ = std::move(shown);
   publishMenuBar();
   return Choice::chosen;
@@ -294,18 +310,17 @@ SimApplicationShell::Choice SimApplicationShell::choose(const std::vector<std::s
   closeMenu();
   const auto menu = openMenu();
   if (!menu) return Choice::noStatusItem;
-  const MenuItems* level = &*menu;
+  MenuItems level = shownItems(*menu, optionHeld());
   std::shared_ptr<MenuItem> found;
   for (const std::string& title : titles) {
-    if (!level) return Choice::notFound;
-    const auto it = std::find_if(level->begin(), level->end(), [&title](const auto& item) {
+    const auto it = std::find_if(level.begin(), level.end(), [&title](const auto& item) {
       return !item->separator && item->title == title;
     });
-    if (it == level->end()) return Choice::notFound;
+    if (it == level.end()) return Choice::notFound;
     found = *it;
     // Items of a disabled submenu cannot be reached.
     if (!found->enabled) return Choice::disabled;
-    level = &found->submenu;
+    level = shownItems(found->submenu, optionHeld());
   }
   if (!found) return Choice::notFound;
   if (!found->action || !found->submenu.empty()) return Choice::noAction;
@@ -315,6 +330,10 @@ SimApplicationShell::Choice SimApplicationShell::choose(const std::vector<std::s
     if (alive.lock()) found->action();
   });
   return Choice::chosen;
+}
+
+bool SimApplicationShell::optionHeld() const {
+  return (desktop_.input().heldFlags() & modifier::option) != 0;
 }
 
 void SimApplicationShell::say(const std::string& line) const {

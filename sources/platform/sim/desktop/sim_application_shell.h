@@ -101,7 +101,8 @@ class SimApplicationShell final : public ApplicationShell {
   std::optional<MenuItems> openMenu();
   // Opens the menu and chooses the item found by its titles, one per menu level (a submenu's
   // title, then its item's). Only an enabled item with an action can be chosen. A menu left
-  // open closes first.
+  // open closes first. While ⌥ is held the menus show, and offer, each item's alternate in its
+  // place; otherwise alternates are hidden.
   Choice choose(const std::vector<std::string>& titles);
   // Opens the menu and the submenus named by their titles, one per level, and leaves them open
   // on the screen until closeMenu or a choice: `chosen` when all of them opened. A title that
@@ -135,6 +136,8 @@ class SimApplicationShell final : public ApplicationShell {
   void announce(const std::map<std::uint64_t, ApplicationNotice>& observers,
                 std::optional<RunningApplication> application);
   void say(const std::string& line) const;
+  // While ⌥ is held, a menu shows each item's alternate in its place.
+  bool optionHeld() const;
 
   Scheduler& scheduler_;
   SimDesktop& desktop_;

@@ -27,15 +27,17 @@ Date dateFrom(const struct statx_timestamp& t) {
   return Date{duration_cast<microseconds>(seconds{t.tv_sec} + nanoseconds{t.tv_nsec})};
 }
 
-std::optional<FileEntry> statEntry(const fs::path& path) {
+// `name` is looked up in the folder open as `folder` (AT_FDCWD: the path as given), so a listing
+// does not walk the folder's path once for every entry.
+std::optional<FileEntry> statEntry(int folder, const char* name, fs::path path) {
   struct statx info {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+  if (::statx(folder, name, AT_SYMLINK_NOFOLLOW,
               STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME |
                   STATX_INO,
               &info) != 0)
     return std::nullopt;
   FileEntry entry;
-  entry.path = path;
+  entry.path = std::move(path);
   entry.isFolder = S_ISDIR(info.stx_mode);
   entry.isSymbolicLink = S_ISLNK(info.stx_mode);
   entry.isExecutable = (info.stx_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
@@ -125,14 +127,15 @@ std::optional<std::vector<FileEntry>> SimFileSystem::list(const fs::path& folder
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
     if (!includeHidden && name.starts_with('.')) continue;
-    if (auto entry = statEntry(folder / name)) entries.push_back(std::move(*entry));
+    if (auto entry = statEntry(::dirfd(dir), item->d_name, folder / name))
+      entries.push_back(std::move(*entry));
   }
   ::closedir(dir);
   return entries;
 }
 
 std::optional<FileEntry> SimFileSystem::entry(const fs::path& path) const {
-  return statEntry(path);
+  return statEntry(AT_FDCWD, path.c_str(), path);
 }
 
 std::optional<fs::path> SimFileSystem::realPath(const fs::path& path) const {
@@ -244,7 +247,7 @@ FileResult SimFileSystem::moveNoReplace(const fs::path& from, const fs::path& to
 
 FileResult SimFileSystem::copyNoReplace(const fs::path& from, const fs::path& to) {
   if (const auto* reason = refusal(to)) return {*reason};
-  const auto source = statEntry(from);
+  const auto source = statEntry(AT_FDCWD, from.c_str(), from);
   if (!source) return failure(ENOENT);
   if (source->isFolder) return failure(EISDIR);
   const auto bytes = read(from);
@@ -278,7 +281,7 @@ std::optional<fs::path> SimFileSystem::moveToTrash(const fs::path& item, FileRes
     return std::nullopt;
   };
   if (const auto* reason = refusal(item)) return fail({*reason});
-  if (!statEntry(item)) return fail(failure(ENOENT));
+  if (!statEntry(AT_FDCWD, item.c_str(), item)) return fail(failure(ENOENT));
   const fs::path files = trashFolder() / "files", info = trashFolder() / "info";
   if (FileResult result = createFolders(files); !result) return fail(result);
   if (FileResult result = createFolders(info); !result) return fail(result);

@@ -21,7 +21,13 @@ struct SimMenuEntry {
   bool separator = false;
   bool checked = false;
   bool hasSubmenu = false;
-  friend bool operator==(const SimMenuEntry&, const SimMenuEntry&) = default;
+  // Drawn 16 × 16 before the title (an application's icon); null when the row has none.
+  Image image{};
+  friend bool operator==(const SimMenuEntry& a, const SimMenuEntry& b) {
+    return a.title == b.title && a.enabled == b.enabled && a.separator == b.separator &&
+           a.checked == b.checked && a.hasSubmenu == b.hasSubmenu &&
+           a.image.sharesPixelsWith(b.image);
+  }
 };
 
 struct SimOpenMenu {

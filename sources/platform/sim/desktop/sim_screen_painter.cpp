@@ -35,6 +35,8 @@ constexpr double kMenuRowHeight = 22;
 constexpr double kMenuSeparatorHeight = 11;
 constexpr double kMenuPadding = 5;
 constexpr double kMenuTextLeft = 24;   // room for a check mark
+constexpr double kMenuImageSide = 16;  // a row's icon, before its title
+constexpr double kMenuImageGap = 5;
 constexpr double kMenuTextRight = 32;  // room for a submenu's arrow
 constexpr double kMenuMinWidth = 160;
 constexpr double kStatusItemsRight = 12;
@@ -284,8 +286,9 @@ std::vector<MenuPanel> menuPanels(const SimScreenDecor& decor, const DisplayInfo
     double height = 2 * kMenuPadding;
     for (const auto& entry : levels[level]) {
       if (!entry.separator) {
-        width =
-            std::max(width, kMenuTextLeft + textWidth(measure.cr(), entry.title) + kMenuTextRight);
+        const double image = entry.image.isNull() ? 0 : kMenuImageSide + kMenuImageGap;
+        width = std::max(
+            width, kMenuTextLeft + image + textWidth(measure.cr(), entry.title) + kMenuTextRight);
       }
       height += entry.separator ? kMenuSeparatorHeight : kMenuRowHeight;
     }
@@ -361,6 +364,20 @@ void paintSubmenuArrow(cairo_t* cr, const Rect& row, std::uint32_t colour) {
   cairo_fill(cr);
 }
 
+// The picture stretched to `frame`, smoothly, as the menu sizes an icon to 16 points.
+void paintMenuImage(cairo_t* cr, const Image& image, const Rect& frame) {
+  cairo_surface_t* source = sourceSurface(image);
+  cairo_save(cr);
+  cairo_translate(cr, frame.x, frame.y);
+  cairo_scale(cr, frame.width / image.width(), frame.height / image.height());
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, image.width(), image.height());
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(source);
+}
+
 void paintMenus(cairo_t* cr, const SimScreenDecor& decor, const DisplayInfo& display) {
   const auto panels = menuPanels(decor, display);
   const SimOpenMenu* menu = decor.menuBar.openMenu ? &*decor.menuBar.openMenu : nullptr;
@@ -392,8 +409,14 @@ void paintMenus(cairo_t* cr, const SimScreenDecor& decor, const DisplayInfo& dis
       const std::uint32_t ink = opened ? 0xFFFFFF : entry.enabled ? kMenuText : kMenuDisabledText;
       if (entry.checked) paintCheckMark(cr, row, ink);
       if (entry.hasSubmenu) paintSubmenuArrow(cr, row, ink);
+      double textLeft = row.x + kMenuTextLeft;
+      if (!entry.image.isNull()) {
+        paintMenuImage(cr, entry.image,
+                       {textLeft, row.midY() - kMenuImageSide / 2, kMenuImageSide, kMenuImageSide});
+        textLeft += kMenuImageSide + kMenuImageGap;
+      }
       setColour(cr, ink);
-      showText(cr, row.x + kMenuTextLeft, row.y + 15.5, entry.title);
+      showText(cr, textLeft, row.y + 15.5, entry.title);
     }
   }
 }

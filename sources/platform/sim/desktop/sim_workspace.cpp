@@ -26,6 +26,12 @@ bool SimWorkspace::openApplication(const std::string& applicationPath) {
   return opensURLs_;
 }
 
+std::optional<Image> SimWorkspace::iconForFile(const std::string& path) {
+  const auto it = icons_.find(path);
+  if (it == icons_.end()) return std::nullopt;
+  return it->second;
+}
+
 void SimWorkspace::revealInFinder(const std::string& path) {
   requests_.push_back({"reveal", {path}, {}});
 }

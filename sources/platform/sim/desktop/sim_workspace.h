@@ -5,8 +5,11 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/image.h"
 
 #include "platform/workspace.h"
 
@@ -26,13 +29,20 @@ class SimWorkspace final : public Workspace {
   std::optional<std::string> applicationPath(const std::string& bundleID) override;
   bool openURLs(const std::vector<std::string>& urls, const std::string& applicationPath) override;
   bool openApplication(const std::string& applicationPath) override;
+  std::optional<Image> iconForFile(const std::string& path) override;
   void revealInFinder(const std::string& path) override;
 
   // What the open calls answer from now on; true at first. The request is recorded either way.
   void setOpensURLs(bool opens) { opensURLs_ = opens; }
-  // Makes an application with this bundle identifier installed at `path`.
-  void installApplication(const std::string& bundleID, const std::string& path) {
+  // Makes an application with this bundle identifier installed at `path`, showing `icon` as
+  // its icon; without one the bundle has no picture of its own.
+  void installApplication(const std::string& bundleID, const std::string& path,
+                          std::optional<Image> icon = std::nullopt) {
     applications_[bundleID] = path;
+    if (icon)
+      icons_[path] = std::move(*icon);
+    else
+      icons_.erase(path);
   }
   // Every link asked for through openURL so far, oldest first.
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
@@ -44,6 +54,7 @@ class SimWorkspace final : public Workspace {
   std::vector<std::string> openedURLs_;
   std::vector<Request> requests_;
   std::map<std::string, std::string> applications_;
+  std::map<std::string, Image> icons_;
 };
 
 }  // namespace moxel::sim

@@ -185,6 +185,65 @@ TEST_F(SimApplicationShellTest, AMenuLeftOpenIsShownOnTheMenuBarUntilItCloses) {
   EXPECT_FALSE(bar().openMenu);
 }
 
+// While ⌥ is held, an alternate takes its primary's place, in what the menu shows and in what
+// can be chosen; without ⌥ it is hidden and cannot be chosen.
+TEST_F(SimApplicationShellTest, AnAlternateTakesItsItemsPlaceWhileOptionIsHeld) {
+  auto item = shell().makeStatusItem(20);
+  std::vector<std::string> ran;
+  const Image icon(2, 2, std::vector<std::uint32_t>(4, 0xFF3366AAu));
+  item->setMenuNeedsUpdate([&ran, icon](MenuItems& menu) {
+    const auto entry = [&ran](std::string title, bool alternate) {
+      auto made = std::make_shared<MenuItem>();
+      made->title = title;
+      made->isAlternate = alternate;
+      made->action = [&ran, title] { ran.push_back(title); };
+      return made;
+    };
+    auto recent = entry("Recent", false);
+    recent->action = nullptr;
+    recent->submenu = {entry("Plans", false), entry("Delete Plans", true), entry("Milk", false),
+                       entry("Delete Milk", true)};
+    recent->submenu[0]->image = icon;
+    menu = {recent, entry("Open Folder", false)};
+  });
+  using Choice = sim::SimApplicationShell::Choice;
+  const auto titles = [](const std::vector<sim::SimMenuEntry>& level) {
+    std::vector<std::string> found;
+    for (const auto& e : level) found.push_back(e.title);
+    return found;
+  };
+  const auto& bar = [this]() -> const sim::SimMenuBar& {
+    return sim().desktop().windowServer().menuBar();
+  };
+
+  const struct {
+    bool option;
+    std::vector<std::string> shown;
+    std::string chosen;
+    std::string hidden;
+  } cases[] = {
+      {false, {"Plans", "Milk"}, "Milk", "Delete Milk"},
+      {true, {"Delete Plans", "Delete Milk"}, "Delete Milk", "Milk"},
+  };
+  for (const auto& c : cases) {
+    sim().desktop().input().flagsChanged(c.option ? modifier::option : 0);
+    run();
+    ASSERT_EQ(shell().showMenu({"Recent"}), Choice::chosen);
+    ASSERT_TRUE(bar().openMenu);
+    EXPECT_THAT(titles(bar().openMenu->levels[1]), ::testing::ElementsAreArray(c.shown))
+        << c.option;
+    // A row's picture is shown with it, and goes with it when its alternate takes its place.
+    EXPECT_EQ(bar().openMenu->levels[1][0].image.sharesPixelsWith(icon), !c.option);
+    EXPECT_EQ(shell().choose({"Recent", c.hidden}), Choice::notFound) << c.option;
+    ran.clear();
+    EXPECT_EQ(shell().choose({"Recent", c.chosen}), Choice::chosen);
+    run();
+    EXPECT_THAT(ran, ElementsAre(c.chosen));
+    // Items without an alternate are there either way.
+    EXPECT_EQ(shell().choose({"Open Folder"}), Choice::chosen);
+  }
+}
+
 TEST_F(SimApplicationShellTest, ActivationPolicyIsTheProcesssOwn) {
   shell().setActivationPolicy(ActivationPolicy::regular);
   EXPECT_EQ(sim().desktop().applications().application(4242)->activationPolicy,

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/sim/desktop/sim_application_icon.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -37,6 +38,32 @@ TEST_F(SimWorkspaceTest, RecordsOpeningsWithApplicationsAndRevealsApart) {
                           Request{"reveal", {"/Users/anna/run.command"}, {}}));
   // Only plain links count as opened links.
   EXPECT_TRUE(sim().workspace().openedURLs().empty());
+}
+
+// The applications running on the simulated desktop are installed with icons of their own; an
+// application a test installs keeps its place, and one installed without a picture has none.
+TEST_F(SimWorkspaceTest, RunningApplicationsAreInstalledWithTheirOwnIcons) {
+  sim().workspace().installApplication("com.example.Editor", "/Applications/Editor.app");
+  sim().apps().addTextEditor({.bundleIdentifier = "com.example.Editor"});
+  sim().apps().addTextEditor({});
+  sim().apps().addWebTerminal({});
+  EXPECT_EQ(platform().workspace.applicationPath("com.example.Editor"), "/Applications/Editor.app");
+  EXPECT_EQ(platform().workspace.iconForFile("/Applications/Editor.app"), std::nullopt);
+
+  const auto textEdit = platform().workspace.applicationPath("com.apple.TextEdit");
+  const auto chrome = platform().workspace.applicationPath("com.google.Chrome");
+  ASSERT_EQ(textEdit, "/Applications/TextEdit.app");
+  ASSERT_EQ(chrome, "/Applications/Google Chrome.app");
+  const auto editorIcon = platform().workspace.iconForFile(*textEdit);
+  const auto chromeIcon = platform().workspace.iconForFile(*chrome);
+  ASSERT_TRUE(editorIcon && chromeIcon);
+  EXPECT_EQ(editorIcon->width(), 64);
+  EXPECT_TRUE(samePixels(*editorIcon, sim::drawApplicationIcon("com.apple.TextEdit")));
+  EXPECT_FALSE(samePixels(*editorIcon, *chromeIcon));
+  // A tile with a clear margin: the corner shows nothing, the middle the application's colours.
+  EXPECT_EQ(editorIcon->pixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(editorIcon->pixel(32, 20) >> 24, 0xFFu);
+  EXPECT_EQ(platform().workspace.iconForFile("/Applications/Nothing.app"), std::nullopt);
 }
 
 }  // namespace
