@@ -141,6 +141,49 @@ TEST_F(NoteStoreTest, RefreshReadsOnlyFilesThatChanged) {
   EXPECT_EQ(sim().fileSystem().readCount(), reads + 1);
 }
 
+// A note file is one whose name ends in ".md" in any case; nothing else in the folder is read.
+TEST_F(NoteStoreTest, OnlyMarkdownFilesAreNotesWhateverTheCaseOfTheirExtension) {
+  const struct {
+    const char* name;
+    bool isNote;
+  } files[] = {
+      {"Plain.md", true}, {"Loud.MD", true},    {"Mixed.mD", true},
+      {"a.b.md", true},   {"notes.txt", false}, {"old.md.bak", false},
+      {"md", false},      {"x.mdx", false},     {"Readme.m", false},
+  };
+  for (const auto& f : files) writeOutside(folder() / f.name, std::string("text of ") + f.name);
+  fs::create_directories(folder() / "Folder.md");
+  auto store = makeStore();
+  std::set<std::string> read;
+  for (const auto& [id, file] : store->files()) read.insert(file.filename().string());
+  for (const auto& f : files) EXPECT_EQ(read.count(f.name), f.isNote ? 1u : 0u) << f.name;
+  EXPECT_EQ(read.size(), 4u);
+}
+
+// A closed note whose file another program renamed is found under the new name with its id, and
+// a refresh of the unchanged folder afterwards changes nothing in memory.
+TEST_F(NoteStoreTest, AFileRenamedOutsideKeepsItsNote) {
+  auto store = makeStore();
+  const Note first = newNote(*store, "First");
+  const Note second = newNote(*store, "Second");
+  store->update(first.id, [](Note& n) { n.isOpen = false; });
+  store->update(second.id, [](Note& n) { n.isOpen = false; });
+  store->flush();
+  fs::rename(folder() / "First.md", folder() / "Renamed.md");
+  fs::rename(folder() / "Second.md", folder() / "First.md");
+  store->refresh({});
+  ASSERT_TRUE(store->note(first.id) && store->note(second.id));
+  EXPECT_EQ(store->files().at(first.id), folder() / "Renamed.md");
+  EXPECT_EQ(store->files().at(second.id), folder() / "First.md");
+  EXPECT_EQ(store->note(first.id)->text, "First");
+  EXPECT_EQ(store->note(second.id)->text, "Second");
+  const auto notes = store->notes();
+  const auto files = store->files();
+  store->refresh({});
+  EXPECT_EQ(store->notes(), notes);
+  EXPECT_EQ(store->files(), files);
+}
+
 TEST_F(NoteStoreTest, TwoFilesWithOneIdBecomeTwoNotes) {
   const Uuid id = platform().random.uuid();
   writeOutside(folder() / "a.md", noteFile(id, "first"));
