@@ -3,7 +3,8 @@
 // same raw frames with the same settings, measured in one run; once more with the view zooming
 // in and out, so every frame is a crop scaled up to the movie's size. A third run paces the frames
 // on a 60 Hz clock as the recorder's ticks come and counts the ticks that came too late and were
-// dropped instead of queued.
+// dropped instead of queued. The recorder's own crop, scale and conversion, which takes the
+// fractional areas of a following, zoomed view, is measured alone as well.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/movie_dimensions.h"
+#include "platform/sim/media/crop_scale_converter.h"
 #include "platform/sim/media/ffmpeg_movies.h"
 
 namespace {
@@ -61,6 +63,7 @@ struct Shared {
   double ownSeconds = 0;
   double zoomingSeconds = 0;
   double toolSeconds = 0;
+  double convertSeconds = 0;
   long dropped = 0;
   moxel::MovieDimensions dimensions = moxel::movieDimensions({kWidth / 2.0, kHeight / 2.0}, 2);
 };
@@ -128,6 +131,28 @@ void commandLineTool(benchmark::State& state, Shared& shared) {
   fs::remove(raw);
 }
 
+// The view zoomed in by 1.5 follows a pointer gliding across the screen: every area lies at
+// fractions of a pixel and is scaled up into the movie's size.
+void cropScaleConvert(benchmark::State& state, Shared& shared) {
+  const int width = shared.dimensions.width, height = shared.dimensions.height;
+  std::vector<std::uint8_t> y(std::size_t(width) * height), cb(y.size() / 4), cr(y.size() / 4);
+  const moxel::sim::YuvPlanes planes{y.data(), width, cb.data(), width / 2, cr.data(), width / 2};
+  moxel::sim::CropScaleConverter converter(width, height);
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      const double areaWidth = kWidth / 1.5, areaHeight = kHeight / 1.5;
+      const double x = (kWidth - areaWidth) * (0.5 + 0.5 * std::sin(i * 0.0137));
+      const double y0 = (kHeight - areaHeight) * (0.5 + 0.5 * std::cos(i * 0.0091));
+      converter.convert(shared.frames[i % kDistinct], {x, y0, areaWidth, areaHeight}, planes);
+    }
+    shared.convertSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.SetIterationTime(shared.convertSeconds);
+  }
+  state.counters["ms/frame"] = shared.convertSeconds * 1000 / kFrames;
+}
+
 // Ticks on a real 60 Hz clock: a tick that finds the previous frame still encoding past its own
 // deadline is dropped, never queued; the timestamps stay those of the clock.
 void pacedTicks(benchmark::State& state, Shared& shared) {
@@ -179,6 +204,11 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CropScaleConvert600",
+                               [&](benchmark::State& s) { cropScaleConvert(s, shared); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("RecorderRealTime600",
                                [&](benchmark::State& s) { pacedTicks(s, shared); })
       ->Iterations(1)
@@ -189,10 +219,11 @@ int main(int argc, char** argv) {
   if (shared.ownSeconds > 0 && shared.toolSeconds > 0) {
     std::printf(
         "recorder %.1f fps (zooming %.1f fps), ffmpeg tool %.1f fps, time ratio %.2f, dropped at "
-        "60 Hz: %ld\n",
+        "60 Hz: %ld, crop-scale-convert %.2f ms per frame\n",
         kFrames / shared.ownSeconds,
         shared.zoomingSeconds > 0 ? kFrames / shared.zoomingSeconds : 0.0,
-        kFrames / shared.toolSeconds, shared.ownSeconds / shared.toolSeconds, shared.dropped);
+        kFrames / shared.toolSeconds, shared.ownSeconds / shared.toolSeconds, shared.dropped,
+        shared.convertSeconds * 1000 / kFrames);
   }
   fs::remove_all(shared.folder);
   return 0;

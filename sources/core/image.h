@@ -30,6 +30,16 @@ class Image {
         height_(height),
         pixels_(std::make_shared<std::vector<std::uint32_t>>(std::move(pixels))) {}
 
+  // Shares `pixels` (width * height words) with whoever else holds them: a pool of buffers that
+  // draws the next picture only into a buffer that no image holds any more.
+  static Image sharing(int width, int height, std::shared_ptr<std::vector<std::uint32_t>> pixels) {
+    Image image;
+    image.width_ = width;
+    image.height_ = height;
+    image.pixels_ = std::move(pixels);
+    return image;
+  }
+
   bool isNull() const { return !pixels_ || width_ <= 0 || height_ <= 0; }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -77,7 +87,8 @@ class Image {
  private:
   int width_ = 0;
   int height_ = 0;
-  // Never changed while shared: only takePixels moves them, and only out of the last holder.
+  // Never changed while shared: only takePixels moves them, and only out of the last holder; a
+  // pool that shares them writes again only once it is their last holder.
   std::shared_ptr<std::vector<std::uint32_t>> pixels_;
 };
 

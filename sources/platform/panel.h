@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/geometry.h"
 #include "platform/window_list.h"
@@ -78,6 +79,18 @@ enum class WindowSystemNotice {
 
 using NoticeObserverId = std::uint64_t;
 
+// A pointer image of our own, made as the system's cursors are: a small picture and the point
+// in it that lands on the pointer's position. The window server shows it at the pointer's
+// current scale, like every pointer.
+struct PointerImage {
+  // Drawn in `size`.
+  ViewPtr picture;
+  // Points.
+  Size size;
+  // Points from the picture's top-left corner.
+  Point hotSpot;
+};
+
 class Panels {
  public:
   virtual ~Panels() = default;
@@ -97,6 +110,11 @@ class Panels {
   virtual bool isApplicationHidden() const = 0;
   // Brings a hidden application's windows back without making it the active application.
   virtual void unhideWithoutActivating() = 0;
+
+  // Shows `image` as the pointer from now on, or the arrow when absent. The window server
+  // honours it while the application is the active one; for an application in the background
+  // only while its connection may set the pointer from there ("SetsCursorInBackground").
+  virtual void setPointerImage(std::optional<PointerImage> image) = 0;
 
   // How the panels' text is measured, for hosts that size a panel to fit its view.
   virtual TextMeasurer& textMeasurer() = 0;

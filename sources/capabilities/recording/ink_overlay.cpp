@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "capabilities/recording/cursor_scale.h"
+#include "capabilities/recording/ink_pointer.h"
 #include "capabilities/recording/ink_raster.h"
 
 namespace moxel {
@@ -41,20 +43,15 @@ InkOverlay::InkOverlay(const Platform& platform, DisplayId displayId) : platform
 InkOverlay::~InkOverlay() {
   mouseTap_.reset();
   keeper_.cancel();
-  fade_.cancel();
+  fadeFrames_.cancel();
+  fadeClear_.cancel();
 }
 
 bool InkOverlay::press(InkKey key) {
   const auto before = ink_.tool();
   if (!ink_.press(key)) return false;
   if (key == InkKey::done || (before && !ink_.tool())) {
-    // The picture stays a moment after the ink is put away, then goes.
-    fade_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), fadeSeconds, false,
-                                              [this] {
-                                                if (ink_.strokes().empty() && !ink_.current()) {
-                                                  redraw();
-                                                }
-                                              });
+    fadeAway();
   } else {
     redraw();
   }
@@ -84,9 +81,12 @@ void InkOverlay::toolChanged(std::optional<InkTool> tool) {
     windowServer_.setConnectionProperty(connection, connection, "SetsCursorInBackground",
                                         tool.has_value());
   }
+  setPointer();
   if (tool) {
     keeper_ = platform_.scheduler.scheduleTimer(
         platform_.scheduler.mainQueue(), keeperIntervalSeconds, true, [this] {
+          // Another application may have set the pointer meanwhile; the tool's comes back.
+          setPointer();
           if (ink_.current() && !(platform_.inputState.pressedMouseButtons() & 1u)) {
             ink_.endStroke();
             redraw();
@@ -98,8 +98,23 @@ void InkOverlay::toolChanged(std::optional<InkTool> tool) {
   onToolChanged(tool);
 }
 
+void InkOverlay::setPointer() {
+  const auto tool = ink_.tool();
+  if (!tool) {
+    platform_.panels.setPointerImage(std::nullopt);
+    return;
+  }
+  auto found = pointers_.find(*tool);
+  if (found == pointers_.end()) {
+    CursorScale scale(platform_.privateFrameworks, platform_.defaults);
+    found = pointers_.emplace(*tool, InkStyle::pointer(*tool, scale.enlargement())).first;
+  }
+  platform_.panels.setPointerImage(found->second);
+}
+
 TapVerdict InkOverlay::mouse(const InputEvent& event) {
   if (!ink_.tool() || !panel_->isVisible()) return TapVerdict::pass;
+  setPointer();
   const bool inside = display_.contains(event.location);
   switch (event.type) {
     case EventType::leftMouseDown:
@@ -126,15 +141,41 @@ TapVerdict InkOverlay::mouse(const InputEvent& event) {
 }
 
 void InkOverlay::redraw() {
+  // Whatever is drawn from now on shows at once and in full, also in the middle of a fade.
+  fadeFrames_.cancel();
+  opacity_ = AnimatedValue(1);
   const double scale = panel_->backingScaleFactor();
   const int width = static_cast<int>(std::lround(display_.width * scale));
   const int height = static_cast<int>(std::lround(display_.height * scale));
-  Image image = rasterizeInk(ink_, width, height, scale);
-  if (image.isNull()) {
+  shown_ = rasterizeInk(ink_, width, height, scale);
+  show();
+}
+
+void InkOverlay::fadeAway() {
+  const double now = platform_.clock.monotonicSeconds();
+  opacity_ = AnimatedValue(opacity_.valueAt(now), 0, now, Animation::easeOut(fadeSeconds));
+  show();
+  fadeFrames_ = platform_.scheduler.scheduleTimer(
+      platform_.scheduler.mainQueue(), fadeFrameSeconds, true, [this] {
+        show();
+        if (!opacity_.isAnimating(platform_.clock.monotonicSeconds())) fadeFrames_.cancel();
+      });
+  fadeClear_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), fadeClearSeconds,
+                                                 false, [this] {
+                                                   if (ink_.strokes().empty() && !ink_.current()) {
+                                                     redraw();
+                                                   }
+                                                 });
+}
+
+void InkOverlay::show() {
+  const double opacity = opacity_.valueAt(platform_.clock.monotonicSeconds());
+  if (shown_.isNull() || !(opacity > 0)) {
     panel_->setContent(spacer());
     return;
   }
-  panel_->setContent(picture(std::move(image), display_.size(), true));
+  auto content = picture(shown_, display_.size(), true);
+  panel_->setContent(opacity < 1 ? content->opacity(opacity) : content);
 }
 
 }  // namespace moxel

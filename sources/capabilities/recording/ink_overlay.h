@@ -5,11 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "core/image.h"
 #include "core/ink.h"
 #include "platform/platform.h"
+#include "ui/view_animation.h"
 
 namespace moxel {
 
@@ -18,7 +21,11 @@ class InkOverlay {
   static constexpr int level = 25;
   // How often the keeper looks for a mouse-up that never arrived.
   static constexpr double keeperIntervalSeconds = 1.0 / 30;
-  static constexpr double fadeSeconds = 0.3;
+  // Putting the ink away fades the picture out over this long, easing out ...
+  static constexpr double fadeSeconds = 0.25;
+  // ... and empties it this long after the key, unless something was drawn in between.
+  static constexpr double fadeClearSeconds = 0.3;
+  static constexpr double fadeFrameSeconds = 1.0 / 60;
 
   // Every reference must outlive the overlay.
   InkOverlay(const Platform& platform, DisplayId display);
@@ -40,7 +47,13 @@ class InkOverlay {
   void toolChanged(std::optional<InkTool> tool);
   TapVerdict mouse(const InputEvent& event);
   Point local(Point global) const { return {global.x - display_.x, global.y - display_.y}; }
+  // Shows the model at full opacity, ending a fade.
   void redraw();
+  // Fades out what is shown from the opacity it has now.
+  void fadeAway();
+  void show();
+  // The tool's pointer in place of the arrow, the arrow with no tool.
+  void setPointer();
 
   Platform platform_;
   Rect display_;  // global display space
@@ -48,8 +61,14 @@ class InkOverlay {
   Ink ink_;
   std::unique_ptr<EventTap> mouseTap_;
   TimerHandle keeper_;
-  TimerHandle fade_;
+  // The picture on screen, which a fade keeps showing while the model is empty already.
+  Image shown_;
+  AnimatedValue opacity_{1};
+  TimerHandle fadeFrames_;
+  TimerHandle fadeClear_;
   WindowServerFunctions windowServer_;
+  // Drawn once per tool for this recording's pointer enlargement.
+  std::map<InkTool, PointerImage> pointers_;
 };
 
 }  // namespace moxel

@@ -51,6 +51,7 @@ SimPlatform::SimPlatform(SimConfig config)
       installation_(
           config.systemRoot.empty() ? home_.path / "Library" / "Sandbox" : config.systemRoot,
           home_.path),
+      privateFrameworks_(&desktop_.windowServer()),
       captureStreams_(scheduler_, permissions_, desktop_.displays(), desktop_.framebuffer(),
                       desktop_.input()),
       platform_{.clock = clock_,

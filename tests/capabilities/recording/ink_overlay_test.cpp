@@ -3,8 +3,12 @@
 // mouse-up.
 #include "capabilities/recording/ink_overlay.h"
 
+#include "capabilities/recording/cursor_scale.h"
+#include "capabilities/recording/ink_pointer.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -35,6 +39,18 @@ class InkOverlayTest : public SimDesktopTest {
   void drag(Point from, Point to) {
     sim().desktop().input().drag(from, to, 6);
     sim().scheduler().advance(0.01);
+  }
+
+  // The most opaque pixel the overlay shows: a pen stroke's inside is opaque, so this is the
+  // opacity the picture is shown at, in 0...255.
+  int shownAlpha() {
+    const auto image = sim().desktop().framebuffer().windowImage(overlay_.panel().windowId(), 1);
+    if (!image) return 0;
+    int most = 0;
+    for (int y = 0; y < image->height(); ++y) {
+      for (int x = 0; x < image->width(); ++x) most = std::max(most, int(image->pixel(x, y) >> 24));
+    }
+    return most;
   }
 
   InkOverlay overlay_;
@@ -113,6 +129,133 @@ TEST_F(InkOverlayTest, UndoDuringADragAndALostMouseUp) {
   sim().scheduler().advance(1.0 / 30);
   EXPECT_FALSE(overlay_.ink().current().has_value());
   EXPECT_EQ(overlay_.ink().strokes().size(), 1u);
+}
+
+// Putting the ink away fades the picture out over 0.25 s on the ease-out curve, frame by frame
+// at 60 Hz, starting from full opacity; at 0.3 s the emptied picture is gone.
+TEST_F(InkOverlayTest, PuttingTheInkAwayFadesItOut) {
+  ASSERT_TRUE(overlay_.press(InkKey::pen));
+  drag({20, 20}, {60, 40});
+  ASSERT_EQ(shownAlpha(), 255);
+  ASSERT_TRUE(overlay_.press(InkKey::done));
+  EXPECT_TRUE(overlay_.ink().strokes().empty());  // the model is empty at once
+
+  struct Row {
+    int frame;  // 1/60 s since the key
+    int alpha;  // 255 × the opacity shown
+  };
+  const Row rows[] = {{0, 255}, {3, 176}, {6, 109}, {9, 55}, {12, 16}, {14, 2}, {15, 0}};
+  double at = 0;
+  for (const Row& row : rows) {
+    // Just past the frame, which shows the opacity of its own moment.
+    const double target = row.frame / 60.0 + 0.002;
+    sim().scheduler().advance(target - at);
+    at = target;
+    EXPECT_NEAR(shownAlpha(), row.alpha, 2) << "frame " << row.frame;
+  }
+  sim().scheduler().advance(InkOverlay::fadeClearSeconds);
+  EXPECT_EQ(shownAlpha(), 0);
+}
+
+// Taking a tool again in the middle of a fade ends it: what is drawn then shows in full at once
+// and stays past the moment the fade would have emptied the picture; undo and clear act at once.
+TEST_F(InkOverlayTest, DrawingUndoAndClearAreRightDuringAFade) {
+  ASSERT_TRUE(overlay_.press(InkKey::pen));
+  drag({20, 20}, {60, 40});
+  ASSERT_TRUE(overlay_.press(InkKey::pen));  // the same tool's key: put away, fading
+  sim().scheduler().advance(0.06);
+  EXPECT_GT(shownAlpha(), 0);
+  EXPECT_LT(shownAlpha(), 255);
+
+  ASSERT_TRUE(overlay_.press(InkKey::pen));
+  EXPECT_EQ(shownAlpha(), 0);  // the faded strokes are gone, nothing is drawn yet
+  drag({30, 60}, {120, 60});
+  EXPECT_EQ(shownAlpha(), 255);
+  sim().scheduler().advance(InkOverlay::fadeClearSeconds);
+  EXPECT_EQ(shownAlpha(), 255);
+  EXPECT_EQ(overlay_.ink().strokes().size(), 1u);
+
+  ASSERT_TRUE(overlay_.press(InkKey::undo));
+  EXPECT_EQ(shownAlpha(), 0);
+  drag({30, 60}, {120, 60});
+  ASSERT_EQ(shownAlpha(), 255);
+  ASSERT_TRUE(overlay_.press(InkKey::clear));
+  EXPECT_EQ(shownAlpha(), 0);
+  EXPECT_EQ(overlay_.ink().tool(), InkTool::pen);
+}
+
+// The pointers are drawn smaller by the enlargement so they show at their own size, never below
+// 4 points either way, with the hot spot in the middle of the picture.
+TEST(InkStyleTest, PointerSizesAndHotSpots) {
+  struct Row {
+    InkTool tool;
+    double enlargement;
+    Size size;
+  };
+  const Row rows[] = {
+      {InkTool::pen, 1, {13, 13}},        {InkTool::pen, 2, {8.5, 8.5}},
+      {InkTool::pen, 4, {8, 8}},          {InkTool::highlighter, 1, {12, 26}},
+      {InkTool::highlighter, 2, {8, 15}}, {InkTool::highlighter, 4, {8, 9.5}},
+      {InkTool::pen, 0, {13, 13}},  // cannot be told: as if not enlarged
+  };
+  for (const Row& row : rows) {
+    const auto pointer = InkStyle::pointer(row.tool, row.enlargement);
+    EXPECT_EQ(pointer.size, row.size) << row.enlargement;
+    EXPECT_EQ(pointer.hotSpot, (Point{row.size.width / 2, row.size.height / 2}));
+    EXPECT_TRUE(pointer.picture);
+  }
+}
+
+// While a tool is in hand the screen and the captures show its pointer, centred on the
+// pointer's position and enlarged with every pointer; putting the ink away brings the arrow
+// back.
+TEST_F(InkOverlayTest, TheToolsPointerReplacesTheArrowWhileInking) {
+  CursorScale(sim().privateFrameworks(), platform().defaults).enlarge(1.75);
+  const DisplayId display = platform().displays.displays().front().id;
+  auto& input = sim().desktop().input();
+  input.moveTo({80, 50});
+  sim().scheduler().advance(0.01);
+  const auto arrowPixel = [&] {
+    // Inside the arrow, down and to the right of its tip.
+    const auto screen = sim().desktop().framebuffer().screenImage(display);
+    return screen->pixel(83, 58) & 0xFFFFFF;
+  };
+  const std::uint32_t background = [&] {
+    const auto screen = sim().desktop().framebuffer().displayImage(display);
+    return screen->pixel(83, 58) & 0xFFFFFF;
+  }();
+  ASSERT_NE(arrowPixel(), background);
+
+  ASSERT_TRUE(overlay_.press(InkKey::pen));
+  const auto shown = sim().desktop().windowServer().shownPointerImage();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->size, (Size{8.5, 8.5}));
+  EXPECT_EQ(shown->hotSpot, (Point{4.25, 4.25}));
+  // The dot's middle sits on the pointer's position, on the screen and in a capture.
+  const auto blue = [](std::uint32_t p) { return (p & 0xFF) > 180 && ((p >> 16) & 0xFF) < 110; };
+  EXPECT_TRUE(blue(sim().desktop().framebuffer().screenImage(display)->pixel(80, 50)));
+  const auto captured = sim().desktop().framebuffer().region(display, {0, 0, 160, 100}, 160, 100,
+                                                             {}, input.location());
+  ASSERT_TRUE(captured);
+  EXPECT_TRUE(blue(captured->pixel(80, 50)));
+  EXPECT_EQ(arrowPixel(), background);  // no arrow beside the dot
+
+  ASSERT_TRUE(overlay_.press(InkKey::highlighter));
+  EXPECT_EQ(sim().desktop().windowServer().shownPointerImage()->size, (Size{8, 15}));
+
+  ASSERT_TRUE(overlay_.press(InkKey::done));
+  EXPECT_FALSE(sim().desktop().windowServer().shownPointerImage());
+  EXPECT_NE(arrowPixel(), background);
+}
+
+// Without the private function that lets a background application set the pointer, the window
+// server keeps the arrow while another application is in front.
+TEST_F(InkOverlayTest, ABackgroundApplicationsPointerNeedsTheConnectionProperty) {
+  sim().privateFrameworks().removeSymbol("CGSSetConnectionProperty");
+  InkOverlay overlay(platform(), platform().displays.displays().front().id);
+  ASSERT_TRUE(overlay.press(InkKey::pen));
+  EXPECT_FALSE(sim().desktop().windowServer().shownPointerImage());
+  overlay.close();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // before they run is looked up by a shared liveness flag, so nothing reaches a dead receiver.
 #include "platform/sim/desktop/sim_capture_streams.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace moxel::sim {
 
@@ -85,22 +88,43 @@ class SimCaptureStream final : public CaptureStream {
     timer_.cancel();
   }
 
+  // A buffer no receiver holds and that is not the latest frame's, which the next picture is
+  // told apart from; absent when the receivers hold every other one.
+  std::optional<std::size_t> freeBuffer() {
+    if (pool_.empty()) {
+      const int depth = std::max(2, configuration_.queueDepth);
+      for (int i = 0; i < depth; ++i)
+        pool_.push_back(std::make_shared<std::vector<std::uint32_t>>());
+    }
+    for (std::size_t i = 0; i < pool_.size(); ++i) {
+      if (latest_ != i && pool_[i].use_count() == 1) return i;
+    }
+    return std::nullopt;
+  }
+
   void deliver() {
     const auto display = owner_.displays_.display(filter_.displayId);
     if (!display) return;
+    const auto free = freeBuffer();
+    if (!free) {
+      // As the real framework does: with every buffer still held it drops the frame.
+      ++owner_.framesSkipped_;
+      return;
+    }
     std::optional<Point> pointer;
     if (configuration_.showsCursor) pointer = owner_.input_.location();
     const SimFramebufferOmissions omit{filter_.excludedApplications, filter_.excludedWindows};
-    auto image = owner_.framebuffer_.region(
-        filter_.displayId, {0, 0, display->bounds.width, display->bounds.height},
-        configuration_.width, configuration_.height, omit, pointer);
-    if (!image) return;
+    auto& pixels = *pool_[*free];
+    if (!owner_.framebuffer_.drawDisplayInto(filter_.displayId, configuration_.width,
+                                             configuration_.height, omit, pointer, pixels)) {
+      return;
+    }
     StreamFrame frame;
-    if (previous_ && samePixels(*previous_, *image)) {
+    if (latest_ && *pool_[*latest_] == pixels) {
       frame.status = StreamFrameStatus::idle;
     } else {
-      frame.image = *image;
-      previous_ = std::move(image);
+      frame.image = Image::sharing(configuration_.width, configuration_.height, pool_[*free]);
+      latest_ = *free;
       ++owner_.framesDelivered_;
     }
     if (receiver_.output) receiver_.output(std::move(frame));
@@ -115,7 +139,9 @@ class SimCaptureStream final : public CaptureStream {
   bool running_ = false;
   bool stopped_ = false;
   TimerHandle timer_;
-  std::optional<Image> previous_;
+  // The frames' pixels: a fixed pool, drawn into only while nobody else holds a buffer.
+  std::vector<std::shared_ptr<std::vector<std::uint32_t>>> pool_;
+  std::optional<std::size_t> latest_;
 };
 
 SimCaptureStreams::SimCaptureStreams(Scheduler& scheduler, const PermissionAuthority& permissions,

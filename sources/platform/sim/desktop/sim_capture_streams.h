@@ -1,7 +1,9 @@
 // The simulated capture framework's streams: a started stream composites its display from the
 // shared framebuffer at most once per frame interval, with the pointer where the input has it,
 // leaving out the filter's windows and every window that refuses sharing. A frame that shows
-// nothing new arrives as idle. A test makes a start fail or a running stream stop on its own.
+// nothing new arrives as idle. Frames are drawn into a fixed pool of buffers, as many as the
+// stream's queue depth, and a buffer a receiver still holds is never drawn into again. A test makes
+// a start fail or a running stream stop on its own.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,8 @@ class SimCaptureStreams final : public CaptureStreams {
   void stopRunningStreams(const std::string& message = "The stream stopped unexpectedly.");
   std::size_t runningStreams() const;
   std::size_t framesDelivered() const { return framesDelivered_; }
+  // Frames not delivered because the receivers held every buffer of the pool.
+  std::size_t framesSkipped() const { return framesSkipped_; }
 
  private:
   friend class SimCaptureStream;
@@ -59,6 +63,7 @@ class SimCaptureStreams final : public CaptureStreams {
   std::deque<std::string> makeFailures_;
   std::set<SimCaptureStream*> streams_;
   std::size_t framesDelivered_ = 0;
+  std::size_t framesSkipped_ = 0;
 };
 
 }  // namespace moxel::sim

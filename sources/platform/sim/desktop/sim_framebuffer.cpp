@@ -144,6 +144,7 @@ SimScreenDecor SimFramebuffer::decor(const DisplayInfo& display) const {
     decor.pointer = pointer_->location();
   }
   decor.pointerScale = windows_.pointerScale();
+  decor.pointerImage = windows_.shownPointerImage();
   return decor;
 }
 
@@ -218,7 +219,7 @@ std::optional<Image> SimFramebuffer::region(DisplayId id, Rect source, int width
     Canvas canvas(base.width(), base.height(), base);
     cairo_scale(canvas.cr(), pxPerPointX, pxPerPointY);
     SimScreenPainter::paintPointer(canvas.cr(), {pointer->x - bounds.x, pointer->y - bounds.y},
-                                   windows_.pointerScale());
+                                   windows_.pointerScale(), windows_.shownPointerImage());
     auto drawn = canvas.finish();
     if (!drawn) return std::nullopt;
     base = std::move(*drawn);
@@ -228,6 +229,42 @@ std::optional<Image> SimFramebuffer::region(DisplayId id, Rect source, int width
                    {source.x * pxPerPointX, source.y * pxPerPointY, source.width * pxPerPointX,
                     source.height * pxPerPointY},
                    width, height);
+}
+
+bool SimFramebuffer::drawDisplayInto(DisplayId id, int width, int height, const Omissions& omit,
+                                     std::optional<Point> pointer,
+                                     std::vector<std::uint32_t>& pixels) const {
+  const auto display = displays_.display(id);
+  if (!display || width <= 0 || height <= 0 || tooLarge(width, height)) return false;
+  const Rect& bounds = display->bounds;
+  const std::size_t count = std::size_t(width) * height;
+  {
+    // Held only while copied, so the composite is its pixels' last holder again afterwards
+    // and the next change is drawn into them in place.
+    const auto full = displayImage(id, omit);
+    if (!full) return false;
+    if (full->width() != width || full->height() != height) {
+      const auto image =
+          region(id, {0, 0, bounds.width, bounds.height}, width, height, omit, pointer);
+      if (!image) return false;
+      pixels.assign(image->pixels(), image->pixels() + count);
+      return true;
+    }
+    pixels.assign(full->pixels(), full->pixels() + count);
+  }
+  if (!pointer || !bounds.contains(*pointer)) return true;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                          CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, width / bounds.width, height / bounds.height);
+  SimScreenPainter::paintPointer(cr, {pointer->x - bounds.x, pointer->y - bounds.y},
+                                 windows_.pointerScale(), windows_.shownPointerImage());
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return ok;
 }
 
 std::optional<Image> SimFramebuffer::resampled(const Image& image, Rect source, int width,

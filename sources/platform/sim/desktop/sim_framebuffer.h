@@ -56,6 +56,13 @@ class SimFramebuffer {
   std::optional<Image> region(DisplayId display, Rect source, int width, int height,
                               const Omissions& omit, std::optional<Point> pointer) const;
 
+  // The display's whole image at `width` x `height` pixels with the pointer drawn when given,
+  // into `pixels`, which keep their memory when they have the size already: a stream drawing
+  // frame after frame into the same few buffers allocates no pixels. False for an unknown
+  // display or a size of nothing.
+  bool drawDisplayInto(DisplayId display, int width, int height, const Omissions& omit,
+                       std::optional<Point> pointer, std::vector<std::uint32_t>& pixels) const;
+
   // One window alone on a transparent background, its bounds at `scale` (pixel sizes rounded
   // to the nearest, at least 1); absent for a window that is gone, off screen or not shared.
   std::optional<Image> windowImage(WindowId window, double scale) const;

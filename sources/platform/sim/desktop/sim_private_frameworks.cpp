@@ -3,8 +3,15 @@
 
 namespace moxel::sim {
 
-SimPrivateFrameworks::SimPrivateFrameworks()
-    : symbols_{"CGSMainConnectionID", "CGSGetCursorScale", "CGSSetCursorScale",
+namespace {
+
+constexpr std::string_view kSetsCursorInBackground = "SetsCursorInBackground";
+
+}  // namespace
+
+SimPrivateFrameworks::SimPrivateFrameworks(SimWindowServer* windowServer)
+    : windowServer_(windowServer),
+      symbols_{"CGSMainConnectionID", "CGSGetCursorScale", "CGSSetCursorScale",
                "CGSSetConnectionProperty"} {}
 
 WindowServerFunctions SimPrivateFrameworks::windowServerFunctions(std::string_view path) {
@@ -23,7 +30,7 @@ WindowServerFunctions SimPrivateFrameworks::windowServerFunctions(std::string_vi
   }
   if (symbols_.count("CGSSetCursorScale")) {
     functions.setCursorScale = [this](WindowServerConnection, float scale) -> std::int32_t {
-      cursorScale_ = scale;
+      setCursorScale(scale);
       return 0;
     };
   }
@@ -31,10 +38,18 @@ WindowServerFunctions SimPrivateFrameworks::windowServerFunctions(std::string_vi
     functions.setConnectionProperty = [this](WindowServerConnection, WindowServerConnection,
                                              std::string_view name, bool value) -> std::int32_t {
       properties_[std::string(name)] = value;
+      if (windowServer_ && name == kSetsCursorInBackground) {
+        windowServer_->setSetsPointerInBackground(value);
+      }
       return 0;
     };
   }
   return functions;
+}
+
+void SimPrivateFrameworks::setCursorScale(float scale) {
+  cursorScale_ = scale;
+  if (windowServer_) windowServer_->setPointerScale(scale);
 }
 
 bool SimPrivateFrameworks::connectionProperty(const std::string& name) const {

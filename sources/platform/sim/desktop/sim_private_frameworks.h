@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/private_frameworks.h"
+#include "platform/sim/desktop/sim_window_server.h"
 
 namespace moxel::sim {
 
@@ -15,14 +16,17 @@ class SimPrivateFrameworks final : public PrivateFrameworks {
  public:
   static constexpr WindowServerConnection connection = 0x5B03;
 
-  SimPrivateFrameworks();
+  // With a window server, the pointer's scale and whether this process may set the pointer
+  // from the background are the window server's, so the screens show them; it must outlive
+  // the functions handed out.
+  explicit SimPrivateFrameworks(SimWindowServer* windowServer = nullptr);
 
   WindowServerFunctions windowServerFunctions(std::string_view path) override;
 
   // Test controls.
   void setFrameworkPresent(bool present) { frameworkPresent_ = present; }
   void removeSymbol(const std::string& name) { symbols_.erase(name); }
-  void setCursorScale(float scale) { cursorScale_ = scale; }
+  void setCursorScale(float scale);
   float cursorScale() const { return cursorScale_; }
   // Every read of the scale fails (answers a non-zero error) while set.
   void setReadsFail(bool fail) { readsFail_ = fail; }
@@ -30,6 +34,7 @@ class SimPrivateFrameworks final : public PrivateFrameworks {
   int lookups() const { return lookups_; }
 
  private:
+  SimWindowServer* windowServer_;
   bool frameworkPresent_ = true;
   std::set<std::string> symbols_;
   float cursorScale_ = 1;

@@ -421,8 +421,12 @@ void paintMenus(cairo_t* cr, const SimScreenDecor& decor, const DisplayInfo& dis
   }
 }
 
-Rect pointerFrame(Point tip, double scale) {
+Rect pointerFrame(Point tip, double scale, const std::optional<SimPointerImage>& image) {
   if (!(scale > 0)) scale = 1;
+  if (image) {
+    return {tip.x - image->hotSpot.x * scale - 1, tip.y - image->hotSpot.y * scale - 1,
+            image->size.width * scale + 2, image->size.height * scale + 2};
+  }
   return {tip.x - scale, tip.y - scale, (kPointerSize.width + 2) * scale,
           (kPointerSize.height + 2) * scale};
 }
@@ -480,8 +484,22 @@ void SimScreenPainter::paintWindow(cairo_t* cr, const SimWindow& w) {
   cairo_restore(cr);
 }
 
-void SimScreenPainter::paintPointer(cairo_t* cr, Point tip, double scale) {
+void SimScreenPainter::paintPointer(cairo_t* cr, Point tip, double scale,
+                                    const std::optional<SimPointerImage>& image) {
   if (!(scale > 0)) scale = 1;
+  if (image && !image->image.isNull() && image->size.width > 0 && image->size.height > 0) {
+    cairo_save(cr);
+    cairo_translate(cr, tip.x - image->hotSpot.x * scale, tip.y - image->hotSpot.y * scale);
+    cairo_scale(cr, image->size.width * scale / image->image.width(),
+                image->size.height * scale / image->image.height());
+    cairo_surface_t* source = sourceSurface(image->image);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_surface_destroy(source);
+    cairo_restore(cr);
+    return;
+  }
   cairo_new_path(cr);
   for (const auto& p : kPointerOutline)
     cairo_line_to(cr, tip.x + p[0] * scale, tip.y + p[1] * scale);
@@ -539,7 +557,7 @@ bool SimScreenPainter::paint(std::uint32_t* pixels, int width, int height, const
   }
   decorateBelow(std::numeric_limits<int>::max());
   if (scene.decor && scene.decor->pointer) {
-    paintPointer(cr, *scene.decor->pointer, scene.decor->pointerScale);
+    paintPointer(cr, *scene.decor->pointer, scene.decor->pointerScale, scene.decor->pointerImage);
   }
 
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -609,9 +627,10 @@ std::vector<Rect> SimScreenPainter::damage(const SimScene& before, const SimScen
       for (const auto& panel : menuPanels(a, before.display)) add(panel.frame);
       for (const auto& panel : menuPanels(b, after.display)) add(panel.frame);
     }
-    if (a.pointer != b.pointer || a.pointerScale != b.pointerScale) {
-      if (a.pointer) add(pointerFrame(*a.pointer, a.pointerScale));
-      if (b.pointer) add(pointerFrame(*b.pointer, b.pointerScale));
+    if (a.pointer != b.pointer || a.pointerScale != b.pointerScale ||
+        a.pointerImage != b.pointerImage) {
+      if (a.pointer) add(pointerFrame(*a.pointer, a.pointerScale, a.pointerImage));
+      if (b.pointer) add(pointerFrame(*b.pointer, b.pointerScale, b.pointerImage));
     }
   }
   return out;

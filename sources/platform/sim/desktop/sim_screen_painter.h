@@ -32,6 +32,8 @@ struct SimScreenDecor {
   // The pointer's tip, in the global display space.
   std::optional<Point> pointer{};
   double pointerScale = 1;
+  // An application's pointer image in place of the arrow.
+  std::optional<SimPointerImage> pointerImage{};
   friend bool operator==(const SimScreenDecor&, const SimScreenDecor&) = default;
 };
 
@@ -62,8 +64,10 @@ class SimScreenPainter {
 
   // The window alone, in the context's points (the global display space).
   static void paintWindow(cairo_t* cr, const SimWindow& window);
-  // The arrow pointer, its tip at `tip`, `scale` times its usual size, in the context's points.
-  static void paintPointer(cairo_t* cr, Point tip, double scale);
+  // The pointer at `tip`, `scale` times its usual size, in the context's points: the arrow, or
+  // the application's image with its hot spot on `tip`.
+  static void paintPointer(cairo_t* cr, Point tip, double scale,
+                           const std::optional<SimPointerImage>& image = std::nullopt);
 
   // Whether two windows draw the same pixels. Pictures count as the same when they are the same
   // object: an application that draws anew hands over a new picture.

@@ -117,6 +117,19 @@ std::string SimWindowServer::activeApplicationName() const {
   return front->localizedName.value_or("Finder");
 }
 
+void SimWindowServer::setPointerImage(ProcessId owner, std::optional<SimPointerImage> image) {
+  pointerImageOwner_ = owner;
+  pointerImage_ = std::move(image);
+}
+
+std::optional<SimPointerImage> SimWindowServer::shownPointerImage() const {
+  if (!pointerImage_) return std::nullopt;
+  if (setsPointerInBackground_) return pointerImage_;
+  const auto front = applications_.frontmostApplication();
+  if (front && front->pid == pointerImageOwner_) return pointerImage_;
+  return std::nullopt;
+}
+
 const SimWindow* SimWindowServer::find(WindowId id) const {
   for (const auto& e : entries_) {
     if (e.window.id == id) return &e.window;

@@ -17,6 +17,17 @@
 
 namespace moxel::sim {
 
+// A pointer image an application set: its picture, its size in points at the pointer's usual
+// scale, and the point in it (from its top-left corner) that lands on the pointer's position.
+struct SimPointerImage {
+  Image image{};
+  Size size{};
+  Point hotSpot{};
+  friend bool operator==(const SimPointerImage& a, const SimPointerImage& b) {
+    return a.image.sharesPixelsWith(b.image) && a.size == b.size && a.hotSpot == b.hotSpot;
+  }
+};
+
 class SimRunningApplications;
 
 // Something an application drew in its window, placed in points from the window's top-left
@@ -132,6 +143,13 @@ class SimWindowServer final : public WindowList {
   // How large the pointer is drawn, 1 being its usual size.
   void setPointerScale(double scale) { pointerScale_ = scale; }
   double pointerScale() const { return pointerScale_; }
+  // The pointer image `owner` set; absent puts the arrow back.
+  void setPointerImage(ProcessId owner, std::optional<SimPointerImage> image);
+  // Whether the owner's connection may set the pointer while it is in the background.
+  void setSetsPointerInBackground(bool allowed) { setsPointerInBackground_ = allowed; }
+  // The image shown in place of the arrow: the one its owner set, while the owner is the
+  // frontmost application or allowed to set the pointer from the background.
+  std::optional<SimPointerImage> shownPointerImage() const;
 
   // While unavailable, the window list cannot be read at all.
   void setListUnavailable(bool unavailable) { listUnavailable_ = unavailable; }
@@ -154,6 +172,9 @@ class SimWindowServer final : public WindowList {
   bool listUnavailable_ = false;
   SimMenuBar menuBar_;
   double pointerScale_ = 1;
+  ProcessId pointerImageOwner_ = 0;
+  std::optional<SimPointerImage> pointerImage_;
+  bool setsPointerInBackground_ = false;
 };
 
 }  // namespace moxel::sim

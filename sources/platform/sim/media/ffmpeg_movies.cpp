@@ -3,6 +3,8 @@
 // file behind.
 #include "platform/sim/media/ffmpeg_movies.h"
 
+#include "platform/sim/media/crop_scale_converter.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -170,28 +172,17 @@ class FfmpegMovieWriter final : public MovieWriter {
     const std::int64_t pts = std::llround(presentationSeconds * format_.timescale);
     if (lastPts_ && pts <= *lastPts_) return AppendResult::skipped;
 
-    // The cut lands on whole pixels; the scaler resamples the rest.
-    const int x0 = std::clamp(static_cast<int>(std::lround(source.x)), 0, frame.width() - 1);
-    const int y0 = std::clamp(static_cast<int>(std::lround(source.y)), 0, frame.height() - 1);
-    const int x1 = std::clamp(static_cast<int>(std::lround(source.maxX())), x0 + 1, frame.width());
-    const int y1 = std::clamp(static_cast<int>(std::lround(source.maxY())), y0 + 1, frame.height());
-    const int width = x1 - x0, height = y1 - y0;
-    SwsContext* previous = scaler_.release();
-    scaler_.reset(sws_getCachedContext(previous, width, height, AV_PIX_FMT_BGRA, format_.width,
-                                       format_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                       nullptr, nullptr));
-    if (!scaler_) return fail("can't convert the frame");
-    if (width != scalerWidth_ || height != scalerHeight_) {
-      setBt709(scaler_.get(), true);
-      scalerWidth_ = width;
-      scalerHeight_ = height;
-    }
     if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory");
-    const auto* origin = reinterpret_cast<const std::uint8_t*>(
-        frame.pixels() + std::size_t(y0) * frame.width() + x0);
-    const std::uint8_t* planes[1] = {origin};
-    const int strides[1] = {frame.strideBytes()};
-    sws_scale(scaler_.get(), planes, strides, 0, height, frame_->data, frame_->linesize);
+    if (!onWholePixels(frame, source)) {
+      // A fractional area, or one scaled: resampled from exactly where it lies, so a moving
+      // view glides instead of snapping from pixel to pixel.
+      if (!converter_) converter_.emplace(format_.width, format_.height);
+      converter_->convert(frame, source,
+                          {frame_->data[0], frame_->linesize[0], frame_->data[1],
+                           frame_->linesize[1], frame_->data[2], frame_->linesize[2]});
+    } else if (!convertWhole(frame, source)) {
+      return fail("can't convert the frame");
+    }
     frame_->pts = pts;
     if (const int error = avcodec_send_frame(codec_.get(), frame_.get()); error < 0) {
       return fail("the encoder failed: " + avError(error));
@@ -200,6 +191,38 @@ class FfmpegMovieWriter final : public MovieWriter {
     lastPts_ = pts;
     ++framesWritten_;
     return AppendResult::appended;
+  }
+
+  // Whether `source` is whole pixels inside the frame at the movie's own size, which needs no
+  // resampling at all.
+  bool onWholePixels(const Image& frame, Rect source) const {
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(source.x) && whole(source.y) && std::abs(source.width - format_.width) < 1e-6 &&
+           std::abs(source.height - format_.height) < 1e-6 && source.x > -0.5 && source.y > -0.5 &&
+           std::lround(source.maxX()) <= frame.width() &&
+           std::lround(source.maxY()) <= frame.height();
+  }
+
+  // Colour conversion alone, by libswscale.
+  bool convertWhole(const Image& frame, Rect source) {
+    const int x0 = static_cast<int>(std::lround(source.x));
+    const int y0 = static_cast<int>(std::lround(source.y));
+    const int width = format_.width, height = format_.height;
+    SwsContext* previous = scaler_.release();
+    scaler_.reset(sws_getCachedContext(previous, width, height, AV_PIX_FMT_BGRA, width, height,
+                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                                       nullptr));
+    if (!scaler_) return false;
+    if (!scalerTagged_) {
+      setBt709(scaler_.get(), true);
+      scalerTagged_ = true;
+    }
+    const auto* origin = reinterpret_cast<const std::uint8_t*>(
+        frame.pixels() + std::size_t(y0) * frame.width() + x0);
+    const std::uint8_t* planes[1] = {origin};
+    const int strides[1] = {frame.strideBytes()};
+    sws_scale(scaler_.get(), planes, strides, 0, height, frame_->data, frame_->linesize);
+    return true;
   }
 
   std::int64_t framesWritten() const override { return framesWritten_; }
@@ -280,8 +303,8 @@ class FfmpegMovieWriter final : public MovieWriter {
   FramePtr frame_;
   PacketPtr packet_;
   SwsPtr scaler_;
-  int scalerWidth_ = 0;
-  int scalerHeight_ = 0;
+  bool scalerTagged_ = false;
+  std::optional<CropScaleConverter> converter_;
   std::optional<std::int64_t> lastPts_;
   std::int64_t framesWritten_ = 0;
   std::optional<MovieError> failure_;

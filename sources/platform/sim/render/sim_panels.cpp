@@ -190,6 +190,29 @@ std::unique_ptr<Panel> SimPanels::makePanel(PanelConfiguration configuration) {
   return panel;
 }
 
+void SimPanels::setPointerImage(std::optional<PointerImage> image) {
+  auto& windowServer = desktop_.windowServer();
+  const ProcessId self = desktop_.applications().currentProcessId();
+  if (!image || !image->picture || !(image->size.width > 0) || !(image->size.height > 0)) {
+    windowServer.setPointerImage(self, std::nullopt);
+    return;
+  }
+  if (image->picture != pointerPicture_ || !pointerImage_ || pointerImage_->size != image->size) {
+    // Drawn finer than the finest display, so an enlarged pointer stays sharp.
+    double scale = 1;
+    for (const auto& display : desktop_.displays().displays())
+      scale = std::max(scale, display.scale);
+    SimViewRenderer renderer(fonts_);
+    const auto tree = layoutView(image->picture, image->size, measurer_);
+    pointerImage_ =
+        SimPointerImage{renderer.render(tree, image->size, 2 * scale, clock_.monotonicSeconds()),
+                        image->size, image->hotSpot};
+    pointerPicture_ = image->picture;
+  }
+  pointerImage_->hotSpot = image->hotSpot;
+  windowServer.setPointerImage(self, pointerImage_);
+}
+
 Point SimPanels::pointerLocation() const {
   return desktop_.displays().windowSystemFromGlobal(desktop_.input().location());
 }

@@ -34,6 +34,7 @@ class SimPanels final : public Panels {
   void removeObserver(NoticeObserverId observer) override;
   bool isApplicationHidden() const override { return hidden_; }
   void unhideWithoutActivating() override;
+  void setPointerImage(std::optional<PointerImage> image) override;
   TextMeasurer& textMeasurer() override { return measurer_; }
 
   // Test controls.
@@ -67,6 +68,9 @@ class SimPanels final : public Panels {
   SimDesktop& desktop_;
   const SimFonts& fonts_;
   SimTextMeasurer measurer_;
+  // The pointer image set last and its picture, drawn again only when the picture changes.
+  ViewPtr pointerPicture_;
+  std::optional<SimPointerImage> pointerImage_;
   std::vector<SimPanel*> panels_;
   std::map<NoticeObserverId, Observer> observers_;
   NoticeObserverId nextObserver_ = 1;

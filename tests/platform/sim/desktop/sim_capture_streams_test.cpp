@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "support/sim_desktop_test.h"
@@ -42,9 +43,10 @@ class SimCaptureStreamsTest : public SimDesktopTest {
     windows.open(hidden);
   }
 
-  std::unique_ptr<CaptureStream> stream() {
+  std::unique_ptr<CaptureStream> stream(int queueDepth = 6) {
     auto made = platform().captureStreams.makeStream(
-        ContentFilter::displayExcluding(display_, {}), {.width = 160, .height = 100}, *queue_,
+        ContentFilter::displayExcluding(display_, {}),
+        {.width = 160, .height = 100, .queueDepth = queueDepth}, *queue_,
         {.output = [this](StreamFrame frame) { frames_.push_back(std::move(frame)); },
          .didStopWithError =
              [this](CaptureError error) { stoppedWith_ = error.localizedDescription; }});
@@ -109,6 +111,70 @@ TEST_F(SimCaptureStreamsTest, AnInjectedFailureRefusesTheStart) {
   sim().scheduler().advance(0.1);
   EXPECT_EQ(error, "no display stream");
   EXPECT_TRUE(frames_.empty());
+}
+
+// Frames whose pixels are all held stay as they were; with every buffer held the stream drops
+// frames and counts them, and it delivers again once a buffer is let go.
+TEST_F(SimCaptureStreamsTest, AHeldFrameIsNeverDrawnOverAndAFullPoolSkips) {
+  auto capture = stream(3);
+  ASSERT_TRUE(capture);
+  capture->startCapture([](std::optional<CaptureError>) {});
+  sim().scheduler().advance(0.03);
+  std::vector<std::vector<std::uint32_t>> copies;
+  const auto copyNew = [&] {
+    for (std::size_t i = copies.size(); i < frames_.size(); ++i) {
+      const Image& image = frames_[i].image;
+      copies.emplace_back(image.pixels(), image.pixels() + (image.isNull() ? 0 : 160 * 100));
+    }
+  };
+  for (int step = 0; step < 12; ++step) {
+    sim().desktop().input().moveTo({20.0 + step * 9, 30.0 + step * 4});
+    sim().scheduler().advance(1.0 / 60);
+    copyNew();
+  }
+  std::size_t complete = 0;
+  for (std::size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i].status != StreamFrameStatus::complete) continue;
+    ++complete;
+    EXPECT_TRUE(std::equal(copies[i].begin(), copies[i].end(), frames_[i].image.pixels()))
+        << "frame " << i;
+  }
+  EXPECT_EQ(complete, 3u);
+  EXPECT_GT(sim().captureStreams().framesSkipped(), 0u);
+
+  frames_.clear();
+  const std::size_t delivered = sim().captureStreams().framesDelivered();
+  sim().desktop().input().moveTo({90, 80});
+  sim().scheduler().advance(1.0 / 60);
+  EXPECT_GT(sim().captureStreams().framesDelivered(), delivered);
+}
+
+// A receiver that keeps only the newest frame, as the recorder does, is served from the same
+// few buffers frame after frame: no pixels are allocated per frame once the pool is filled.
+TEST_F(SimCaptureStreamsTest, FramesComeFromAFixedPoolOfBuffers) {
+  std::optional<Image> latest;
+  std::set<const std::uint32_t*> buffers;
+  int complete = 0;
+  auto made = platform().captureStreams.makeStream(
+      ContentFilter::displayExcluding(display_, {}), {.width = 160, .height = 100}, *queue_,
+      {.output =
+           [&](StreamFrame frame) {
+             if (frame.status != StreamFrameStatus::complete) return;
+             ++complete;
+             buffers.insert(frame.image.pixels());
+             latest = std::move(frame.image);
+           },
+       .didStopWithError = [](CaptureError) {}});
+  ASSERT_TRUE(made.ok());
+  made.value()->startCapture([](std::optional<CaptureError>) {});
+  sim().scheduler().advance(0.03);
+  for (int step = 0; step < 120; ++step) {
+    sim().desktop().input().moveTo({10.0 + step % 60 * 2, 20.0 + step % 7 * 5});
+    sim().scheduler().advance(1.0 / 60);
+  }
+  EXPECT_GE(complete, 100);
+  EXPECT_LE(buffers.size(), 6u);
+  EXPECT_EQ(sim().captureStreams().framesSkipped(), 0u);
 }
 
 }  // namespace

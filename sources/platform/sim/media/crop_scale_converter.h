@@ -1,0 +1,63 @@
+// The recorder's own crop, scale and colour conversion. While the view zooms and follows the
+// pointer, the recorded area lies at fractions of a pixel; a scaler that takes only whole-pixel
+// source rectangles would round it and make the picture jump by up to a pixel from frame to
+// frame. This one resamples from the exact fractional rectangle, so an edge moves by exactly as
+// much as the area did, and writes 4:2:0 BT.709 video-range YUV straight into the encoder's
+// planes. Its buffers are made once per movie size and reused for every frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/image.h"
+
+namespace moxel::sim {
+
+struct YuvPlanes {
+  std::uint8_t* y = nullptr;
+  int yStride = 0;
+  std::uint8_t* cb = nullptr;
+  int cbStride = 0;
+  std::uint8_t* cr = nullptr;
+  int crStride = 0;
+};
+
+class CropScaleConverter {
+ public:
+  // Weights are fixed point with this many fractional bits.
+  static constexpr int weightBits = 14;
+  // Resampled colour keeps this many bits below the 8 of a channel until it is converted.
+  static constexpr int fractionBits = 6;
+
+  // `width` and `height` are the movie's, both even.
+  CropScaleConverter(int width, int height);
+
+  // Resamples `source` (pixels from the frame's top-left corner, fractions allowed) of the
+  // opaque picture `frame` to the movie's size and converts it into `planes`. Past the
+  // frame's edge the edge pixels stand in.
+  void convert(const Image& frame, Rect source, const YuvPlanes& planes);
+
+ private:
+  // The source pixels one output column (or row) is made of and their weights.
+  struct Taps {
+    int first = 0;
+    int count = 0;
+    int weights = 0;  // index of the first weight in `weights_`
+  };
+  static void plan(double origin, double extent, int outputs, int inputs, std::vector<Taps>& taps,
+                   std::vector<std::int32_t>& weights);
+
+  int width_;
+  int height_;
+  std::vector<Taps> columns_;
+  std::vector<Taps> rows_;
+  std::vector<std::int32_t> columnWeights_;
+  std::vector<std::int32_t> rowWeights_;
+  // Source rows scaled across, per channel, `fractionBits` below the channel's 8 bits.
+  std::vector<std::uint16_t> across_;
+  // One output row pair per channel at full resolution, for the 2 × 2 chroma average.
+  std::vector<std::uint16_t> red_, green_, blue_;
+};
+
+}  // namespace moxel::sim
