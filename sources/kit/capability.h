@@ -8,8 +8,8 @@
 
 #include "kit/moxel_host.h"
 #include "kit/permission.h"
+#include "kit/settings_row.h"
 #include "platform/menu_item.h"
-#include "ui/view.h"
 
 namespace moxel {
 
@@ -38,8 +38,9 @@ class Capability {
   virtual void deactivate() = 0;
   // Asked every time the status menu opens.
   virtual MenuItems menuItems() { return {}; }
-  // Options shown under the capability's switch in the settings window; none by default.
-  virtual ViewPtr settingsView() { return nullptr; }
+  // Options shown under the capability's switch in the settings window, asked afresh at every
+  // showing; none by default.
+  virtual SettingsRows settingsView() { return {}; }
 };
 
 }  // namespace moxel

@@ -30,6 +30,10 @@ class ApplicationDelegate {
   virtual void applicationDidFinishLaunching() = 0;
   // The application is about to end; nothing runs after this returns.
   virtual void applicationWillTerminate() = 0;
+  // The application became the active one: the user came back to it (from System Settings,
+  // say) by clicking one of its windows, or it activated itself. Not told again while it stays
+  // active.
+  virtual void applicationDidBecomeActive() {}
 };
 
 // What a status item shows in the menu bar.

@@ -13,11 +13,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/geometry.h"
 #include "core/text/utf16_range.h"
+#include "platform/appearance.h"
 #include "platform/event_tap.h"
 #include "platform/window_list.h"
 #include "ui/view.h"
@@ -40,6 +42,8 @@ struct WindowConfig {
   WindowSharingType sharingType = WindowSharingType::readWrite;
   // A press on the background (where the delegate does not claim it) drags the window.
   bool movableByBackground = false;
+  // The appearance the window keeps whatever the system's; absent: it follows the system's.
+  std::optional<Appearance> appearance{};
 };
 
 // A press, drag or release of a mouse button.
@@ -84,6 +88,12 @@ class WindowDelegate {
   virtual void pointerDragged(const PointerEvent&) {}
   virtual void pointerUp(const PointerEvent&) {}
   virtual void scrolled(const ScrollEvent&) {}
+  // The pointer moves with no button held. It enters the window under it (the front-most one
+  // taking the pointer there), moves over it, and exits when it goes to another window or to
+  // none; a window that hides under the pointer hears the exit at the next move.
+  virtual void pointerEntered(const PointerEvent&) {}
+  virtual void pointerMoved(const PointerEvent&) {}
+  virtual void pointerExited() {}
 
   // A key while the window is key. Answer true when handled (a shortcut, an arrow key);
   // otherwise the text the key types, if any, follows as `insertText`.
@@ -143,6 +153,8 @@ class Window {
   virtual void setContent(ViewPtr root) = 0;
   // Pixels per point of the display it is on.
   virtual double backingScaleFactor() const = 0;
+  // The appearance it is drawn in now: its own when it forces one, else the system's.
+  virtual Appearance effectiveAppearance() const = 0;
 
   // Closes it for good: off the screen, out of the window list, no more input; the delegate
   // hears `closed` once. Closing a closed window does nothing.
@@ -158,6 +170,8 @@ class Windows {
   // nothing more: the window calls it only while both are alive, and a destroyed window closes
   // itself without calling it.
   virtual std::unique_ptr<Window> makeWindow(WindowConfig config, WindowDelegate& delegate) = 0;
+  // The appearance the user picked for the whole system.
+  virtual Appearance systemAppearance() const = 0;
 };
 
 }  // namespace moxel

@@ -101,4 +101,8 @@ ViewPtr spacer(double minLength) {
   return std::make_shared<View>(View::Spacer{minLength}, std::vector<ViewPtr>{});
 }
 
+ViewPtr scrollView(ViewPtr content, double offset) {
+  return std::make_shared<View>(View::ScrollView{offset}, std::vector<ViewPtr>{std::move(content)});
+}
+
 }  // namespace moxel

@@ -60,6 +60,15 @@ class View final : public std::enable_shared_from_this<View> {
     double minLength = 0;
   };
 
+  // Content taller than the box it is offered scrolls vertically: the content is offered the
+  // box's width and its natural height, moved up by `offset` (kept between 0 and what the
+  // content has beyond the box) and shown, and hit, only inside the box. The box takes what it
+  // is offered. Whoever keeps the offset (the window, from scroll-wheel events) builds the
+  // view with it.
+  struct ScrollView {
+    double offset = 0;
+  };
+
   // Layout modifiers; each wraps one child.
   struct Padding {
     EdgeInsets insets{};
@@ -117,9 +126,10 @@ class View final : public std::enable_shared_from_this<View> {
     Shape shape{};
   };
 
-  using Kind = std::variant<VStack, HStack, ZStack, Text, Picture, ShapeView, Spacer, Padding,
-                            Frame, FixedSize, Background, Overlay, ShadowEffect, OpacityEffect,
-                            RotationEffect, ScaleEffect, OffsetEffect, BlurEffect, ClipEffect>;
+  using Kind =
+      std::variant<VStack, HStack, ZStack, Text, Picture, ShapeView, Spacer, ScrollView, Padding,
+                   Frame, FixedSize, Background, Overlay, ShadowEffect, OpacityEffect,
+                   RotationEffect, ScaleEffect, OffsetEffect, BlurEffect, ClipEffect>;
 
   View(Kind kind, std::vector<ViewPtr> children)
       : kind_(std::move(kind)), children_(std::move(children)) {}
@@ -167,5 +177,6 @@ ViewPtr text(std::string string, TextStyle style);
 ViewPtr picture(Image image, Size pointSize, bool resizable = false);
 ViewPtr shape(Shape shape, std::vector<Paint> fills, std::vector<Stroke> strokes = {});
 ViewPtr spacer(double minLength = 0);
+ViewPtr scrollView(ViewPtr content, double offset);
 
 }  // namespace moxel

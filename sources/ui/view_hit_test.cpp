@@ -1,7 +1,8 @@
 // Children are drawn in order, so the last child that holds the point lies in front and wins;
 // a background is the one exception, drawn behind the content that comes first.
 // A parent's frame does not clip its children: a node outside its parent's frame is still
-// found, as it is still drawn.
+// found, as it is still drawn. A scroll view is the exception: what it has scrolled out of its
+// box is neither drawn nor hit.
 #include "ui/view_hit_test.h"
 
 namespace moxel {
@@ -10,6 +11,10 @@ namespace {
 
 bool descend(const LaidOutView& node, Point point, std::vector<const LaidOutView*>& path) {
   path.push_back(&node);
+  if (node.view && node.view->as<View::ScrollView>() && !node.restingFrame.contains(point)) {
+    path.pop_back();
+    return false;
+  }
   if (node.view && node.view->as<View::Background>()) {
     for (const LaidOutView& child : node.children) {
       if (descend(child, point, path)) return true;

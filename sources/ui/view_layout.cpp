@@ -239,6 +239,13 @@ class LayoutPass {
           } else if constexpr (std::is_same_v<K, View::Spacer>) {
             return {std::max(kind.minLength, proposal.width.value_or(0)),
                     std::max(kind.minLength, proposal.height.value_or(0))};
+          } else if constexpr (std::is_same_v<K, View::ScrollView>) {
+            std::optional<double> width = proposal.width, height = proposal.height;
+            if (width && std::isinf(*width)) width.reset();
+            if (height && std::isinf(*height)) height.reset();
+            if (width && height) return {*width, *height};
+            const Size child = size(*view.children().front(), {width, std::nullopt});
+            return {width.value_or(child.width), height.value_or(child.height)};
           } else if constexpr (std::is_same_v<K, View::Padding>) {
             const EdgeInsets& in = kind.insets;
             const Size child =
@@ -328,6 +335,11 @@ class LayoutPass {
               node.children.push_back(place(
                   child, aligned(kind.alignment, box, size(*child, proposal)), proposal, shift));
             }
+          } else if constexpr (std::is_same_v<K, View::ScrollView>) {
+            const Proposal inner{box.width, std::nullopt};
+            const double content = size(*children.front(), inner).height;
+            const double offset = std::clamp(kind.offset, 0.0, std::max(0.0, content - box.height));
+            node.children.push_back(place(children.front(), {box.x, box.y - offset}, inner, shift));
           } else if constexpr (std::is_same_v<K, View::Padding>) {
             const EdgeInsets& in = kind.insets;
             const Proposal inner{shrink(proposal.width, in.leading + in.trailing),
@@ -382,6 +394,11 @@ std::vector<const LaidOutView*> LaidOutView::findAll(std::string_view tag) const
   std::vector<const LaidOutView*> found;
   collect(*this, tag, found);
   return found;
+}
+
+double scrollRange(const LaidOutView& scroll) {
+  if (!scroll.view || !scroll.view->as<View::ScrollView>() || scroll.children.empty()) return 0;
+  return std::max(0.0, scroll.children.front().frame.height - scroll.frame.height);
 }
 
 LaidOutView layoutView(const ViewPtr& root, Size windowSize, TextMeasurer& measurer) {

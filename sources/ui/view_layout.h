@@ -33,6 +33,10 @@ struct LaidOutView {
   std::vector<const LaidOutView*> findAll(std::string_view tag) const;
 };
 
+// How far a laid-out scroll view can move its content: the content's height beyond the box;
+// 0 for any other node.
+double scrollRange(const LaidOutView& scroll);
+
 // Lays out `root` in a window of `windowSize`: the root is offered the window's size and
 // centred in it.
 LaidOutView layoutView(const ViewPtr& root, Size windowSize, TextMeasurer& measurer);

@@ -75,5 +75,55 @@ TEST(ViewHitTest, ABackgroundLiesBehindItsContentAndAnOverlayInFront) {
   }
 }
 
+// A 100-point window over five 40-point rows under a 20-point header: the scroll view takes
+// the 80 points left, its content moves up by the offset (never beyond its 120 points of
+// overflow), and a row moved out of the box is neither laid where it would be hit nor hit.
+TEST(ViewHitTest, AScrollViewMovesItsContentAndHidesWhatLeftItsBox) {
+  const auto build = [](double offset) {
+    std::vector<ViewPtr> rows;
+    for (int i = 0; i < 5; ++i) rows.push_back(box(100, 40, "row" + std::to_string(i)));
+    return vstack(HorizontalAlignment::leading, 0,
+                  {box(100, 20, "header"),
+                   scrollView(vstack(HorizontalAlignment::leading, 0, std::move(rows)), offset)
+                       ->tagged("scroll")});
+  };
+  FixedAdvanceMeasurer measurer;
+  // The innermost tag on the way to what the point hits.
+  const auto hitTag = [](const LaidOutView& laid, Point point) {
+    std::string tag;
+    const auto hit = hitTest(laid, point);
+    if (!hit) return tag;
+    for (const LaidOutView* node : hit->path) {
+      if (!node->tag().empty()) tag = node->tag();
+    }
+    return tag;
+  };
+  const struct {
+    double offset;
+    double shown;       // the offset applied
+    double row2Y;       // where the third row lies
+    const char* atY30;  // what a press 10 points into the scroll view hits
+    const char* atY10;  // what a press on the header hits
+  } cases[] = {
+      {0, 0, 100, "row0", "header"},     {45, 45, 55, "row1", "header"},
+      {120, 120, -20, "row3", "header"}, {500, 120, -20, "row3", "header"},
+      {-30, 0, 100, "row0", "header"},
+  };
+  for (const auto& c : cases) {
+    const LaidOutView laid = layoutView(build(c.offset), {100, 100}, measurer);
+    const LaidOutView* scroll = laid.find("scroll");
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->frame, (Rect{0, 20, 100, 80})) << c.offset;
+    EXPECT_EQ(scrollRange(*scroll), 120) << c.offset;
+    EXPECT_EQ(laid.find("row2")->restingFrame.y, c.row2Y) << c.offset;
+    EXPECT_EQ(hitTag(laid, {50, 30}), c.atY30) << c.offset;
+    EXPECT_EQ(hitTag(laid, {50, 10}), c.atY10) << c.offset;
+  }
+  // Content shorter than the box does not scroll at all.
+  const LaidOutView short_ = layoutView(scrollView(box(100, 30, "only"), 50), {100, 100}, measurer);
+  EXPECT_EQ(scrollRange(short_), 0);
+  EXPECT_EQ(short_.find("only")->frame.y, 0);
+}
+
 }  // namespace
 }  // namespace moxel

@@ -58,6 +58,7 @@ const std::map<std::string_view, std::string_view>& usages() {
       {"shake", "shake X Y"},
       {"answer", "answer \"BUTTON\""},
       {"reduce-motion", "reduce-motion on|off"},
+      {"appearance", "appearance light|dark"},
       {"start-from-downloads", "start-from-downloads"},
   };
   return table;
@@ -288,6 +289,13 @@ ScenarioAction readAction(LineReader& reader) {
     if (value == "on") return ReduceMotionAction{true};
     if (value == "off") return ReduceMotionAction{false};
     throw LineError{"reduce-motion is on or off, not " + quoted(value)};
+  }
+  if (action == "appearance") {
+    expectCount(reader, action, 1);
+    const std::string value = reader.take();
+    if (value == "dark") return AppearanceAction{true};
+    if (value == "light") return AppearanceAction{false};
+    throw LineError{"appearance is light or dark, not " + quoted(value)};
   }
   if (action == "start-from-downloads") {
     expectCount(reader, action, 0);

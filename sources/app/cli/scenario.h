@@ -21,6 +21,7 @@
 //   snapshot desktop           writes desktop.png
 //   answer "Quit"              the next alert is answered with that button
 //   reduce-motion on           or off: the system's reduce-motion setting
+//   appearance dark            or light: the system's appearance
 //   start-from-downloads       the application starts from a quarantined copy in ~/Downloads;
 //                              only before every other line but answers, at 0
 #pragma once
@@ -106,6 +107,10 @@ struct AnswerAction {
 struct ReduceMotionAction {
   bool on = false;
 };
+// The system's light or dark appearance, as the user switches it in System Settings.
+struct AppearanceAction {
+  bool dark = false;
+};
 // The application is started from a downloaded copy in the home's Downloads folder that
 // carries the quarantine mark, so it offers to move itself into Applications. Played, with the
 // answers before it, before the application launches.
@@ -114,7 +119,7 @@ struct StartFromDownloadsAction {};
 using ScenarioAction =
     std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction, ModifierAction,
                  TypeAction, GrantAction, MenuAction, SnapshotAction, ShakeAction, AnswerAction,
-                 ReduceMotionAction, StartFromDownloadsAction>;
+                 ReduceMotionAction, StartFromDownloadsAction, AppearanceAction>;
 
 struct ScenarioStep {
   int line = 0;

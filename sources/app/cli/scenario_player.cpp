@@ -97,6 +97,9 @@ std::string describe(const ScenarioAction& action) {
     std::string operator()(const StartFromDownloadsAction&) const {
       return "start the application from a quarantined copy in ~/Downloads";
     }
+    std::string operator()(const AppearanceAction& a) const {
+      return std::string("appearance ") + (a.dark ? "dark" : "light");
+    }
   };
   return std::visit(Describe{}, action);
 }
@@ -459,6 +462,9 @@ class Player {
             sim_->alerts().answer(action.button);
           } else if constexpr (std::is_same_v<Action, ReduceMotionAction>) {
             sim_->accessibilityDisplay().setReduceMotion(action.on);
+          } else if constexpr (std::is_same_v<Action, AppearanceAction>) {
+            sim_->desktop().windowServer().setSystemAppearance(action.dark ? Appearance::dark
+                                                                           : Appearance::light);
           } else if constexpr (std::is_same_v<Action, StartFromDownloadsAction>) {
             const auto bundle = sim_->locations().homeFolder() / "Downloads" / "Moxel Dazuvu.app";
             sim_->installation().launchFrom(bundle.string(), true);

@@ -2,6 +2,7 @@
 // the card's y-up terms and the window moves in screen terms, so each press converts once.
 #include "app/host/card_window.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/key_events.h"
@@ -15,6 +16,8 @@ CardWindow::CardWindow(const Platform& platform, Options options, Build build)
   config.frame = {0, 0, options_.contentSize.width, options_.contentSize.height};
   config.canBecomeKey = true;
   config.movableByBackground = true;
+  // Paper is white whatever the system's appearance.
+  config.appearance = Appearance::light;
   window_ = platform_.windows.makeWindow(config, *this);
   refresh();
 }
@@ -24,7 +27,7 @@ CardWindow::~CardWindow() {
 }
 
 void CardWindow::refresh() {
-  ViewContext context{animator_, platform_.clock.monotonicSeconds()};
+  ViewContext context{animator_, platform_.clock.monotonicSeconds(), hoveredTag_, &scrollOffsets_};
   CardActions actions;
   ViewPtr root = build_(context, actions);
   actions_ = std::move(actions);
@@ -44,6 +47,9 @@ void CardWindow::center() {
 
 void CardWindow::show() {
   platform_.applicationShell.activate();
+  // Whatever the pointer rested on when the card was put away is hovered again only once the
+  // pointer moves over it.
+  hoveredTag_.clear();
   refresh();
   window_->show();
   window_->makeKey();
@@ -54,6 +60,10 @@ namespace {
 // The front-most view under the point that has an action. Unlike the plain hit test, views
 // without one (a spacer in a row laid over the page dots) do not hide those behind them.
 const LaidOutView* actionable(const LaidOutView& node, Point point, const CardActions& actions) {
+  // What a scroll view has moved out of its box is out of reach.
+  if (node.view && node.view->as<View::ScrollView>() && !node.restingFrame.contains(point)) {
+    return nullptr;
+  }
   const auto& children = node.children;
   const bool background = node.view && node.view->as<View::Background>();
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -66,7 +76,52 @@ const LaidOutView* actionable(const LaidOutView& node, Point point, const CardAc
   return nullptr;
 }
 
+// The innermost tagged scroll view under the point.
+const LaidOutView* scrollViewAt(const LaidOutView& node, Point point) {
+  if (!node.restingFrame.contains(point) && node.view && node.view->as<View::ScrollView>()) {
+    return nullptr;
+  }
+  for (const LaidOutView& child : node.children) {
+    if (const LaidOutView* found = scrollViewAt(child, point)) return found;
+  }
+  if (node.view && node.view->as<View::ScrollView>() && !node.tag().empty()) return &node;
+  return nullptr;
+}
+
 }  // namespace
+
+double CardWindow::scrollOffset(const std::string& tag) const {
+  const auto found = scrollOffsets_.find(tag);
+  return found == scrollOffsets_.end() ? 0 : found->second;
+}
+
+void CardWindow::scrolled(const ScrollEvent& event) {
+  const LaidOutView* scroll = scrollViewAt(laidOut_, event.location);
+  if (!scroll) return;
+  const double range = scrollRange(*scroll);
+  const double before = scrollOffset(scroll->tag());
+  // A positive delta moves the content down, towards its top.
+  const double after = std::clamp(before - event.deltaY, 0.0, range);
+  if (after == before) return;
+  scrollOffsets_[scroll->tag()] = after;
+  refresh();
+  // The content moved under a resting pointer: what it rests over now is hovered.
+  setHovered(actionTagAt(event.location).value_or(""));
+}
+
+void CardWindow::pointerMoved(const PointerEvent& event) {
+  setHovered(actionTagAt(event.location).value_or(""));
+}
+
+void CardWindow::pointerExited() {
+  setHovered("");
+}
+
+void CardWindow::setHovered(std::string tag) {
+  if (tag == hoveredTag_) return;
+  hoveredTag_ = std::move(tag);
+  refresh();
+}
 
 std::optional<std::string> CardWindow::actionTagAt(Point location) const {
   const LaidOutView* node = actionable(laidOut_, location, actions_);

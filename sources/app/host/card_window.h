@@ -1,6 +1,7 @@
 // A card window: the borderless window the settings and the welcome guide live in. It shows a
 // view tree that its owner rebuilds from state, turns a press and release on a tagged view
-// into that view's action, moves the window by its background, closes (orders out) on Escape
+// into that view's action, shows the clickable view under the pointer hovered, scrolls its
+// scroll views by the wheel, moves the window by its background, closes (orders out) on Escape
 // and, when resizable, resizes from a thin band around the card's edge. Closing only orders it
 // out; the same window comes back with its size and place when shown again.
 #pragma once
@@ -48,6 +49,10 @@ class CardWindow final : public WindowDelegate {
   void orderOut() { window_->orderOut(); }
   bool isVisible() const { return window_->isVisible(); }
   const LaidOutView& laidOut() const { return laidOut_; }
+  // The tag of the clickable view the pointer is over; empty when none.
+  const std::string& hoveredTag() const { return hoveredTag_; }
+  // How far the scroll view with that tag is scrolled, in points from its top.
+  double scrollOffset(const std::string& tag) const;
 
   // Keys the card handles itself before Escape closes it; answer true when handled.
   std::function<bool(const KeyPress&)> onKey;
@@ -58,11 +63,16 @@ class CardWindow final : public WindowDelegate {
   void pointerDown(const PointerEvent& event) override;
   void pointerDragged(const PointerEvent& event) override;
   void pointerUp(const PointerEvent& event) override;
+  void scrolled(const ScrollEvent& event) override;
+  void pointerEntered(const PointerEvent& event) override { pointerMoved(event); }
+  void pointerMoved(const PointerEvent& event) override;
+  void pointerExited() override;
   bool keyDown(const KeyPress& press) override;
   bool shouldClose() override;
 
  private:
   std::optional<std::string> actionTagAt(Point location) const;
+  void setHovered(std::string tag);
   Point screenPoint(Point location) const;
 
   const Platform& platform_;
@@ -72,6 +82,8 @@ class CardWindow final : public WindowDelegate {
   CardActions actions_;
   LaidOutView laidOut_;
   std::unique_ptr<Window> window_;
+  std::string hoveredTag_;
+  std::map<std::string, double, std::less<>> scrollOffsets_;
 
   enum class Gesture { none, press, move, resize };
   Gesture gesture_ = Gesture::none;

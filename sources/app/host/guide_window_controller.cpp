@@ -23,6 +23,9 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr Shape kCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
+// A page dot's width, and the current page's.
+constexpr double kDot = 5;
+constexpr double kCurrentDot = 18;
 
 std::string_view purpose(Permission permission) {
   return permission == Permission::accessibility ? "follow the cursor, see what's under it, paste"
@@ -71,7 +74,7 @@ GuideWindowController::GuideWindowController(GuideModel model, const Platform& p
 
 void GuideWindowController::show() {
   model_.refresh();
-  setPage(0);
+  setPage(0, false);
   if (!window_) {
     window_ = std::make_unique<CardWindow>(
         platform_, CardWindow::Options{.title = kTitle, .contentSize = kContentSize},
@@ -118,11 +121,30 @@ void GuideWindowController::showOnLaunchIfNeeded() {
   show();
 }
 
-void GuideWindowController::setPage(int page) {
-  if (page != model_.page()) sceneStarted_ = platform_.clock.monotonicSeconds();
+void GuideWindowController::setPage(int page, bool animated) {
+  const double now = platform_.clock.monotonicSeconds();
+  const int before = model_.current();
+  const double beforeStarted = sceneStarted_;
+  if (page != model_.page()) sceneStarted_ = now;
   model_.setPage(page);
-  if (page == 0) sceneStarted_ = platform_.clock.monotonicSeconds();
+  if (page == 0) sceneStarted_ = now;
+  if (!animated) {
+    leftPage_.reset();
+    dotsMove_ = false;
+  } else if (model_.current() != before) {
+    leftPage_ = before;
+    leftSceneStarted_ = beforeStarted;
+    pageChangedAt_ = now;
+  }
   updateTimers();
+}
+
+bool GuideWindowController::isTransitioning() const {
+  if (!leftPage_) return false;
+  const double over =
+      std::max(kPageFadeSeconds,
+               platform_.accessibilityDisplay.reduceMotion() ? 0.0 : dotSpring().durationSeconds);
+  return platform_.clock.monotonicSeconds() < pageChangedAt_ + over;
 }
 
 void GuideWindowController::go(int delta) {
@@ -153,12 +175,14 @@ void GuideWindowController::updateTimers() {
                                               [this] { tick(); });
   }
   const bool playing = model_.current() > 0 && !platform_.accessibilityDisplay.reduceMotion();
-  if (!playing) {
+  if (!playing && !isTransitioning()) {
     frames_.cancel();
   } else if (!frames_.isActive()) {
     frames_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), kFrameSeconds,
                                                 true, [this] {
                                                   if (window_) window_->refresh();
+                                                  // Stops once a change is over on a still page.
+                                                  updateTimers();
                                                 });
   }
 }
@@ -206,11 +230,11 @@ ViewPtr GuideWindowController::welcomePage(ViewContext& context, CardActions& ac
       ->tagged("GuideWelcome");
 }
 
-ViewPtr GuideWindowController::stepPage(const GuideStep& step) {
+ViewPtr GuideWindowController::stepPage(const GuideStep& step, double sceneStarted) {
   GuideSceneView scene{.scene = step.scene,
                        .pinned = std::nullopt,
                        .reduceMotion = platform_.accessibilityDisplay.reduceMotion(),
-                       .elapsedSeconds = platform_.clock.monotonicSeconds() - sceneStarted_};
+                       .elapsedSeconds = platform_.clock.monotonicSeconds() - sceneStarted};
   std::vector<ViewPtr> items{
       scene.body(),
       hstack(VerticalAlignment::center, 10,
@@ -244,15 +268,26 @@ ViewPtr GuideWindowController::stepPage(const GuideStep& step) {
 ViewPtr GuideWindowController::footer(ViewContext& context, CardActions& actions, int current,
                                       int stepCount) {
   std::vector<ViewPtr> dots;
+  // The dots follow the page on a spring, which moves them; with reduce motion they jump.
+  std::optional<Animation> spring;
+  if (dotsMove_ && !platform_.accessibilityDisplay.reduceMotion()) spring = dotSpring();
   for (int page = 0; page <= stepCount; ++page) {
     const bool isCurrent = page == current;
     const std::string tag = "GuideDot:" + std::to_string(page);
     actions[tag] = [this, page] { setPage(page); };
-    dots.push_back(
-        shape(Shape::capsule(), {isCurrent ? SettingsInk::primary : Color{0.83, 0.83, 0.83, 1}})
-            ->frame(isCurrent ? 18 : 5, 5)
-            ->padding(5)
-            ->tagged(tag));
+    // Layout takes widths, not animations, so the dot is laid out at the width it has now and
+    // the guide draws frames until the spring settles. Its dark fill comes in with its width.
+    const double width =
+        context.animator
+            .value(tag + ".width", isCurrent ? kCurrentDot : kDot, context.nowSeconds, spring)
+            .valueAt(context.nowSeconds);
+    const double dark = std::clamp((width - kDot) / (kCurrentDot - kDot), 0.0, 1.0);
+    dots.push_back(zstack(Alignment::center(),
+                          {shape(Shape::capsule(), {Color{0.83, 0.83, 0.83, 1}}),
+                           shape(Shape::capsule(), {SettingsInk::primary})->opacity(dark)})
+                       ->frame(std::max(0.0, width), kDot)
+                       ->padding(5)
+                       ->tagged(tag));
   }
   std::vector<ViewPtr> buttons;
   if (current >= 1) {
@@ -277,6 +312,13 @@ ViewPtr GuideWindowController::footer(ViewContext& context, CardActions& actions
       ->padding(EdgeInsets{0, 26, 22, 26});
 }
 
+ViewPtr GuideWindowController::pageView(int page, const std::vector<GuideStep>& steps,
+                                        ViewContext& context, CardActions& actions,
+                                        double sceneStarted) {
+  if (page == 0) return welcomePage(context, actions);
+  return stepPage(steps[std::size_t(page - 1)], sceneStarted);
+}
+
 ViewPtr GuideWindowController::body(ViewContext& context, CardActions& actions) {
   const std::vector<GuideStep> steps = model_.steps();
   const int stepCount = int(steps.size());
@@ -285,11 +327,23 @@ ViewPtr GuideWindowController::body(ViewContext& context, CardActions& actions) 
   auto header =
       hstack(VerticalAlignment::center, 0, {spacer(), PaperCloseButton(nullptr).body(context)})
           ->padding(EdgeInsets{16, 16, 0, 16});
-  ViewPtr page =
-      current == 0 ? welcomePage(context, actions) : stepPage(steps[std::size_t(current - 1)]);
-  auto area = page->frame(View::Frame{.maxWidth = kInfinity, .maxHeight = kInfinity});
+  const View::Frame fill{.maxWidth = kInfinity, .maxHeight = kInfinity};
+  auto area = pageView(current, steps, context, actions, sceneStarted_)->frame(fill);
+  const double now = context.nowSeconds;
+  if (leftPage_ && *leftPage_ != current && *leftPage_ <= stepCount &&
+      now < pageChangedAt_ + kPageFadeSeconds) {
+    // The page going takes no clicks while it fades.
+    CardActions gone;
+    auto left = pageView(*leftPage_, steps, context, gone, leftSceneStarted_)->frame(fill);
+    const Animation fade = Animation::easeOut(kPageFadeSeconds);
+    area = zstack(Alignment::center(), {area->opacity(AnimatedValue(0, 1, pageChangedAt_, fade)),
+                                        left->opacity(AnimatedValue(1, 0, pageChangedAt_, fade))})
+               ->tagged("GuidePageChange");
+  }
+  auto bottom = footer(context, actions, current, stepCount);
+  dotsMove_ = true;
   return vstack(HorizontalAlignment::center, 0,
-                {std::move(header), std::move(area), footer(context, actions, current, stepCount)})
+                {std::move(header), std::move(area), std::move(bottom)})
       ->frame(520, 500)
       ->background(PaperCard{kCardShape}.body())
       ->clip(kCardShape)

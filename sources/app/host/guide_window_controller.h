@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,10 @@ class GuideWindowController {
   static constexpr double kTickSeconds = 1.0;
   // How often a playing scene is drawn anew.
   static constexpr double kFrameSeconds = 1.0 / 30;
+  // A page change eases out over this long: the page going fades out as the page coming fades
+  // in, while the page dots follow on a spring.
+  static constexpr double kPageFadeSeconds = 0.2;
+  static Animation dotSpring() { return Animation::spring(0.32, 0.8); }
 
   GuideWindowController(GuideModel model, const Platform& platform);
 
@@ -84,11 +89,16 @@ class GuideWindowController {
   std::function<void()> onShown;
 
  private:
-  void setPage(int page);
+  // An animated change cross-fades the pages and springs the dots; show() jumps.
+  void setPage(int page, bool animated = true);
+  // Whether a page change is still fading or its dots still settling.
+  bool isTransitioning() const;
+  ViewPtr pageView(int page, const std::vector<GuideStep>& steps, ViewContext& context,
+                   CardActions& actions, double sceneStarted);
   void tick();
   void updateTimers();
   ViewPtr welcomePage(ViewContext& context, CardActions& actions);
-  ViewPtr stepPage(const GuideStep& step);
+  ViewPtr stepPage(const GuideStep& step, double sceneStarted);
   ViewPtr footer(ViewContext& context, CardActions& actions, int current, int stepCount);
 
   GuideModel model_;
@@ -98,6 +108,12 @@ class GuideWindowController {
   TimerHandle frames_;
   double sceneStarted_ = 0;
   int shownCount_ = 0;
+  // The page a change left and its scene's start, shown fading out until the change is over.
+  std::optional<int> leftPage_;
+  double leftSceneStarted_ = 0;
+  double pageChangedAt_ = 0;
+  // False from show() until its first drawing, so the dots of a fresh showing do not spring.
+  bool dotsMove_ = false;
 };
 
 }  // namespace moxel

@@ -111,6 +111,37 @@ void SettingsWindowController::applicationBecameActive() {
   if (window_ && window_->isVisible()) window_->refresh();
 }
 
+ViewPtr SettingsWindowController::optionsView(ViewContext& context, CardActions& actions,
+                                              const SettingsRows& rows) {
+  if (rows.empty()) return nullptr;
+  std::vector<ViewPtr> views;
+  for (const SettingsRow& row : rows) {
+    switch (row.kind) {
+      case SettingsRow::Kind::toggle: {
+        const bool on = row.isOn;
+        const ToggleRow toggle(row.title, row.detail,
+                               BoolBinding{[on] { return on; },
+                                           [action = row.action](bool) {
+                                             if (action) action();
+                                           }});
+        actions[toggle.switchTag()] = row.action;
+        views.push_back(toggle.body(context));
+        break;
+      }
+      case SettingsRow::Kind::folder: {
+        FolderRow folder(model_->folders(), row.title, row.folder, row.detail, row.action);
+        actions[folder.changeButton().tag()] = row.action;
+        actions[folder.openButton().tag()] = [&folders = model_->folders(), path = row.folder] {
+          folders.open(path);
+        };
+        views.push_back(folder.body(context));
+        break;
+      }
+    }
+  }
+  return vstack(HorizontalAlignment::leading, kOptionSpacing, std::move(views));
+}
+
 ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, CardActions& actions,
                                                 Capability& capability) {
   const CapabilityManifest& manifest = capability.manifest();
@@ -135,8 +166,7 @@ ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, CardAction
              {vstack(HorizontalAlignment::leading, 5, {std::move(titleLine), std::move(summary)}),
               spacer(8), switchView(on, switchTag)->padding(EdgeInsets{2, 0, 0, 0})})};
   if (on) {
-    (void)context;
-    if (ViewPtr options = capability.settingsView()) {
+    if (ViewPtr options = optionsView(context, actions, capability.settingsView())) {
       rows.push_back(
           fullWidth(options->padding(EdgeInsets::symmetric(14, 13)))
               ->background(shape(Shape::roundedRectangle(13), {Color{0.972, 0.972, 0.972, 1}}))
@@ -168,7 +198,8 @@ ViewPtr SettingsWindowController::body(ViewContext& context, CardActions& action
   };
   auto header =
       hstack(VerticalAlignment::center, 0,
-             {text("Settings", SettingsInk::text(20, FontWeight::semibold, SettingsInk::primary)),
+             {text("Settings", SettingsInk::text(20, FontWeight::semibold, SettingsInk::primary))
+                  ->tagged("SettingsView.title"),
               spacer(), PaperCloseButton(nullptr).body(context)})
           ->padding(EdgeInsets{26, 32, 18, 32});
 
@@ -210,8 +241,11 @@ ViewPtr SettingsWindowController::body(ViewContext& context, CardActions& action
                         section("General", 16, {row->body(context), launch.body(context)}),
                         section("Permissions", 16, std::move(permissionRows))}))
           ->padding(EdgeInsets{4, 32, 32, 32});
+  // The sections scroll under the header when the window is shorter than they are.
+  auto scroll =
+      scrollView(std::move(sections), context.scrollOffset(kScrollTag))->tagged(kScrollTag);
 
-  return vstack(HorizontalAlignment::leading, 0, {std::move(header), std::move(sections)})
+  return vstack(HorizontalAlignment::leading, 0, {std::move(header), std::move(scroll)})
       ->frame(View::Frame{.minWidth = 360,
                           .maxWidth = kInfinity,
                           .minHeight = 300,

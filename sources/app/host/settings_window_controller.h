@@ -64,6 +64,10 @@ class SettingsWindowController {
   static constexpr Size kMinimumSize{416, 356};
   static constexpr double kWidth = 496;
   static constexpr double kTallest = 776;
+  // The scroll view that holds the sections under the header.
+  static constexpr const char* kScrollTag = "SettingsView.scroll";
+  // Between the option rows under one capability's switch.
+  static constexpr double kOptionSpacing = 14;
 
   SettingsWindowController(const Platform& platform, std::unique_ptr<SettingsModel> model);
 
@@ -93,6 +97,8 @@ class SettingsWindowController {
 
  private:
   ViewPtr capabilityRow(ViewContext& context, CardActions& actions, Capability& capability);
+  // A capability's option rows as views, their clicks in `actions`; null for none.
+  ViewPtr optionsView(ViewContext& context, CardActions& actions, const SettingsRows& rows);
 
   const Platform& platform_;
   std::unique_ptr<SettingsModel> model_;

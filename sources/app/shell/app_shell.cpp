@@ -79,6 +79,10 @@ void AppShell::applicationWillTerminate() {
   if (follower_) follower_->stop();
 }
 
+void AppShell::applicationDidBecomeActive() {
+  if (settingsWindow_) settingsWindow_->applicationBecameActive();
+}
+
 void AppShell::registerBundledFonts() {
   ApplicationShell& application = platform_.applicationShell;
   const auto fonts = application.bundledResources(kFontsFolder, "ttf");

@@ -63,6 +63,9 @@ class AppShell final : public ApplicationDelegate, public std::enable_shared_fro
   // ApplicationDelegate, main queue.
   void applicationDidFinishLaunching() override;
   void applicationWillTerminate() override;
+  // The user came back: the settings window, when there is one, shows permissions granted and
+  // login-item changes made elsewhere meanwhile.
+  void applicationDidBecomeActive() override;
   // The status menu's delegate: rebuilds the menu it is given, just before it opens.
   void menuNeedsUpdate(MenuItems& menu);
 

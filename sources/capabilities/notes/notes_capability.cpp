@@ -94,15 +94,14 @@ void NotesCapability::deactivate() {
 
 // The rows stay with the capability, since their buttons act on them; a folder chosen while the
 // capability is inactive is only stored, and the next controller starts in it.
-ViewPtr NotesCapability::settingsView() {
+SettingsRows NotesCapability::settingsView() {
   if (!rows_) {
     rows_ = std::make_unique<NotesSettingsRows>(settings_, folders_,
                                                 [this](const std::filesystem::path& folder) {
                                                   if (notes_) notes_->switchFolder(folder);
                                                 });
   }
-  ViewContext context{animator_, platform_.clock.monotonicSeconds()};
-  return rows_->body(context);
+  return rows_->rows();
 }
 
 MenuItems NotesCapability::menuItems() {

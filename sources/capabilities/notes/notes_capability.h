@@ -34,7 +34,7 @@ class NotesCapability final : public Capability {
   // "Recent Notes" and "Open Notes Folder", with the folder read afresh; none while inactive.
   MenuItems menuItems() override;
   // The notes folder and the summon switch.
-  ViewPtr settingsView() override;
+  SettingsRows settingsView() override;
 
   // The gesture while the capability is active, else null.
   const NoteSummoner* summoner() const { return summoner_.get(); }
@@ -53,7 +53,6 @@ class NotesCapability final : public Capability {
   NoteContext context_;
   std::shared_ptr<NotesSettings> settings_;
   Folders folders_;
-  ViewAnimator animator_;
   std::unique_ptr<NotesSettingsRows> rows_;
   NoteLog noteLog_;
   std::unique_ptr<NotesController> notes_;

@@ -58,9 +58,12 @@ ToggleRow NotesSettingsRows::summonRow() const {
                   [settings = settings_](bool on) { settings->setSummonEnabled(on); }});
 }
 
-ViewPtr NotesSettingsRows::body(ViewContext& context) const {
-  return vstack(HorizontalAlignment::leading, kSpacing,
-                {folderRow().body(context), summonRow().body(context)});
+SettingsRows NotesSettingsRows::rows() const {
+  return {SettingsRow::folderRow(std::string(kFolderTitle), std::string(kFolderDetail),
+                                 settings_->folder(), [this] { chooseFolder(); }),
+          SettingsRow::toggle(
+              std::string(kSummonTitle), std::nullopt, settings_->summonEnabled(),
+              [settings = settings_] { settings->setSummonEnabled(!settings->summonEnabled()); })};
 }
 
 }  // namespace moxel

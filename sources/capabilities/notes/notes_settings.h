@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "kit/folders.h"
+#include "kit/settings_row.h"
 #include "kit/ui/folder_row.h"
 #include "kit/ui/toggle_row.h"
-#include "kit/ui/view_context.h"
 #include "platform/user_defaults.h"
-#include "ui/view.h"
 
 namespace moxel {
 
@@ -49,7 +48,6 @@ class NotesSettingsRows {
       "Each note is a Markdown file you can open anywhere.";
   static constexpr std::string_view kPrompt = "Use for notes";
   static constexpr std::string_view kSummonTitle = "Hold ⌥ on empty space for a note";
-  static constexpr double kSpacing = 14;
 
   // `folders` must outlive the rows; `folderChanged` gets a newly chosen folder after it has
   // been stored.
@@ -62,7 +60,8 @@ class NotesSettingsRows {
   // must outlive the view built from them.
   FolderRow& folderRow() const;
   ToggleRow summonRow() const;
-  ViewPtr body(ViewContext& context) const;
+  // Both rows as the settings window shows them under the capability's switch.
+  SettingsRows rows() const;
 
  private:
   std::shared_ptr<NotesSettings> settings_;

@@ -25,8 +25,10 @@ ToggleRow ScreenshotSettingsRows::row() const {
                                [settings = settings_](bool on) { settings->setKeep(on); }});
 }
 
-ViewPtr ScreenshotSettingsRows::body(ViewContext& context) const {
-  return row().body(context);
+SettingsRows ScreenshotSettingsRows::rows() const {
+  const bool keep = settings_->keep();
+  return {SettingsRow::toggle(std::string(kTitle), std::string(keep ? kDetailOn : kDetailOff), keep,
+                              [settings = settings_] { settings->setKeep(!settings->keep()); })};
 }
 
 }  // namespace moxel

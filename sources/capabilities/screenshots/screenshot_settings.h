@@ -6,10 +6,9 @@
 #include <memory>
 #include <string_view>
 
+#include "kit/settings_row.h"
 #include "kit/ui/toggle_row.h"
-#include "kit/ui/view_context.h"
 #include "platform/user_defaults.h"
-#include "ui/view.h"
 
 namespace moxel {
 
@@ -51,7 +50,8 @@ class ScreenshotSettingsRows {
 
   // The row as it stands now; its switch writes through to the settings.
   ToggleRow row() const;
-  ViewPtr body(ViewContext& context) const;
+  // The row as the settings window shows it under the capability's switch.
+  SettingsRows rows() const;
 
  private:
   std::shared_ptr<ScreenshotSettings> settings_;

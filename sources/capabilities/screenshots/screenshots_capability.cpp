@@ -11,7 +11,6 @@
 #include "capabilities/screenshots/demo_shots.h"
 #include "kit/action_menu_item.h"
 #include "kit/moxel_log.h"
-#include "kit/ui/view_context.h"
 #include "screenshot-monitor/screen_capture.h"
 
 namespace moxel {
@@ -111,9 +110,8 @@ MenuItems ScreenshotsCapability::menuItems() {
   })};
 }
 
-ViewPtr ScreenshotsCapability::settingsView() {
-  ViewContext context{animator_, platform_.clock.monotonicSeconds()};
-  return ScreenshotSettingsRows(settings_).body(context);
+SettingsRows ScreenshotsCapability::settingsView() {
+  return ScreenshotSettingsRows(settings_).rows();
 }
 
 void ScreenshotsCapability::startMonitor() {

@@ -24,7 +24,6 @@
 #include "platform/platform.h"
 #include "platform/timer_handle.h"
 #include "screenshot-monitor/screenshot_monitor.h"
-#include "ui/view_animation.h"
 
 namespace moxel {
 
@@ -62,7 +61,7 @@ class ScreenshotsCapability final : public Capability,
   // "Open Screenshots Folder" while every screenshot is kept; nothing otherwise.
   MenuItems menuItems() override;
   // The "Keep every screenshot" row, as it stands now.
-  ViewPtr settingsView() override;
+  SettingsRows settingsView() override;
 
   ScreenshotSettings& settings() { return *settings_; }
   const std::shared_ptr<ScreenshotSettings>& sharedSettings() const { return settings_; }
@@ -100,7 +99,6 @@ class ScreenshotsCapability final : public Capability,
   ScreenshotOverlay overlay_;
   Folders folders_;
   // Memory of the settings row's animations between two builds.
-  ViewAnimator animator_;
 };
 
 }  // namespace moxel

@@ -13,8 +13,9 @@ FolderRow::FolderRow(Folders& folders, std::string title, std::filesystem::path 
       title_(std::move(title)),
       folder_(std::move(folder)),
       detail_(std::move(detail)),
-      change_("Change…", std::move(choose)),
-      open_("Open", [this] { folders_.open(folder_); }) {}
+      change_("Change…", std::move(choose), "FolderRow.change:" + title_),
+      open_(
+          "Open", [this] { folders_.open(folder_); }, "FolderRow.open:" + title_) {}
 
 ViewPtr FolderRow::body(ViewContext& context) const {
   TextStyle titleStyle;

@@ -26,7 +26,8 @@ class FolderRow {
 
   const std::string& title() const { return title_; }
   const std::filesystem::path& folder() const { return folder_; }
-  // "Change…" calls `choose`; "Open" creates the folder when missing and shows it.
+  // "Change…" calls `choose`; "Open" creates the folder when missing and shows it. Their tags
+  // carry the row's title, so two folder rows in one window stay apart.
   QuietButton& changeButton() { return change_; }
   QuietButton& openButton() { return open_; }
   // The tooltip of the shortened path: the folder's full path.

@@ -7,8 +7,8 @@
 
 namespace moxel {
 
-QuietButton::QuietButton(std::string title, std::function<void()> action)
-    : title_(std::move(title)), action_(std::move(action)) {}
+QuietButton::QuietButton(std::string title, std::function<void()> action, std::string tag)
+    : title_(std::move(title)), action_(std::move(action)), tag_(std::move(tag)) {}
 
 void QuietButton::click() const {
   if (action_) action_();
@@ -19,7 +19,8 @@ ViewPtr QuietButton::body(ViewContext& context) const {
   style.font = Font{"", FontWeight::medium, 12};
   style.color = SettingsInk::primary;
   // The hovered fill fades in over the resting one, since colours themselves do not animate.
-  const AnimatedValue hover = context.animator.value(tag() + ".hover", hovering_ ? 1 : 0,
+  const bool hovering = hovering_ || context.isHovered(tag());
+  const AnimatedValue hover = context.animator.value(tag() + ".hover", hovering ? 1 : 0,
                                                      context.nowSeconds, Animation::easeOut(0.15));
   auto capsule =
       zstack(Alignment::center(), {shape(Shape::capsule(), {SettingsInk::fill}),

@@ -13,18 +13,21 @@ namespace moxel {
 
 class QuietButton {
  public:
-  QuietButton(std::string title, std::function<void()> action);
+  // `tag` names the button where a window shows two with one title; empty: "QuietButton:"
+  // and the title.
+  QuietButton(std::string title, std::function<void()> action, std::string tag = {});
 
   const std::string& title() const { return title_; }
   bool hovering() const { return hovering_; }
-  // The window calls these as the pointer crosses the node tagged `tag()`.
+  // The pointer crosses the node tagged `tag()`: the window that tracks the pointer says so
+  // through its view context; a window that does not calls these.
   void pointerEntered() { hovering_ = true; }
   void pointerExited() { hovering_ = false; }
   // A click inside the node tagged `tag()`: the capsule is the whole hit area.
   void click() const;
 
   // The tag of the capsule (the button's hit area) in the laid-out tree.
-  std::string tag() const { return "QuietButton:" + title_; }
+  std::string tag() const { return tag_.empty() ? "QuietButton:" + title_ : tag_; }
   ViewPtr body(ViewContext& context) const;
 
   // The fill while hovered: white at level 0.89.
@@ -33,6 +36,7 @@ class QuietButton {
  private:
   std::string title_;
   std::function<void()> action_;
+  std::string tag_;
   bool hovering_ = false;
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,18 @@ namespace moxel {
 struct ViewContext {
   ViewAnimator& animator;
   double nowSeconds = 0;
+  // The tag of the clickable view the pointer rests over, as the window tracks it; empty when
+  // it is over none.
+  std::string_view hoveredTag{};
+  // How far each scroll view has been scrolled, by its tag, as the window keeps it.
+  const std::map<std::string, double, std::less<>>* scrollOffsets = nullptr;
+
+  bool isHovered(std::string_view tag) const { return !tag.empty() && tag == hoveredTag; }
+  double scrollOffset(std::string_view tag) const {
+    if (!scrollOffsets) return 0;
+    const auto found = scrollOffsets->find(tag);
+    return found == scrollOffsets->end() ? 0 : found->second;
+  }
 
   // A value that rises from 0 to 1 under `animation` whenever `identity` differs from the one
   // last built under `key`, and rests at 1 the first time: a fade for content that is replaced

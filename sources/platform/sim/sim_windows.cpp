@@ -114,6 +114,11 @@ class SimWindows::OwnWindow final : public Window {
     return live() ? record_->panel->backingScaleFactor() : 1;
   }
 
+  Appearance effectiveAppearance() const override {
+    if (record_->config.appearance) return *record_->config.appearance;
+    return *alive_ ? owner_->systemAppearance() : Appearance::light;
+  }
+
   void close() override {
     if (!live()) return;
     // The delegate hears it last, when nothing of the window is left to call back into.
@@ -175,6 +180,10 @@ std::unique_ptr<Window> SimWindows::makeWindow(WindowConfig config, WindowDelega
   });
   records_.push_back(record);
   return std::make_unique<OwnWindow>(*this, std::move(record));
+}
+
+Appearance SimWindows::systemAppearance() const {
+  return desktop_.windowServer().systemAppearance();
 }
 
 void SimWindows::clickCloseButton(WindowId window) {
@@ -247,11 +256,53 @@ void SimWindows::closeRecord(const std::shared_ptr<Record>& record) {
   resignKey(record);
   record->open = false;
   if (pressed_ == record) pressed_.reset();
+  if (hovered_ == record) hovered_.reset();
   std::erase(records_, record);
   record->panel.reset();
 }
 
+void SimWindows::tellAt(const std::shared_ptr<Record>& record, Point global,
+                        std::function<void(WindowDelegate&, Point)> call) {
+  scheduler_.mainQueue().async(
+      [this, alive = alive_, weak = std::weak_ptr<Record>(record), global, call = std::move(call)] {
+        const auto r = weak.lock();
+        if (!*alive || !r || !r->open) return;
+        const Rect bounds = desktop_.displays().globalFromWindowSystem(r->config.frame);
+        const Point local{global.x - bounds.x, global.y - bounds.y};
+        r->tell([&](WindowDelegate& d) { call(d, local); });
+      });
+}
+
+void SimWindows::receiveMove(const InputEvent& event) {
+  const auto under = desktop_.windowServer().windowTakingPointerAt(event.location);
+  const std::shared_ptr<Record> target = under ? find(*under) : nullptr;
+  const PointerEvent pointer{{}, 0, event.buttonNumber, event.flags};
+  if (hovered_ != target) {
+    if (hovered_) {
+      tellAt(hovered_, event.location, [](WindowDelegate& d, Point) { d.pointerExited(); });
+    }
+    hovered_ = target;
+    if (target) {
+      tellAt(target, event.location, [pointer](WindowDelegate& d, Point local) {
+        PointerEvent entered = pointer;
+        entered.location = local;
+        d.pointerEntered(entered);
+      });
+    }
+  }
+  if (!target) return;
+  tellAt(target, event.location, [pointer](WindowDelegate& d, Point local) {
+    PointerEvent moved = pointer;
+    moved.location = local;
+    d.pointerMoved(moved);
+  });
+}
+
 void SimWindows::receive(const InputEvent& event) {
+  if (event.type == EventType::mouseMoved) {
+    receiveMove(event);
+    return;
+  }
   std::shared_ptr<Record> target;
   if (isMouseDown(event.type) || event.type == EventType::scrollWheel) {
     const auto under = desktop_.windowServer().windowTakingPointerAt(event.location);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ class SimWindows final : public Windows {
   SimWindows& operator=(const SimWindows&) = delete;
 
   std::unique_ptr<Window> makeWindow(WindowConfig config, WindowDelegate& delegate) override;
+  Appearance systemAppearance() const override;
 
   // Test controls.
 
@@ -40,6 +42,11 @@ class SimWindows final : public Windows {
   class OwnWindow;
 
   void receive(const InputEvent& event);
+  void receiveMove(const InputEvent& event);
+  // Posts `call` to the window's delegate on the main queue, with the event's location in the
+  // window's points as the window is then.
+  void tellAt(const std::shared_ptr<Record>& record, Point global,
+              std::function<void(WindowDelegate&, Point)> call);
   void receiveKey(const InputEvent& event);
   std::shared_ptr<Record> find(WindowId id) const;
   void setKey(const std::shared_ptr<Record>& record, bool tellNow = false);
@@ -55,6 +62,8 @@ class SimWindows final : public Windows {
   std::shared_ptr<Record> keyWindow_;
   // The window that took the press of the gesture under way.
   std::shared_ptr<Record> pressed_;
+  // The window the pointer was last over with no button held.
+  std::shared_ptr<Record> hovered_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -88,6 +88,15 @@ TEST(ScenarioReading, AlertAnswersAndReduceMotionAreRead) {
   EXPECT_FALSE(std::get<ReduceMotionAction>(steps[2].action).on);
 }
 
+TEST(ScenarioReading, TheAppearanceIsLightOrDark) {
+  const auto reading = readScenario("appearance dark\nappearance light\n");
+  ASSERT_THAT(reading.errors, IsEmpty());
+  const auto& steps = reading.scenario->steps;
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_TRUE(std::get<AppearanceAction>(steps[0].action).dark);
+  EXPECT_FALSE(std::get<AppearanceAction>(steps[1].action).dark);
+}
+
 TEST(ScenarioReading, OpenMenuLeavesTheMenuAndItsSubmenusOpen) {
   const auto reading = readScenario("open-menu\nopen-menu \"Notes\"\n");
   ASSERT_THAT(reading.errors, IsEmpty());
@@ -140,6 +149,8 @@ TEST(ScenarioReading, EveryMistakeIsReportedWithItsLine) {
       {"answer \"\"", {{1, "a button title is empty"}}},
       {"reduce-motion maybe", {{1, "reduce-motion is on or off, not \"maybe\""}}},
       {"reduce-motion", {{1, "expected \"reduce-motion on|off\""}}},
+      {"appearance dim", {{1, "appearance is light or dark, not \"dim\""}}},
+      {"appearance", {{1, "expected \"appearance light|dark\""}}},
       {"click 1 2\nstart-from-downloads",
        {{2, "start-from-downloads comes at 0, before every line but answers"}}},
       // A run ends within a day of virtual time, so a slip of the finger cannot run for ever.

@@ -136,5 +136,50 @@ TEST(GuideSceneViewTest, PlaysInALoopOrHoldsAStillFrame) {
   }
 }
 
+// A page change eases out over 0.2 s: the page coming fades in over the page going, which
+// takes no clicks, and the dots spring to the new page. Reduce motion keeps the cross-fade, a
+// dissolve, but the dots jump.
+TEST_F(GuideWindowTest, APageChangeCrossFadesThePagesAndSpringsTheDots) {
+  guide.show();
+  EXPECT_FALSE(find("GuidePageChange"));
+  EXPECT_EQ(find("GuideDot:0")->frame.width, 28);
+  key(key_code::rightArrow);
+  const LaidOutView* change = find("GuidePageChange");
+  ASSERT_TRUE(change);
+  ASSERT_EQ(change->children.size(), 2u);
+  const auto* coming = change->children[0].view->as<View::OpacityEffect>();
+  const auto* going = change->children[1].view->as<View::OpacityEffect>();
+  ASSERT_TRUE(coming && going);
+  EXPECT_TRUE(change->children[0].find("GuideStep:screenshot"));
+  EXPECT_TRUE(change->children[1].find("GuideWelcome"));
+  const double start = coming->opacity.startSeconds;
+  const struct {
+    double at;
+    double coming;
+  } fades[] = {{0, 0}, {0.1, Animation::easeOut(0.2).progress(0.1)}, {0.2, 1}, {0.5, 1}};
+  for (const auto& fade : fades) {
+    EXPECT_NEAR(coming->opacity.valueAt(start + fade.at), fade.coming, 1e-9) << fade.at;
+    EXPECT_NEAR(going->opacity.valueAt(start + fade.at), 1 - fade.coming, 1e-9) << fade.at;
+  }
+  // Mid-spring the dots are between their widths (5 and 18, padded 5 about); once settled, the
+  // new page's is the long one.
+  const double midway = find("GuideDot:1")->frame.width;
+  EXPECT_GT(midway, 15);
+  EXPECT_LT(midway, 28);
+  sim().scheduler().advance(1);
+  EXPECT_FALSE(find("GuidePageChange"));
+  EXPECT_FALSE(find("GuideWelcome"));
+  EXPECT_NEAR(find("GuideDot:1")->frame.width, 28, 1e-9);
+  EXPECT_NEAR(find("GuideDot:0")->frame.width, 15, 1e-9);
+
+  sim().accessibilityDisplay().setReduceMotion(true);
+  key(key_code::rightArrow);
+  EXPECT_TRUE(find("GuidePageChange"));
+  EXPECT_EQ(find("GuideDot:2")->frame.width, 28);
+  EXPECT_EQ(find("GuideDot:1")->frame.width, 15);
+  sim().scheduler().advance(0.3);
+  EXPECT_FALSE(find("GuidePageChange"));
+}
+
 }  // namespace
 }  // namespace moxel

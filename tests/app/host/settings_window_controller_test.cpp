@@ -15,18 +15,20 @@
 namespace moxel {
 namespace {
 
-// A capability with options under its switch, counting how often they are asked for.
+// A capability with one switch among its options, counting how often they are asked for.
 class OptionsCapability final : public Capability {
  public:
   explicit OptionsCapability(CapabilityManifest manifest) : manifest_(std::move(manifest)) {}
   const CapabilityManifest& manifest() const override { return manifest_; }
   void activate(std::weak_ptr<MoxelHost>) override {}
   void deactivate() override {}
-  ViewPtr settingsView() override {
+  SettingsRows settingsView() override {
     ++asked;
-    return text("Options of " + manifest_.id, TextStyle{})->tagged("options");
+    return {SettingsRow::toggle("Option of " + manifest_.id, std::nullopt, option,
+                                [this] { option = !option; })};
   }
   int asked = 0;
+  bool option = false;
 
  private:
   CapabilityManifest manifest_;
@@ -175,14 +177,14 @@ TEST_F(SettingsWindowTest, PermissionsTurnAllowedAtTheNextRefreshAndTheCloseButt
 TEST_F(SettingsWindowTest, TheCapturesFolderIsChosenOrLeftAsItWas) {
   controller->show();
   const auto before = app->settings().capturesFolder();
-  click("QuietButton:Change…");
+  click("FolderRow.change:Captures folder");
   EXPECT_EQ(app->settings().capturesFolder(), before);
   ASSERT_EQ(sim().folderChooser().requests().size(), 1u);
   EXPECT_EQ(sim().folderChooser().requests()[0].prompt, "Use for captures");
 
   const auto chosen = sim().locations().homeFolder() / "Captures";
   sim().folderChooser().setAnswer(chosen);
-  click("QuietButton:Change…");
+  click("FolderRow.change:Captures folder");
   EXPECT_EQ(app->settings().capturesFolder(), chosen);
 }
 
@@ -200,6 +202,143 @@ TEST_F(SettingsWindowTest, TheBandAroundTheCardResizesTheWindowDownToItsMinimum)
   sim().desktop().input().drag({edge.x + 50, edge.y}, {edge.x - 400, edge.y});
   sim().scheduler().advance(0.05);
   EXPECT_EQ(window.frame(), (Rect{start.x, start.y, 416, start.height}));
+}
+
+TEST_F(SettingsWindowTest, AnOptionsSwitchIsClickedThroughTheWindow) {
+  controller->show();
+  const std::string option = "ToggleRow.switch:Option of moxel.notes";
+  ASSERT_TRUE(find(option));
+  for (const bool expected : {true, false, true}) {
+    click(option);
+    EXPECT_EQ(options->option, expected);
+  }
+  // A capability switched off offers no option to click.
+  click("CapabilityRow.switch:moxel.notes");
+  EXPECT_FALSE(find(option));
+}
+
+// Content taller than the window scrolls under the header: the wheel moves it as far as it
+// goes and no further, rows are clicked where they show, and what scrolled away under the
+// header is out of reach.
+TEST_F(SettingsWindowTest, TheSectionsScrollAndRowsAreClickedWhereTheyShow) {
+  sim().permissions().setScreenCaptureAccess(false);
+  controller->show();
+  CardWindow& card = *controller->window();
+  Window& window = card.window();
+  const Rect frame = window.frame();
+  window.setFrame({frame.x, frame.y, frame.width, 356 + 2 * CardFrame::inset});
+  card.refresh();
+  const LaidOutView* scroll = find(SettingsWindowController::kScrollTag);
+  ASSERT_TRUE(scroll);
+  const double range = scrollRange(*scroll);
+  ASSERT_GT(range, 100);
+  const Rect before = find("PermissionRow:accessibility")->restingFrame;
+  const auto centre = globalCentre(sim(), card, SettingsWindowController::kScrollTag);
+  ASSERT_TRUE(centre);
+  sim().desktop().input().moveTo(*centre);
+  sim().desktop().input().scroll(0, -100);
+  sim().scheduler().advance(0.05);
+  EXPECT_EQ(card.scrollOffset(SettingsWindowController::kScrollTag), 100);
+  EXPECT_EQ(find("PermissionRow:accessibility")->restingFrame.y, before.y - 100);
+
+  sim().desktop().input().scroll(0, -10000);
+  sim().scheduler().advance(0.05);
+  EXPECT_EQ(card.scrollOffset(SettingsWindowController::kScrollTag), range);
+  // The last row shows now and takes its click.
+  click("PermissionState.allow:screenRecording");
+  EXPECT_EQ(sim().permissions().requests().size(), 1u);
+
+  // The first capability's switch lies above the scroll view now, under the header: a click
+  // where it would be changes nothing.
+  const LaidOutView* hidden = find("CapabilityRow.switch:moxel.screenshots");
+  ASSERT_TRUE(hidden);
+  ASSERT_LT(hidden->restingFrame.maxY(), scroll->restingFrame.y);
+  const Rect global = platform().displays.globalFromWindowSystem(window.frame());
+  const Point header{global.x + hidden->restingFrame.midX(), global.y + scroll->restingFrame.y - 4};
+  sim().desktop().input().click(header);
+  sim().scheduler().advance(0.05);
+  EXPECT_FALSE(app->capabilities().disabledIDs().contains("moxel.screenshots"));
+
+  sim().desktop().input().moveTo(*centre);
+  sim().desktop().input().scroll(0, 10000);
+  sim().scheduler().advance(0.05);
+  EXPECT_EQ(card.scrollOffset(SettingsWindowController::kScrollTag), 0);
+}
+
+// The pointer's moves reach the window under it: the button it rests on is hovered, and
+// leaving the button or the window ends it.
+TEST_F(SettingsWindowTest, TheButtonUnderThePointerIsHovered) {
+  controller->show();
+  CardWindow& card = *controller->window();
+  const auto close = globalCentre(sim(), card, "PaperCloseButton");
+  const auto title = globalCentre(sim(), card, "SettingsView.title");
+  ASSERT_TRUE(close && title);
+  const struct {
+    Point at;
+    std::string hovered;
+  } moves[] = {
+      {*close, "PaperCloseButton"}, {*title, ""}, {*close, "PaperCloseButton"}, {{5, 500}, ""}};
+  for (const auto& move : moves) {
+    sim().desktop().input().moveTo(move.at);
+    sim().scheduler().advance(0.05);
+    EXPECT_EQ(card.hoveredTag(), move.hovered) << move.at.x << ", " << move.at.y;
+  }
+}
+
+// The built-in capabilities' options, clicked in the window, change what is stored.
+class BuiltInOptionsTest : public SimDesktopTest {
+ protected:
+  BuiltInOptionsTest() {
+    app = AppDelegate::make(platform());
+    controller = std::make_unique<SettingsWindowController>(
+        platform(), std::make_unique<SettingsModel>(platform(), app->settings(),
+                                                    app->capabilities(), app->permissions()));
+    controller->show();
+  }
+  void click(const std::string& tag) { clickTag(sim(), *controller->window(), tag); }
+  // The first text in the tagged view.
+  std::string textOf(const std::string& tag) {
+    const LaidOutView* node = controller->window()->laidOut().find(tag);
+    while (node && !node->view->as<View::Text>() && !node->children.empty()) {
+      node = &node->children.front();
+    }
+    if (!node || !node->view->as<View::Text>()) return "(none)";
+    return node->view->as<View::Text>()->string;
+  }
+
+  std::shared_ptr<AppDelegate> app;
+  std::unique_ptr<SettingsWindowController> controller;
+};
+
+TEST_F(BuiltInOptionsTest, TogglesAndTheNotesFolderRowChangeTheirSettings) {
+  const struct {
+    std::string tag;
+    std::string key;
+    DefaultsValue stored;
+  } toggles[] = {
+      {"ToggleRow.switch:Keep every screenshot", "screenshots.keep", DefaultsValue(true)},
+      {"ToggleRow.switch:Keep every screenshot", "screenshots.keep", DefaultsValue(false)},
+      {"ToggleRow.switch:Hold ⌥ on empty space for a note", "noteSummonEnabled",
+       DefaultsValue(false)},
+      {"ToggleRow.switch:Hold ⌥ on empty space for a note", "noteSummonEnabled",
+       DefaultsValue(true)},
+  };
+  for (const auto& toggle : toggles) {
+    click(toggle.tag);
+    EXPECT_EQ(sim().defaults().value(toggle.key), toggle.stored) << toggle.tag;
+  }
+  EXPECT_EQ(textOf("ToggleRow.detail:Keep every screenshot"),
+            "Nothing is saved unless you drop it somewhere. Shaking throws it away.");
+
+  const auto chosen = sim().locations().homeFolder() / "Elsewhere";
+  sim().folderChooser().setAnswer(chosen);
+  click("FolderRow.change:Notes folder");
+  ASSERT_EQ(sim().folderChooser().requests().size(), 1u);
+  EXPECT_EQ(sim().folderChooser().requests()[0].prompt, "Use for notes");
+  EXPECT_EQ(sim().defaults().text("notes.folder"), chosen.string());
+  EXPECT_EQ(textOf("FolderRow.path:Notes folder"), "~/Elsewhere");
+  // The captures folder's row is a different one.
+  EXPECT_NE(app->settings().capturesFolder(), chosen);
 }
 
 }  // namespace

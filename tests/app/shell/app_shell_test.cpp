@@ -314,6 +314,44 @@ TEST_F(AppShellTest, TheItemsOpenTheSettingsWindowAndTheGuide) {
   EXPECT_EQ(shellSim.activationCount(), activations + 2);
 }
 
+// Coming back from System Settings by a click into the settings window shows what was granted
+// there, without reopening the window; a click while the application stays active tells
+// nothing new.
+TEST_F(AppShellTest, BecomingActiveAgainRefreshesTheOpenSettingsWindow) {
+  sim().permissions().setScreenCaptureAccess(false);
+  launch();
+  std::vector<std::string> said;
+  sim().applicationShell().setEcho([&said](const std::string& line) { said.push_back(line); });
+  shell->settingsWindow().show();
+  advance(0.1);
+  CardWindow& card = *shell->settingsWindow().window();
+  ASSERT_TRUE(card.laidOut().find("PermissionState.allow:screenRecording"));
+  const auto becameActive = [&said] {
+    return std::count(said.begin(), said.end(), "application became active");
+  };
+  const auto active = becameActive();
+
+  // The user goes to System Settings, grants, and clicks the window's title to come back.
+  RunningApplication settingsApp;
+  settingsApp.bundleIdentifier = "com.apple.systempreferences";
+  settingsApp.isFrontmost = true;
+  sim().applicationShell().launchApplication(settingsApp);
+  sim().permissions().setScreenCaptureAccess(true);
+  const LaidOutView* titleNode = card.laidOut().find("SettingsView.title");
+  ASSERT_TRUE(titleNode);
+  const Rect window = platform().displays.globalFromWindowSystem(card.window().frame());
+  const Point title{window.x + titleNode->restingFrame.midX(),
+                    window.y + titleNode->restingFrame.midY()};
+  sim().desktop().input().click(title);
+  advance(0.05);
+  EXPECT_EQ(becameActive(), active + 1);
+  EXPECT_TRUE(card.laidOut().find("PermissionState.allowed:screenRecording"));
+
+  sim().desktop().input().click(title);
+  advance(0.05);
+  EXPECT_EQ(becameActive(), active + 1);
+}
+
 TEST_F(AppShellTest, PermissionItemsAskForTheirPermission) {
   sim().permissions().setAccessibilityTrusted(false);
   launch();

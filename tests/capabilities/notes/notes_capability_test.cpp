@@ -72,23 +72,21 @@ TEST_F(NotesCapabilityTest, ActiveItRunsTheSummonGesture) {
   EXPECT_TRUE(sim().scheduler().pending().empty());
 }
 
-bool showsText(const ViewPtr& view, const std::string& wanted) {
-  if (!view) return false;
-  if (const auto* text = view->as<View::Text>(); text && text->string == wanted) return true;
-  return std::any_of(view->children().begin(), view->children().end(),
-                     [&](const ViewPtr& child) { return showsText(child, wanted); });
+bool showsRow(const SettingsRows& rows, const std::string& title) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const SettingsRow& row) { return row.title == title; });
 }
 
 // The settings window shows the folder and the summon switch under the capability's switch,
 // whether or not it is active.
 TEST_F(NotesCapabilityTest, ItsSettingsAreTheFolderAndTheSummonSwitch) {
   NotesCapability capability(platform());
-  ViewPtr view = capability.settingsView();
-  EXPECT_TRUE(showsText(view, "Notes folder"));
-  EXPECT_TRUE(showsText(view, "Hold ⌥ on empty space for a note"));
+  const SettingsRows rows = capability.settingsView();
+  EXPECT_TRUE(showsRow(rows, "Notes folder"));
+  EXPECT_TRUE(showsRow(rows, "Hold ⌥ on empty space for a note"));
   auto host = std::make_shared<test::RecordingHost>(platform().clock, "/captures");
   capability.activate(host);
-  EXPECT_TRUE(showsText(capability.settingsView(), "Notes folder"));
+  EXPECT_TRUE(showsRow(capability.settingsView(), "Notes folder"));
   capability.deactivate();
 }
 

@@ -131,7 +131,7 @@ TEST_F(ScreenshotsCapabilityTest, OnlyAStoredTrueKeepsEveryScreenshot) {
 }
 
 TEST_F(ScreenshotsCapabilityTest, TheSettingsRowWritesTheChoiceAndSaysWhatItMeans) {
-  ASSERT_TRUE(capability->settingsView());
+  ASSERT_EQ(capability->settingsView().size(), 1u);
   const ScreenshotSettingsRows rows(capability->sharedSettings());
   EXPECT_EQ(rows.row().title(), "Keep every screenshot");
   EXPECT_EQ(rows.row().detail(),

@@ -37,8 +37,8 @@ TEST_F(FolderRowTest, ShowsTheHomeShortenedPathOnOneLineWithTheFullPathAsTooltip
   EXPECT_EQ(text->style.truncation, TextTruncation::middle);
   EXPECT_EQ(row.helpText(), (home / "Pictures" / "Shots").string());
   // The buttons sit on the trailing side, "Open" last.
-  const auto* change = tree.find("QuietButton:Change…");
-  const auto* open = tree.find("QuietButton:Open");
+  const auto* change = tree.find("FolderRow.change:Captures folder");
+  const auto* open = tree.find("FolderRow.open:Captures folder");
   ASSERT_NE(change, nullptr);
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->frame.maxX(), tree.frame.maxX());

@@ -28,6 +28,8 @@ class LoggingDelegate final : public WindowDelegate {
   std::vector<std::string> log;
   bool handlesKeys = false;
   bool allowsClose = true;
+  // The pointer's moves are written down only where a test asks for them.
+  bool logsMoves = false;
   std::function<void()> onPointerDown;
   std::function<void()> onKeyDown;
 
@@ -37,6 +39,15 @@ class LoggingDelegate final : public WindowDelegate {
   }
   void pointerDragged(const PointerEvent& e) override { log.push_back("drag" + at(e.location)); }
   void pointerUp(const PointerEvent& e) override { log.push_back("up" + at(e.location)); }
+  void pointerEntered(const PointerEvent& e) override {
+    if (logsMoves) log.push_back("enter" + at(e.location));
+  }
+  void pointerMoved(const PointerEvent& e) override {
+    if (logsMoves) log.push_back("move" + at(e.location));
+  }
+  void pointerExited() override {
+    if (logsMoves) log.push_back("exit");
+  }
   void scrolled(const ScrollEvent& e) override {
     log.push_back("scroll" + at(e.location) + std::to_string(int(e.deltaY)));
   }
@@ -106,6 +117,47 @@ TEST_F(SimWindowsTest, APressGoesToTheWindowUnderThePointerAndTheGestureStaysWit
   run();
   EXPECT_EQ(right.take(), (Lines{"scroll(50,50)-30"}));
   EXPECT_TRUE(left.take().empty());
+}
+
+TEST_F(SimWindowsTest, MovesGoToTheWindowUnderThePointerWithEntersAndExits) {
+  LoggingDelegate left, right;
+  left.logsMoves = right.logsMoves = true;
+  auto a = open(left, {100, 100});
+  auto b = open(right, {400, 100});
+  left.take();
+  right.take();
+
+  const struct {
+    Point to;
+    Lines left;
+    Lines right;
+  } moves[] = {
+      {{110, 120}, {"enter(10,20)", "move(10,20)"}, {}},       {{120, 130}, {"move(20,30)"}, {}},
+      {{420, 150}, {"exit"}, {"enter(20,50)", "move(20,50)"}}, {{800, 800}, {}, {"exit"}},
+      {{420, 150}, {}, {"enter(20,50)", "move(20,50)"}},
+  };
+  for (const auto& move : moves) {
+    input().moveTo(move.to);
+    run();
+    EXPECT_EQ(left.take(), move.left) << at(move.to);
+    EXPECT_EQ(right.take(), move.right) << at(move.to);
+  }
+  // A window that goes away under the pointer hears its exit at the next move.
+  b->orderOut();
+  input().moveTo({421, 150});
+  run();
+  EXPECT_EQ(right.take(), (Lines{"exit"}));
+}
+
+TEST_F(SimWindowsTest, AWindowFollowsTheSystemsAppearanceUnlessItForcesItsOwn) {
+  LoggingDelegate plainDelegate, lightDelegate;
+  auto plain = open(plainDelegate, {100, 100});
+  auto light = open(lightDelegate, {400, 100}, WindowConfig{.appearance = Appearance::light});
+  EXPECT_EQ(platform().windows.systemAppearance(), Appearance::light);
+  sim().desktop().windowServer().setSystemAppearance(Appearance::dark);
+  EXPECT_EQ(platform().windows.systemAppearance(), Appearance::dark);
+  EXPECT_EQ(plain->effectiveAppearance(), Appearance::dark);
+  EXPECT_EQ(light->effectiveAppearance(), Appearance::light);
 }
 
 TEST_F(SimWindowsTest, AnotherApplicationsWindowInFrontTakesThePressAndASwallowedPressGoesNowhere) {

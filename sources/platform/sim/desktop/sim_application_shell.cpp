@@ -113,9 +113,19 @@ SimApplicationShell::SimApplicationShell(Scheduler& scheduler, SimDesktop& deskt
       resourcesFolder_(std::move(resourcesFolder)) {
   if (const auto own = desktop_.applications().application(ownPid_))
     policy_ = own->activationPolicy;
+  desktop_.applications().setFrontmostObserver([this](ProcessId pid) {
+    if (pid != ownPid_) return;
+    // The notice comes on the main queue, never from inside whatever brought it forward.
+    scheduler_.mainQueue().async([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.lock() || !launched_ || terminated_) return;
+      say("application became active");
+      if (auto delegate = delegate_.lock()) delegate->applicationDidBecomeActive();
+    });
+  });
 }
 
 SimApplicationShell::~SimApplicationShell() {
+  desktop_.applications().setFrontmostObserver({});
   for (SimStatusItem* item : statusItems_) item->shell_ = nullptr;
   // The process is gone, and its items with it.
   desktop_.windowServer().setMenuBar({});

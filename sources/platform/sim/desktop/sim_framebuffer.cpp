@@ -145,6 +145,7 @@ SimScreenDecor SimFramebuffer::decor(const DisplayInfo& display) const {
   }
   decor.pointerScale = windows_.pointerScale();
   decor.pointerImage = windows_.shownPointerImage();
+  decor.dark = windows_.systemAppearance() == Appearance::dark;
   return decor;
 }
 

@@ -66,8 +66,11 @@ bool SimRunningApplications::quit(ProcessId pid) {
 }
 
 void SimRunningApplications::bringToFront(ProcessId pid) {
-  if (!find(pid)) return;
-  for (auto& app : applications_) app.isFrontmost = app.pid == pid;
+  RunningApplication* app = find(pid);
+  if (!app) return;
+  const bool already = app->isFrontmost;
+  for (auto& each : applications_) each.isFrontmost = each.pid == pid;
+  if (!already && frontmostObserver_) frontmostObserver_(pid);
 }
 
 void SimRunningApplications::setActivationPolicy(ProcessId pid, ActivationPolicy policy) {

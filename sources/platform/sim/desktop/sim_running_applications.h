@@ -4,6 +4,7 @@
 // can be set to come forward late or never.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -53,6 +54,11 @@ class SimRunningApplications final : public RunningApplications {
   void bringToFront(ProcessId pid);
   void setActivationPolicy(ProcessId pid, ActivationPolicy policy);
   void setActivation(ProcessId pid, SimActivation activation);
+  // Told, at once, of every application that becomes frontmost from another one (not of one
+  // brought forward while it already was); one observer, the application shell.
+  void setFrontmostObserver(std::function<void(ProcessId)> observer) {
+    frontmostObserver_ = std::move(observer);
+  }
 
   struct ActivationRequest {
     ProcessId pid = 0;
@@ -72,6 +78,7 @@ class SimRunningApplications final : public RunningApplications {
   std::vector<RunningApplication> applications_;
   std::unordered_map<ProcessId, SimActivation> activations_;
   std::vector<ActivationRequest> requests_;
+  std::function<void(ProcessId)> frontmostObserver_;
   // Pending activations do nothing once the table is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -46,6 +46,7 @@ constexpr std::uint32_t kMenuEdge = 0xBEBEBE;
 constexpr std::uint32_t kMenuText = 0x1D1D1F;
 constexpr std::uint32_t kMenuDisabledText = 0xA3A3A3;
 constexpr std::uint32_t kMenuHighlight = 0x2F6FE4;
+constexpr std::uint32_t kDarkMenuBar = 0x1E1E1E;
 
 // The arrow pointer's outline at its usual size, in points from its tip.
 constexpr double kPointerOutline[][2] = {{0, 0},  {0, 17}, {4, 13}, {7, 20},
@@ -319,28 +320,39 @@ void paintMenuBar(cairo_t* cr, const SimScreenDecor& decor, const DisplayInfo& d
   const Rect frame = menuBarFrame(display);
   if (frame.isEmpty()) return;
   cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
-  setColour(cr, 0xF6F6F6, 0.82);
+  setColour(cr, decor.dark ? kDarkMenuBar : 0xF6F6F6, 0.82);
   cairo_fill(cr);
   cairo_rectangle(cr, frame.x, frame.maxY() - 1, frame.width, 1);
-  setColour(cr, 0x000000, 0.12);
+  setColour(cr, 0x000000, decor.dark ? 0.5 : 0.12);
   cairo_fill(cr);
   const double baseline = frame.y + frame.height / 2 + 4.5;
   useFont(cr, kMenuFontSize, true);
-  setColour(cr, kMenuText);
+  setColour(cr, decor.dark ? 0xFFFFFF : kMenuText);
   showText(cr, frame.x + 18, baseline, decor.activeApplication);
 
   const auto slots = statusSlots(decor.menuBar, frame);
   if (decor.menuBar.openMenu && !slots.empty()) {
     roundedRect(cr, slots.back().insetBy(-3, 2), 4);
-    setColour(cr, 0x000000, 0.14);
+    setColour(cr, decor.dark ? 0xFFFFFF : 0x000000, decor.dark ? 0.2 : 0.14);
     cairo_fill(cr);
   }
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const SimStatusItemPicture& item = decor.menuBar.statusItems[i];
     const Rect& slot = slots[i];
-    paintPicture(cr, item.image,
-                 {slot.midX() - item.pointSize.width / 2, slot.midY() - item.pointSize.height / 2,
-                  item.pointSize.width, item.pointSize.height});
+    const Rect at{slot.midX() - item.pointSize.width / 2, slot.midY() - item.pointSize.height / 2,
+                  item.pointSize.width, item.pointSize.height};
+    if (!decor.dark) {
+      paintPicture(cr, item.image, at);
+      continue;
+    }
+    // The system tints a status item's template picture to suit the dark bar: only its shape
+    // is kept, in white.
+    cairo_push_group(cr);
+    paintPicture(cr, item.image, at);
+    cairo_pattern_t* shape = cairo_pop_group(cr);
+    setColour(cr, 0xFFFFFF);
+    cairo_mask(cr, shape);
+    cairo_pattern_destroy(shape);
   }
 }
 
@@ -620,7 +632,8 @@ std::vector<Rect> SimScreenPainter::damage(const SimScene& before, const SimScen
   if (before.decor && after.decor) {
     const SimScreenDecor& a = *before.decor;
     const SimScreenDecor& b = *after.decor;
-    if (a.activeApplication != b.activeApplication || !(a.menuBar == b.menuBar)) {
+    if (a.activeApplication != b.activeApplication || !(a.menuBar == b.menuBar) ||
+        a.dark != b.dark) {
       add(menuBarFrame(after.display));
     }
     if (!(a.menuBar == b.menuBar)) {

@@ -34,6 +34,8 @@ struct SimScreenDecor {
   double pointerScale = 1;
   // An application's pointer image in place of the arrow.
   std::optional<SimPointerImage> pointerImage{};
+  // The menu bar is drawn dark, its template pictures in white.
+  bool dark = false;
   friend bool operator==(const SimScreenDecor&, const SimScreenDecor&) = default;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/image.h"
+#include "platform/appearance.h"
 #include "platform/permission_authority.h"
 #include "platform/sim/desktop/sim_menu_bar.h"
 #include "platform/window_list.h"
@@ -151,6 +152,11 @@ class SimWindowServer final : public WindowList {
   // frontmost application or allowed to set the pointer from the background.
   std::optional<SimPointerImage> shownPointerImage() const;
 
+  // The appearance the user picked in System Settings; the menu bar follows it, and so does
+  // every window that does not force its own.
+  void setSystemAppearance(Appearance appearance) { systemAppearance_ = appearance; }
+  Appearance systemAppearance() const { return systemAppearance_; }
+
   // While unavailable, the window list cannot be read at all.
   void setListUnavailable(bool unavailable) { listUnavailable_ = unavailable; }
 
@@ -175,6 +181,7 @@ class SimWindowServer final : public WindowList {
   ProcessId pointerImageOwner_ = 0;
   std::optional<SimPointerImage> pointerImage_;
   bool setsPointerInBackground_ = false;
+  Appearance systemAppearance_ = Appearance::light;
 };
 
 }  // namespace moxel::sim

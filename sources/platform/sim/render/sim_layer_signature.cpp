@@ -83,6 +83,7 @@ class SignatureWriter {
       put(stroke.paint), put(stroke.lineWidth), put(stroke.inset);
   }
   void kind(const View::Spacer&) {}
+  void kind(const View::ScrollView& k) { put(k.offset); }
   void kind(const View::Padding&) {}
   void kind(const View::Frame&) {}
   void kind(const View::FixedSize&) {}

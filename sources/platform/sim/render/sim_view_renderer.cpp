@@ -113,7 +113,9 @@ Rect drawnBounds(const LaidOutView& node, double t) {
   if (const auto* blur = view.as<View::BlurEffect>()) {
     return grow(inner, blurReach(blur->radius.valueAt(t)));
   }
-  if (view.as<View::ClipEffect>()) return inner.intersection(node.frame);
+  if (view.as<View::ClipEffect>() || view.as<View::ScrollView>()) {
+    return inner.intersection(node.frame);
+  }
   return inner;
 }
 
@@ -453,10 +455,11 @@ void SimViewRenderer::Caches::drawNode(cairo_t* cr, const LaidOutView& node, dou
   if (const auto* blur = view.as<View::BlurEffect>()) {
     return drawBlur(cr, node, blur->radius.valueAt(t), t);
   }
-  if (const auto* clip = view.as<View::ClipEffect>()) {
+  if (view.as<View::ClipEffect>() || view.as<View::ScrollView>()) {
+    const auto* clip = view.as<View::ClipEffect>();
     cairo_save(cr);
     cairo_new_path(cr);
-    shapePath(cr, clip->shape, node.frame, 0);
+    shapePath(cr, clip ? clip->shape : Shape::rectangle(), node.frame, 0);
     cairo_clip(cr);
     drawChildren(cr, node, t);
     cairo_restore(cr);
