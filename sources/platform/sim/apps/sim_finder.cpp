@@ -18,11 +18,16 @@ constexpr double kRowHeight = 24;
 constexpr double kListTop = 6;
 constexpr Size kIconSize{18, 20};
 
+struct Listed {
+  std::string name;
+  bool isFolder = false;
+};
+
 // Oldest first; files changed at the same moment by name.
-std::vector<std::string> folderListing(const std::filesystem::path& folder) {
+std::vector<Listed> folderListing(const std::filesystem::path& folder) {
   struct Entry {
     std::filesystem::file_time_type changed;
-    std::string name;
+    Listed listed;
   };
   std::vector<Entry> entries;
   std::error_code error;
@@ -32,15 +37,18 @@ std::vector<std::string> folderListing(const std::filesystem::path& folder) {
     if (name.empty() || name.front() == '.') continue;
     std::error_code timeError;
     const auto changed = it->last_write_time(timeError);
-    entries.push_back({timeError ? std::filesystem::file_time_type{} : changed, std::move(name)});
+    std::error_code kindError;
+    const bool isFolder = it->is_directory(kindError);
+    entries.push_back(
+        {timeError ? std::filesystem::file_time_type{} : changed, {std::move(name), isFolder}});
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.changed != b.changed ? a.changed < b.changed : a.name < b.name;
+    return a.changed != b.changed ? a.changed < b.changed : a.listed.name < b.listed.name;
   });
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (auto& entry : entries) names.push_back(std::move(entry.name));
-  return names;
+  std::vector<Listed> listed;
+  listed.reserve(entries.size());
+  for (auto& entry : entries) listed.push_back(std::move(entry.listed));
+  return listed;
 }
 
 }  // namespace
@@ -87,17 +95,21 @@ std::vector<std::string> SimFinder::files(WindowId window) {
 }
 
 void SimFinder::list(FolderWindow& window, bool force) {
-  std::vector<std::string> files = folderListing(window.folder);
+  const std::vector<Listed> listed = folderListing(window.folder);
+  std::vector<std::string> files;
+  files.reserve(listed.size());
+  for (const Listed& entry : listed) files.push_back(entry.name);
   if (!force && files == window.files) return;
   window.files = std::move(files);
   SimWindowAppearance appearance;
   appearance.fill = 0xFFFFFF;
   appearance.chromeHeight = kToolbarHeight;
   double top = kToolbarHeight + kListTop;
-  for (const std::string& name : window.files) {
-    appearance.marks.push_back({.kind = SimWindowMark::Kind::fileIcon,
-                                .frame = {12, top + (kRowHeight - kIconSize.height) / 2,
-                                          kIconSize.width, kIconSize.height}});
+  for (const auto& [name, isFolder] : listed) {
+    appearance.marks.push_back(
+        {.kind = isFolder ? SimWindowMark::Kind::folderIcon : SimWindowMark::Kind::fileIcon,
+         .frame = {12, top + (kRowHeight - kIconSize.height) / 2, kIconSize.width,
+                   kIconSize.height}});
     appearance.marks.push_back(
         {.kind = SimWindowMark::Kind::text, .frame = {40, top, 0, kRowHeight}, .text = name});
     top += kRowHeight;

@@ -196,6 +196,20 @@ void paintFileIcon(cairo_t* cr, const Rect& f) {
   cairo_fill(cr);
 }
 
+// A blue folder with its tab, as the Finder draws one.
+void paintFolderIcon(cairo_t* cr, const Rect& f) {
+  const Rect body{f.x + 0.5, f.y + f.height * 0.3, f.width - 1, f.height * 0.6};
+  cairo_rectangle(cr, body.x, body.y - f.height * 0.12, f.width * 0.42, f.height * 0.14);
+  setColour(cr, 0x5AA9E6);
+  cairo_fill(cr);
+  roundedRect(cr, body, 1.5);
+  setColour(cr, 0x76B9ED);
+  cairo_fill_preserve(cr);
+  setColour(cr, 0x3C8DDE);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
 void paintMark(cairo_t* cr, const SimWindowMark& mark, Point origin) {
   const Rect frame{origin.x + mark.frame.x, origin.y + mark.frame.y, mark.frame.width,
                    mark.frame.height};
@@ -217,6 +231,9 @@ void paintMark(cairo_t* cr, const SimWindowMark& mark, Point origin) {
       break;
     case SimWindowMark::Kind::fileIcon:
       paintFileIcon(cr, frame);
+      break;
+    case SimWindowMark::Kind::folderIcon:
+      paintFolderIcon(cr, frame);
       break;
     case SimWindowMark::Kind::box:
       roundedRect(cr, frame.insetBy(0.5, 0.5), std::min(6.0, frame.height / 2));

@@ -41,6 +41,8 @@ struct SimWindowMark {
     picture,
     // A document's icon filling the frame.
     fileIcon,
+    // A folder's icon filling the frame.
+    folderIcon,
     // A text field's box.
     box,
   };

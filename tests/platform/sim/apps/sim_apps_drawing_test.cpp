@@ -105,6 +105,19 @@ TEST_F(SimAppsDrawingTest, AFolderWindowListsItsFilesNewestLastAndFollowsTheFold
   EXPECT_EQ(texts(window), (std::vector<std::string>{"b.png", "a.png", "Screenshot 1.png"}));
   std::filesystem::remove(folder / "b.png");
   EXPECT_EQ(finder.files(window), (std::vector<std::string>{"a.png", "Screenshot 1.png"}));
+
+  // A folder is listed with a folder's icon, a file with a document's.
+  std::filesystem::create_directory(folder / "Old");
+  std::filesystem::last_write_time(
+      folder / "Old", std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  finder.refresh();
+  std::vector<sim::SimWindowMark::Kind> icons;
+  for (const auto& mark : look(window).marks) {
+    if (mark.kind != sim::SimWindowMark::Kind::text) icons.push_back(mark.kind);
+  }
+  EXPECT_EQ(icons, (std::vector<sim::SimWindowMark::Kind>{sim::SimWindowMark::Kind::fileIcon,
+                                                          sim::SimWindowMark::Kind::fileIcon,
+                                                          sim::SimWindowMark::Kind::folderIcon}));
 }
 
 TEST_F(SimAppsDrawingTest, ThePageSearchFieldTakesTextAndDropsPictures) {
