@@ -156,7 +156,7 @@ ViewPtr noteScene(double t) {
                                                ShadowLayer{Color::black(0.05), 3, 0, 2}}))
                     ->scale(f.note->scale, UnitPoint::topLeading())
                     ->opacity(f.note->opacity);
-    layers.push_back(placed(std::move(card), f.note->topLeft));
+    layers.push_back(placed(card, f.note->topLeft));
   }
   layers.push_back(cursor(f.cursor));
   return canvas(std::move(layers));
@@ -191,7 +191,7 @@ ViewPtr recordScene(double t) {
                                      {Stroke{Color::black(0.06), 0.5, 0.25}})
                                    ->shadow(ShadowLayer{Color::black(0.12), 5, 0, 3}))
                   ->opacity(f.outlineOpacity);
-  layers.push_back(placed(std::move(pill), {f.outline.maxX() - 62, f.outline.minY() - 9}));
+  layers.push_back(placed(pill, {f.outline.maxX() - 62, f.outline.minY() - 9}));
   if (f.pen) {
     layers.push_back(
         placed(shape(Shape::circle(), {SettingsInk::accent}, {Stroke{Color::white(), 2, 1}})
