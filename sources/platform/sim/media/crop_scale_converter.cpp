@@ -43,10 +43,6 @@ constexpr std::int32_t kCrB = fixed(-kBlue / kCrDivisor * kChromaRange, kChromaB
 constexpr int kFraction = CropScaleConverter::fractionBits;
 constexpr int kWeight = CropScaleConverter::weightBits;
 
-std::uint8_t clampByte(std::int32_t value) {
-  return static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 255));
-}
-
 // The tent filter's source taps for one output position: the pixels within `radius` of
 // `center`, clamped to the picture, with their weights (summing to 1).
 template <typename Emit>
@@ -61,12 +57,90 @@ void tent(double center, double radius, int inputs, Emit emit) {
   }
 }
 
+// The loops below run for every pixel of every frame; each is also built for AVX2, picked at
+// load time where the processor has it.
+constexpr int kAcrossShift = kWeight - kFraction;
+constexpr std::int32_t kAcrossHalf = 1 << (kAcrossShift - 1);
+constexpr std::int32_t kDownHalf = 1 << (kWeight - 1);
+constexpr int kLumaShift = kCoefficientBits + kFraction;
+constexpr std::int32_t kLumaOffset = (16 << kLumaShift) + (1 << (kLumaShift - 1));
+constexpr int kChromaShift = kChromaBits + kFraction + 2;
+constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
+
+// One source row scaled across where every output pixel is made of two neighbours.
+[[gnu::target_clones("avx2", "default")]] void acrossTwoTaps(
+    const std::uint32_t* in, const std::int32_t* index, const std::int32_t* w0,
+    const std::int32_t* w1, int width, std::uint16_t* r, std::uint16_t* g, std::uint16_t* b) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t p = in[index[x]], q = in[index[x] + 1];
+    const std::int32_t a = w0[x], c = w1[x];
+    r[x] = static_cast<std::uint16_t>(
+        (a * std::int32_t((p >> 16) & 0xFF) + c * std::int32_t((q >> 16) & 0xFF) + kAcrossHalf) >>
+        kAcrossShift);
+    g[x] = static_cast<std::uint16_t>(
+        (a * std::int32_t((p >> 8) & 0xFF) + c * std::int32_t((q >> 8) & 0xFF) + kAcrossHalf) >>
+        kAcrossShift);
+    b[x] = static_cast<std::uint16_t>(
+        (a * std::int32_t(p & 0xFF) + c * std::int32_t(q & 0xFF) + kAcrossHalf) >> kAcrossShift);
+  }
+}
+
+[[gnu::target_clones("avx2", "default")]] void downTwoTaps(const std::uint16_t* first,
+                                                           const std::uint16_t* second,
+                                                           std::int32_t w0, std::int32_t w1,
+                                                           int width, std::uint16_t* out) {
+  for (int x = 0; x < width; ++x) {
+    out[x] = static_cast<std::uint16_t>((w0 * first[x] + w1 * second[x] + kDownHalf) >> kWeight);
+  }
+}
+
+// Resampled colour is 0...255 × 64 on every channel, so luma lies in 16...235 and chroma in
+// 16...240 without clamping.
+[[gnu::target_clones("avx2", "default")]] void lumaRow(const std::uint16_t* r,
+                                                       const std::uint16_t* g,
+                                                       const std::uint16_t* b, int width,
+                                                       std::uint8_t* out) {
+  for (int x = 0; x < width; ++x) {
+    out[x] = static_cast<std::uint8_t>((kYr * r[x] + kYg * g[x] + kYb * b[x] + kLumaOffset) >>
+                                       kLumaShift);
+  }
+}
+
+// Chroma is linear in the colour, so each pixel's share is worked out first over both rows
+// (contiguous, which vectorizes) and only the sums of neighbouring pairs are taken apart.
+[[gnu::target_clones("avx2", "default")]] void chromaShares(const std::uint16_t* r0,
+                                                            const std::uint16_t* g0,
+                                                            const std::uint16_t* b0,
+                                                            std::size_t plane, int width,
+                                                            std::int32_t* cb, std::int32_t* cr) {
+  const std::uint16_t *r1 = r0 + plane, *g1 = g0 + plane, *b1 = b0 + plane;
+  for (int x = 0; x < width; ++x) {
+    const std::int32_t r = r0[x] + r1[x], g = g0[x] + g1[x], b = b0[x] + b1[x];
+    cb[x] = kCbR * r + kCbG * g + kCbB * b;
+    cr[x] = kCrR * r + kCrG * g + kCrB * b;
+  }
+}
+
+[[gnu::target_clones("avx2", "default")]] void chromaRow(const std::int32_t* cbShares,
+                                                         const std::int32_t* crShares,
+                                                         int halfWidth, std::uint8_t* cb,
+                                                         std::uint8_t* cr) {
+  for (int x = 0; x < halfWidth; ++x) {
+    cb[x] = static_cast<std::uint8_t>(
+        128 + ((cbShares[2 * x] + cbShares[2 * x + 1] + kChromaHalf) >> kChromaShift));
+    cr[x] = static_cast<std::uint8_t>(
+        128 + ((crShares[2 * x] + crShares[2 * x + 1] + kChromaHalf) >> kChromaShift));
+  }
+}
+
 }  // namespace
 
 CropScaleConverter::CropScaleConverter(int width, int height) : width_(width), height_(height) {
   red_.resize(std::size_t(width) * 2);
   green_.resize(std::size_t(width) * 2);
   blue_.resize(std::size_t(width) * 2);
+  cbShares_.resize(std::size_t(width));
+  crShares_.resize(std::size_t(width));
 }
 
 void CropScaleConverter::plan(double origin, double extent, int outputs, int inputs,
@@ -121,36 +195,59 @@ void CropScaleConverter::convert(const Image& frame, Rect source, const YuvPlane
   if (across_.size() < needed) across_.resize(needed);
 
   // Across: each source row the rows below need, scaled to the movie's width.
-  constexpr int acrossShift = kWeight - kFraction;
+  const bool twoTaps =
+      std::all_of(columns_.begin(), columns_.end(), [](const Taps& t) { return t.count <= 2; });
+  if (twoTaps) {
+    // Each column as its left neighbour and two weights; a single tap becomes a pair with the
+    // second weight nothing, leaning left at the right edge so both stay inside the row.
+    columnIndex_.resize(plane);
+    columnW0_.resize(plane);
+    columnW1_.resize(plane);
+    for (int x = 0; x < width_; ++x) {
+      const Taps& t = columns_[x];
+      const std::int32_t* w = columnWeights_.data() + t.weights;
+      if (t.count == 2) {
+        columnIndex_[x] = t.first;
+        columnW0_[x] = w[0];
+        columnW1_[x] = w[1];
+      } else if (t.first + 1 < frame.width()) {
+        columnIndex_[x] = t.first;
+        columnW0_[x] = 1 << kWeight;
+        columnW1_[x] = 0;
+      } else {
+        columnIndex_[x] = std::max(0, t.first - 1);
+        columnW0_[x] = t.first == 0 ? 1 << kWeight : 0;
+        columnW1_[x] = t.first == 0 ? 0 : 1 << kWeight;
+      }
+    }
+  }
   for (int row = top; row < bottom; ++row) {
     const std::uint32_t* in = frame.pixels() + std::size_t(row) * frame.width();
     std::uint16_t* r = across_.data() + std::size_t(row - top) * 3 * plane;
     std::uint16_t* g = r + plane;
     std::uint16_t* b = g + plane;
+    if (twoTaps && frame.width() > 1) {
+      acrossTwoTaps(in, columnIndex_.data(), columnW0_.data(), columnW1_.data(), width_, r, g, b);
+      continue;
+    }
     for (int x = 0; x < width_; ++x) {
       const Taps& t = columns_[x];
       const std::int32_t* w = columnWeights_.data() + t.weights;
       const std::uint32_t* p = in + t.first;
-      std::int32_t sr = 0, sg = 0, sb = 0;
+      std::int32_t sr = kAcrossHalf, sg = kAcrossHalf, sb = kAcrossHalf;
       for (int k = 0; k < t.count; ++k) {
         const std::uint32_t pixel = p[k];
         sr += w[k] * std::int32_t((pixel >> 16) & 0xFF);
         sg += w[k] * std::int32_t((pixel >> 8) & 0xFF);
         sb += w[k] * std::int32_t(pixel & 0xFF);
       }
-      constexpr std::int32_t half = 1 << (acrossShift - 1);
-      r[x] = static_cast<std::uint16_t>((sr + half) >> acrossShift);
-      g[x] = static_cast<std::uint16_t>((sg + half) >> acrossShift);
-      b[x] = static_cast<std::uint16_t>((sb + half) >> acrossShift);
+      r[x] = static_cast<std::uint16_t>(sr >> kAcrossShift);
+      g[x] = static_cast<std::uint16_t>(sg >> kAcrossShift);
+      b[x] = static_cast<std::uint16_t>(sb >> kAcrossShift);
     }
   }
 
   // Down, two output rows at a time, each pair converted at once.
-  constexpr std::int32_t downHalf = 1 << (kWeight - 1);
-  constexpr int lumaShift = kCoefficientBits + kFraction;
-  constexpr std::int32_t lumaOffset = (16 << lumaShift) + (1 << (lumaShift - 1));
-  constexpr int chromaShift = kChromaBits + kFraction + 2;
-  constexpr std::int32_t chromaHalf = 1 << (chromaShift - 1);
   for (int y = 0; y < height_; y += 2) {
     for (int pair = 0; pair < 2; ++pair) {
       const Taps& t = rows_[y + pair];
@@ -161,42 +258,25 @@ void CropScaleConverter::convert(const Image& frame, Rect source, const YuvPlane
         std::uint16_t* out = outs[channel];
         const std::uint16_t* first =
             across_.data() + (std::size_t(t.first - top) * 3 + channel) * plane;
-        if (t.count == 2) {
-          const std::uint16_t* second = first + 3 * plane;
-          const std::int32_t w0 = w[0], w1 = w[1];
+        if (t.count == 1) {
+          std::copy(first, first + plane, out);
+        } else if (t.count == 2) {
+          downTwoTaps(first, first + 3 * plane, w[0], w[1], width_, out);
+        } else {
           for (int x = 0; x < width_; ++x) {
-            out[x] =
-                static_cast<std::uint16_t>((w0 * first[x] + w1 * second[x] + downHalf) >> kWeight);
+            std::int32_t sum = kDownHalf;
+            for (int k = 0; k < t.count; ++k) sum += w[k] * first[std::size_t(k) * 3 * plane + x];
+            out[x] = static_cast<std::uint16_t>(sum >> kWeight);
           }
-          continue;
-        }
-        for (int x = 0; x < width_; ++x) {
-          std::int32_t sum = downHalf;
-          for (int k = 0; k < t.count; ++k) sum += w[k] * first[std::size_t(k) * 3 * plane + x];
-          out[x] = static_cast<std::uint16_t>(sum >> kWeight);
         }
       }
-      std::uint8_t* luma = planes.y + std::size_t(y + pair) * planes.yStride;
-      const std::uint16_t* r = outs[0];
-      const std::uint16_t* g = outs[1];
-      const std::uint16_t* b = outs[2];
-      for (int x = 0; x < width_; ++x) {
-        luma[x] = clampByte((kYr * r[x] + kYg * g[x] + kYb * b[x] + lumaOffset) >> lumaShift);
-      }
+      lumaRow(outs[0], outs[1], outs[2], width_, planes.y + std::size_t(y + pair) * planes.yStride);
     }
-    std::uint8_t* cb = planes.cb + std::size_t(y / 2) * planes.cbStride;
-    std::uint8_t* cr = planes.cr + std::size_t(y / 2) * planes.crStride;
-    const std::uint16_t *r0 = red_.data(), *r1 = r0 + plane;
-    const std::uint16_t *g0 = green_.data(), *g1 = g0 + plane;
-    const std::uint16_t *b0 = blue_.data(), *b1 = b0 + plane;
-    for (int x = 0; x < width_ / 2; ++x) {
-      const int a = 2 * x;
-      const std::int32_t r = r0[a] + r0[a + 1] + r1[a] + r1[a + 1];
-      const std::int32_t g = g0[a] + g0[a + 1] + g1[a] + g1[a + 1];
-      const std::int32_t b = b0[a] + b0[a + 1] + b1[a] + b1[a + 1];
-      cb[x] = clampByte(128 + ((kCbR * r + kCbG * g + kCbB * b + chromaHalf) >> chromaShift));
-      cr[x] = clampByte(128 + ((kCrR * r + kCrG * g + kCrB * b + chromaHalf) >> chromaShift));
-    }
+    chromaShares(red_.data(), green_.data(), blue_.data(), plane, width_, cbShares_.data(),
+                 crShares_.data());
+    chromaRow(cbShares_.data(), crShares_.data(), width_ / 2,
+              planes.cb + std::size_t(y / 2) * planes.cbStride,
+              planes.cr + std::size_t(y / 2) * planes.crStride);
   }
 }
 

@@ -54,10 +54,13 @@ class CropScaleConverter {
   std::vector<Taps> rows_;
   std::vector<std::int32_t> columnWeights_;
   std::vector<std::int32_t> rowWeights_;
+  // The columns as pairs of neighbours, when no column needs more than two source pixels.
+  std::vector<std::int32_t> columnIndex_, columnW0_, columnW1_;
   // Source rows scaled across, per channel, `fractionBits` below the channel's 8 bits.
   std::vector<std::uint16_t> across_;
   // One output row pair per channel at full resolution, for the 2 × 2 chroma average.
   std::vector<std::uint16_t> red_, green_, blue_;
+  std::vector<std::int32_t> cbShares_, crShares_;
 };
 
 }  // namespace moxel::sim

@@ -1,5 +1,7 @@
 // The movie files of this platform, written and read with FFmpeg: H.264 High profile from
-// libx264 in a QuickTime movie, BT.709 colour in 4:2:0, timestamps in the movie's timescale.
+// libx264 in a QuickTime movie, BT.709 colour in 4:2:0, timestamps in the movie's timescale. A
+// frame whose recorded area lies on whole pixels at the movie's size is converted by libswscale;
+// any other is cropped, scaled and converted by CropScaleConverter, which takes fractions.
 #pragma once
 
 #include <filesystem>
