@@ -174,6 +174,14 @@ snapshot settings-1-notes-off
 click 893 377
 wait 0.3
 snapshot settings-2
+# With the system dark the menu bar turns dark and the card stays white paper; the sections
+# scroll under the header.
+appearance dark
+move 720 600
+scroll 0 -400
+wait 0.3
+snapshot settings-3-dark
+appearance light
 menu "Quit Moxel Dazuvu"
 )scenario";
 }

@@ -99,7 +99,9 @@ void CardWindow::scrolled(const ScrollEvent& event) {
   const LaidOutView* scroll = scrollViewAt(laidOut_, event.location);
   if (!scroll) return;
   const double range = scrollRange(*scroll);
-  const double before = scrollOffset(scroll->tag());
+  // A window made smaller since may show less than the stored offset; scrolling starts from
+  // what shows.
+  const double before = std::min(scrollOffset(scroll->tag()), range);
   // A positive delta moves the content down, towards its top.
   const double after = std::clamp(before - event.deltaY, 0.0, range);
   if (after == before) return;

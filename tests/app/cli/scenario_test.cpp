@@ -576,12 +576,12 @@ TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
   for (const auto& entry : std::filesystem::directory_iterator(folder_ / "run"))
     if (entry.path().extension() == ".png") snapshots.push_back(entry.path().stem().string());
   EXPECT_THAT(snapshots,
-              UnorderedElementsAre("01-launch", "02-tool-up", "03-carrying", "04-over-the-editor",
-                                   "05-in-the-terminal", "06-carrying-again", "07-shaken-off",
-                                   "07-status-menu", "08-restored", "08-search-refuses",
-                                   "01a-guide-allowed", "01b-guide-scene", "settings-1-notes-off",
-                                   "settings-2", "notes-1-summon-pill", "notes-2-note",
-                                   "notes-3-reopened", "recording-1-frame", "recording-2-inking"));
+              UnorderedElementsAre(
+                  "01-launch", "02-tool-up", "03-carrying", "04-over-the-editor",
+                  "05-in-the-terminal", "06-carrying-again", "07-shaken-off", "07-status-menu",
+                  "08-restored", "08-search-refuses", "01a-guide-allowed", "01b-guide-scene",
+                  "settings-1-notes-off", "settings-2", "settings-3-dark", "notes-1-summon-pill",
+                  "notes-2-note", "notes-3-reopened", "recording-1-frame", "recording-2-inking"));
 
   // The note's file holds what was typed and the attachment's line.
   const std::filesystem::path notes = folder_ / "run" / "home" / "Documents" / "Moxel Notes";

@@ -251,7 +251,8 @@ TEST_F(SettingsWindowTest, TheSectionsScrollAndRowsAreClickedWhereTheyShow) {
   // The first capability's switch lies above the scroll view now, under the header: a click
   // where it would be changes nothing.
   const LaidOutView* hidden = find("CapabilityRow.switch:moxel.screenshots");
-  ASSERT_TRUE(hidden);
+  scroll = find(SettingsWindowController::kScrollTag);
+  ASSERT_TRUE(hidden && scroll);
   ASSERT_LT(hidden->restingFrame.maxY(), scroll->restingFrame.y);
   const Rect global = platform().displays.globalFromWindowSystem(window.frame());
   const Point header{global.x + hidden->restingFrame.midX(), global.y + scroll->restingFrame.y - 4};
