@@ -12,51 +12,21 @@
 #include <optional>
 #include <vector>
 
+#include "support/movie_facts.h"
 #include "support/sim_desktop_test.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace moxel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MovieFacts;
 
 constexpr std::uint32_t kBlue = 0x2060E0;
 constexpr std::uint32_t kRed = 0xE02020;
 
-struct MovieFacts {
-  int profile = 0;
-  int pixelFormat = -1;
-  int width = 0;
-  int height = 0;
-  std::vector<std::int64_t> pts;
-  double timeBase = 0;
-};
-
 MovieFacts readMovie(const fs::path& movie) {
-  MovieFacts facts;
-  AVFormatContext* input = nullptr;
-  if (avformat_open_input(&input, movie.c_str(), nullptr, nullptr) < 0) return facts;
-  avformat_find_stream_info(input, nullptr);
-  EXPECT_EQ(input->nb_streams, 1u);
-  const AVStream* stream = input->streams[0];
-  EXPECT_EQ(stream->codecpar->codec_id, AV_CODEC_ID_H264);
-  facts.profile = stream->codecpar->profile;
-  facts.pixelFormat = stream->codecpar->format;
-  facts.width = stream->codecpar->width;
-  facts.height = stream->codecpar->height;
-  facts.timeBase = av_q2d(stream->time_base);
-  AVPacket* packet = av_packet_alloc();
-  while (av_read_frame(input, packet) >= 0) {
-    facts.pts.push_back(packet->pts);
-    av_packet_unref(packet);
-  }
-  av_packet_free(&packet);
-  avformat_close_input(&input);
-  std::sort(facts.pts.begin(), facts.pts.end());
+  MovieFacts facts = test::readMovieFacts(movie);
+  EXPECT_EQ(facts.codec, "h264");
   return facts;
 }
 

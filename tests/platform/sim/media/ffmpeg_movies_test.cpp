@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "support/movie_facts.h"
 
 namespace moxel::sim {
 namespace {
@@ -28,42 +25,6 @@ Image twoColourFrame(int width, int height, std::uint32_t left, std::uint32_t ri
       pixels[std::size_t(y) * width + x] = x < width / 2 ? left : right;
   }
   return Image(width, height, std::move(pixels));
-}
-
-struct StreamFacts {
-  std::string codec;
-  int profile = 0;
-  int pixelFormat = -1;
-  int width = 0;
-  int height = 0;
-  int colourSpace = 0;
-  std::vector<std::int64_t> pts;  // in display order as stored
-  double timeBase = 0;
-};
-
-StreamFacts readStream(const fs::path& movie) {
-  StreamFacts facts;
-  AVFormatContext* input = nullptr;
-  if (avformat_open_input(&input, movie.c_str(), nullptr, nullptr) < 0) return facts;
-  avformat_find_stream_info(input, nullptr);
-  EXPECT_EQ(input->nb_streams, 1u);
-  const AVStream* stream = input->streams[0];
-  facts.codec = avcodec_get_name(stream->codecpar->codec_id);
-  facts.profile = stream->codecpar->profile;
-  facts.pixelFormat = stream->codecpar->format;
-  facts.width = stream->codecpar->width;
-  facts.height = stream->codecpar->height;
-  facts.colourSpace = stream->codecpar->color_space;
-  facts.timeBase = av_q2d(stream->time_base);
-  AVPacket* packet = av_packet_alloc();
-  while (av_read_frame(input, packet) >= 0) {
-    facts.pts.push_back(packet->pts);
-    av_packet_unref(packet);
-  }
-  av_packet_free(&packet);
-  avformat_close_input(&input);
-  std::sort(facts.pts.begin(), facts.pts.end());
-  return facts;
 }
 
 class FfmpegMoviesTest : public testing::Test {
@@ -108,7 +69,7 @@ TEST_F(FfmpegMoviesTest, WritesOneH264HighTrackIn709At60FramesASecond) {
   EXPECT_FALSE(movie->finish());
   EXPECT_EQ(files(), std::vector<fs::path>{"Screen Recording.mov"});  // no temporary left
 
-  const auto facts = readStream(path);
+  const auto facts = test::readMovieFacts(path);
   EXPECT_EQ(facts.codec, "h264");
   EXPECT_EQ(facts.profile, FF_PROFILE_H264_HIGH);
   EXPECT_EQ(facts.pixelFormat, AV_PIX_FMT_YUV420P);
@@ -157,7 +118,7 @@ TEST_F(FfmpegMoviesTest, ATimeRoundingToThePreviousTickIsSkippedNotAFailure) {
   EXPECT_EQ(movie->framesWritten(), 2);
   EXPECT_FALSE(movie->failure());
   EXPECT_FALSE(movie->finish());
-  EXPECT_EQ(readStream(path).pts.size(), 2u);
+  EXPECT_EQ(test::readMovieFacts(path).pts.size(), 2u);
 }
 
 TEST_F(FfmpegMoviesTest, NothingIsLeftOfAMovieThatFailsOrIsDropped) {
