@@ -9,6 +9,10 @@
 
 namespace moxel {
 
+namespace {
+constexpr double kFrameSeconds = 1.0 / 60;
+}  // namespace
+
 CardWindow::CardWindow(const Platform& platform, Options options, Build build)
     : platform_(platform), options_(std::move(options)), build_(std::move(build)) {
   WindowConfig config;
@@ -34,6 +38,14 @@ void CardWindow::refresh() {
   const Rect frame = window_->frame();
   laidOut_ = layoutView(root, frame.size(), platform_.panels.textMeasurer());
   window_->setContent(std::move(root));
+  // A window's pixels are drawn for the moment its content is set, so an animated value only
+  // shows its way if the window is drawn again until the value comes to rest.
+  if (!window_->isVisible() || !animator_.isAnimating(context.nowSeconds)) {
+    frames_.cancel();
+  } else if (!frames_.isActive()) {
+    frames_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), kFrameSeconds,
+                                                true, [this] { refresh(); });
+  }
 }
 
 void CardWindow::center() {
@@ -190,7 +202,7 @@ bool CardWindow::keyDown(const KeyPress& press) {
     return true;
   }
   if (press.keyCode == key_code::escape) {
-    window_->orderOut();
+    orderOut();
     if (onOrderedOut) onOrderedOut();
     return true;
   }
@@ -199,7 +211,7 @@ bool CardWindow::keyDown(const KeyPress& press) {
 
 bool CardWindow::shouldClose() {
   // Closing a card only puts it away, so it comes back as it was.
-  window_->orderOut();
+  orderOut();
   if (onOrderedOut) onOrderedOut();
   return false;
 }

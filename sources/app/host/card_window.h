@@ -46,7 +46,10 @@ class CardWindow final : public WindowDelegate {
   void center();
   // Activates the application, brings the window to the front and makes it key.
   void show();
-  void orderOut() { window_->orderOut(); }
+  void orderOut() {
+    frames_.cancel();
+    window_->orderOut();
+  }
   bool isVisible() const { return window_->isVisible(); }
   const LaidOutView& laidOut() const { return laidOut_; }
   // The tag of the clickable view the pointer is over; empty when none.
@@ -82,6 +85,8 @@ class CardWindow final : public WindowDelegate {
   CardActions actions_;
   LaidOutView laidOut_;
   std::unique_ptr<Window> window_;
+  // Draws frame after frame while a hover fade or another animated value is on its way.
+  TimerHandle frames_;
   std::string hoveredTag_;
   std::map<std::string, double, std::less<>> scrollOffsets_;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/host/app_delegate.h"
 #include "app/test_capability.h"
@@ -284,6 +285,33 @@ TEST_F(SettingsWindowTest, TheButtonUnderThePointerIsHovered) {
     sim().scheduler().advance(0.05);
     EXPECT_EQ(card.hoveredTag(), move.hovered) << move.at.x << ", " << move.at.y;
   }
+}
+
+// A hovered button's fill fades in on the screen, not only in the window's state: the window is
+// drawn again until the fade is over.
+TEST_F(SettingsWindowTest, AHoverFadesInOnTheScreen) {
+  controller->show();
+  const auto close = globalCentre(sim(), *controller->window(), "PaperCloseButton");
+  ASSERT_TRUE(close);
+  const auto shown = [&] {
+    const double scale = sim().desktop().displays().primaryDisplay()->scale;
+    const Image screen = *sim().desktop().framebuffer().displayImage(1, {});
+    std::vector<std::uint32_t> block;
+    for (int dy = -4; dy <= 4; ++dy) {
+      for (int dx = -4; dx <= 4; ++dx)
+        block.push_back(screen.pixel(int(close->x * scale) + dx, int(close->y * scale) + dy));
+    }
+    return block;
+  };
+  sim().desktop().input().moveTo({5, 500});
+  sim().scheduler().advance(0.3);
+  const auto resting = shown();
+  sim().desktop().input().moveTo(*close);
+  sim().scheduler().advance(0.3);
+  EXPECT_NE(shown(), resting);
+  sim().desktop().input().moveTo({5, 500});
+  sim().scheduler().advance(0.3);
+  EXPECT_EQ(shown(), resting);
 }
 
 // The built-in capabilities' options, clicked in the window, change what is stored.
