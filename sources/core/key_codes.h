@@ -66,6 +66,7 @@ inline constexpr std::int64_t grave = 50;
 inline constexpr std::int64_t deleteKey = 51;
 inline constexpr std::int64_t escape = 53;
 inline constexpr std::int64_t keypadEnter = 76;
+inline constexpr std::int64_t forwardDelete = 117;
 inline constexpr std::int64_t leftArrow = 123;
 inline constexpr std::int64_t rightArrow = 124;
 inline constexpr std::int64_t downArrow = 125;

@@ -29,7 +29,6 @@ constexpr double kButtonSize = 20;
 constexpr double kLineGap = markdownParagraphSpacing + markdownLineSpacing;
 // The chip label's mean advance at its 11.5-point size.
 constexpr double kChipAdvance = 6.2;
-constexpr std::int64_t kForwardDeleteKey = 117;
 constexpr std::int64_t kTabKey = 48;
 constexpr std::int64_t kZKey = 6;
 constexpr std::int64_t kXKey = 7;
@@ -47,7 +46,7 @@ std::optional<TextCommand> commandFor(const KeyPress& press) {
       return TextCommand::insertNewline;
     case key_code::deleteKey:
       return TextCommand::deleteBackward;
-    case kForwardDeleteKey:
+    case key_code::forwardDelete:
       return TextCommand::deleteForward;
     case kTabKey:
       return TextCommand::insertTab;

@@ -3,18 +3,10 @@
 
 #include <optional>
 
+#include "core/key_codes.h"
+
 namespace moxel {
 namespace {
-
-namespace keys {
-inline constexpr std::int64_t six = 22;
-inline constexpr std::int64_t seven = 26;
-inline constexpr std::int64_t eight = 28;
-inline constexpr std::int64_t z = 6;
-inline constexpr std::int64_t deleteKey = 51;
-inline constexpr std::int64_t forwardDelete = 117;
-inline constexpr std::int64_t escape = 53;
-}  // namespace keys
 
 constexpr EventMask tapMask = eventMaskBit(EventType::keyDown) |
                               eventMaskBit(EventType::flagsChanged) |
@@ -22,13 +14,13 @@ constexpr EventMask tapMask = eventMaskBit(EventType::keyDown) |
 
 std::optional<InkKey> inkKeyFor(std::int64_t keyCode, bool command, bool shift) {
   if (command && shift) {
-    if (keyCode == keys::seven) return InkKey::pen;
-    if (keyCode == keys::eight) return InkKey::highlighter;
+    if (keyCode == key_code::digit7) return InkKey::pen;
+    if (keyCode == key_code::digit8) return InkKey::highlighter;
   } else if (command) {
-    if (keyCode == keys::z) return InkKey::undo;
+    if (keyCode == key_code::z) return InkKey::undo;
   } else if (!shift) {
-    if (keyCode == keys::deleteKey || keyCode == keys::forwardDelete) return InkKey::clear;
-    if (keyCode == keys::escape) return InkKey::done;
+    if (keyCode == key_code::deleteKey || keyCode == key_code::forwardDelete) return InkKey::clear;
+    if (keyCode == key_code::escape) return InkKey::done;
   }
   return std::nullopt;
 }
@@ -87,7 +79,7 @@ TapVerdict RecordingInput::keyDown(const InputEvent& event) {
   const bool shift = event.flags & modifier::shift;
   const bool option = event.flags & modifier::option;
   const bool control = event.flags & modifier::control;
-  if (!control && command && shift && !option && event.keyCode == keys::six) {
+  if (!control && command && shift && !option && event.keyCode == key_code::digit6) {
     if (!event.isAutorepeat) onToggle();
     return TapVerdict::swallow;
   }
