@@ -5,9 +5,11 @@
 #include "platform/sim/desktop/sim_framebuffer.h"
 
 #include <cairo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -102,7 +104,27 @@ bool contains(const std::vector<WindowId>& list, WindowId id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
+// A display's frame is tens of megabytes, made and dropped many times a second (composites,
+// captures, snapshots, movie frames). By default the C library hands blocks that large back to
+// the system when they are freed and has the next one faulted in page by page, which costs more
+// than drawing the frame. Kept in the process, a freed frame's memory is reused as it is.
+void keepFramesInProcess() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The most the C library allows on 64-bit systems; a 2880 x 1800 frame is 21 MB.
+    constexpr int kLargestPooledBlock = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestPooledBlock);
+    mallopt(M_TRIM_THRESHOLD, 4 * kLargestPooledBlock);
+  });
+}
+
 }  // namespace
+
+SimFramebuffer::SimFramebuffer(const SimDisplays& displays, const SimWindowServer& windows,
+                               const SimInput* pointer)
+    : displays_(displays), windows_(windows), pointer_(pointer) {
+  keepFramesInProcess();
+}
 
 int SimFramebuffer::pixelExtent(double points, double scale) {
   const double pixels = std::round(points * scale);

@@ -35,8 +35,7 @@ class SimFramebuffer {
  public:
   // All must outlive the framebuffer. Without `pointer`, the screen shows no pointer.
   SimFramebuffer(const SimDisplays& displays, const SimWindowServer& windows,
-                 const SimInput* pointer = nullptr)
-      : displays_(displays), windows_(windows), pointer_(pointer) {}
+                 const SimInput* pointer = nullptr);
 
   using Omissions = SimFramebufferOmissions;
 
