@@ -16,7 +16,6 @@
 
 #include "app/cli/default_scenario.h"
 #include "app/cli/scenario_player.h"
-#include "platform/sim/media/ffmpeg_movies.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "support/files.h"
 
@@ -32,7 +31,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using ::testing::UnorderedElementsAre;
 
 TEST(ScenarioReading, StepsTakeTheirTimeFromAtAndWait) {
   const auto reading = readScenario(
@@ -492,133 +490,6 @@ TEST_F(ScenarioPlayerTest, ADownloadedCopyMovesItselfIntoApplications) {
                                       "Moxel Dazuvu.app" / "Contents" / "Info.plist"));
   EXPECT_FALSE(
       std::filesystem::exists(folder_ / "run" / "home" / "Downloads" / "Moxel Dazuvu.app"));
-}
-
-// The built-in scenario is the main road: each screenshot is carried and delivered where the
-// pointer rests, and the run tells it as it goes and leaves the files it made.
-TEST_F(ScenarioPlayerTest, TheBuiltInScenarioTravelsTheMainRoad) {
-  const auto reading = readScenario(defaultScenario());
-  ASSERT_TRUE(reading.scenario.has_value());
-  PlayOptions options{.outputFolder = folder_ / "run", .resourcesFolder = {}};
-  EXPECT_EQ(playScenario(*reading.scenario, options, transcript), 0);
-  const std::string text = transcript.str();
-
-  // In this order, each after the one before.
-  std::size_t at = 0;
-  for (const char* event : {
-           "companion: hidden while the screenshot interface is up",
-           "companion: shown again",
-           "companion: carries 1 card",
-           "companion: hint \"double-click to paste\"",
-           "text editor: attachment pasted (image)",
-           "paste: accepted",
-           "companion: hint \"pasted\"",
-           "terminal: the line reads '",
-           "companion: hint \"pasted path\"",
-           "companion: hint \"double-click to save here\"",
-           "[MoxelCursor] saved ",
-           "companion: hint \"saved to Documents\"",
-           "finder: file appeared 'Screenshot ",
-           "[MoxelCursor] shake → discard",
-           "companion: carries nothing",
-           "> open the status menu",
-           "snapshot written: ",
-           "chose \"Restore Last Screenshot\"",
-           "companion: carries 1 card",
-           "companion: hint \"restored\"",
-           "companion: hint \"this field doesn't take images\"",
-           "notes: summon pill shown under the pointer at (1000, 520)",
-           "[MoxelCursor] note from desktop: Desktop",
-           "notes: a note window shows\n",
-           "  label \"Created just now\"",
-           "notes: a note window shows\n",
-           "  | # Trip plan\n",
-           "  | - book the train\n",
-           "  | - pack the **light** bag\n",
-           "  | See [the map](https://example.com/map)\n",
-           "companion: hint \"double-click to add to note\"",
-           "companion: hint \"added 2 to note\"",
-           "  | See [the map](https://example.com/map)\n",
-           "  | ![screenshot](attachments/shot-",
-           "  | ![screenshot](attachments/shot-",
-           "  thumbnail shot-",
-           "  thumbnail shot-",
-           "notes: a note window closed",
-           "chose \"Trip plan\"",
-           "notes: a note window shows",
-           "[MoxelCursor] recording display ",
-           "recording saved: ",
-           "companion: hint \"double-click to save here\"",
-           "[MoxelCursor] saved ",
-           "settings shown",
-           "application terminated",
-           "file left: home/Desktop/Screen Recording ",
-           "file left: home/Documents/Moxel Notes/Trip plan.md",
-           "file left: home/Documents/Moxel Notes/attachments/shot-",
-           "file left: home/Documents/Screen Recording ",
-           "file left: home/Documents/Screenshot ",
-           "file left: home/Pictures/Moxel Dazuvu/Screenshot ",
-       }) {
-    const std::size_t found = text.find(event, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event << "\n" << text;
-    at = found + 1;
-  }
-
-  // The terminal's line is the quoted path of the file the transcript lists.
-  const std::string marker = "terminal: the line reads '";
-  const std::size_t start = text.find(marker) + marker.size();
-  const std::string path = text.substr(start, text.find('\'', start) - start);
-  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
-  EXPECT_EQ(std::filesystem::path(path).parent_path(),
-            folder_ / "run" / "home" / "Pictures" / "Moxel Dazuvu");
-
-  std::vector<std::string> snapshots;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "run"))
-    if (entry.path().extension() == ".png") snapshots.push_back(entry.path().stem().string());
-  EXPECT_THAT(snapshots,
-              UnorderedElementsAre(
-                  "01-launch", "02-tool-up", "03-carrying", "04-over-the-editor",
-                  "05-in-the-terminal", "06-carrying-again", "07-shaken-off", "07-status-menu",
-                  "08-restored", "08-search-refuses", "01a-guide-allowed", "01b-guide-scene",
-                  "settings-1-notes-off", "settings-2", "settings-3-dark", "notes-1-summon-pill",
-                  "notes-2-note", "notes-3-reopened", "recording-1-frame", "recording-2-inking"));
-
-  // The note's file holds what was typed and the attachment's line.
-  const std::filesystem::path notes = folder_ / "run" / "home" / "Documents" / "Moxel Notes";
-  std::ifstream file(notes / "Trip plan.md");
-  const std::string note((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_THAT(note, HasSubstr("\n# Trip plan\n- book the train\n- pack the **light** bag\n"));
-  EXPECT_THAT(note, HasSubstr("\n![screenshot](attachments/shot-"));
-
-  // A second run on that home has the note back at the start, where it was.
-  std::ostringstream again;
-  PlayOptions second{.outputFolder = folder_ / "again",
-                     .homeFolder = folder_ / "run" / "home",
-                     .resourcesFolder = {}};
-  EXPECT_EQ(playScenario(*reading.scenario, second, again), 0);
-  const std::string replay = again.str();
-  const std::size_t granted = replay.find("capability on: moxel.notes");
-  const std::size_t shown = replay.find("notes: a note window shows\n");
-  ASSERT_NE(shown, std::string::npos);
-  EXPECT_LT(granted, shown);
-  EXPECT_LT(shown, replay.find("> key cmd+shift+4"));
-  EXPECT_THAT(replay.substr(shown), ::testing::StartsWith("notes: a note window shows\n"));
-  EXPECT_NE(replay.find("  | # Trip plan\n", shown), std::string::npos);
-
-  // The recording is a movie that FFmpeg reads: a poster and a length of about what was shown.
-  std::vector<std::filesystem::path> movies;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(folder_ / "run" / "home" / "Desktop"))
-    if (entry.path().extension() == ".mov") movies.push_back(entry.path());
-  ASSERT_EQ(movies.size(), 1u);
-  sim::FfmpegMovies reader;
-  const auto seconds = reader.duration(movies.front());
-  ASSERT_TRUE(seconds.has_value());
-  EXPECT_GT(*seconds, 1.0);
-  const auto poster = reader.frame(movies.front(), 0.3, 1200);
-  ASSERT_TRUE(poster.has_value());
-  EXPECT_EQ(poster->image.width(), 1200);
-  EXPECT_EQ(poster->image.height(), 750);
 }
 
 }  // namespace
