@@ -32,7 +32,9 @@ function(moxel_test_layer out)
   set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program per test directory, made of every *_test.cpp in it.
+# One GoogleTest program per test directory, made of every *_test.cpp in it. ctest runs each
+# program once with all its cases, not a process per case: a process's start (and a sanitizer's)
+# costs more than most cases, and a failure's output still names the cases that failed.
 function(moxel_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -42,10 +44,10 @@ function(moxel_tests target)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   moxel_test_layer(layer)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
-      LABELS ${layer})
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
+    LABELS ${layer})
 endfunction()
 
 function(moxel_benchmark target)
