@@ -18,6 +18,7 @@
 #include "app/cli/scenario_player.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "support/files.h"
+#include "support/in_order.h"
 
 namespace moxel::cli {
 
@@ -406,20 +407,15 @@ TEST_F(ScenarioPlayerTest, HoldingOptionOnEmptySpaceShowsTheSummonPill) {
                  "release alt\n"),
             0);
   const std::string text = transcript.str();
-  std::size_t at = 0;
-  for (const char* event : {
-           "> press and hold alt  (line 4)",
-           "> release alt  (line 6)",
-           "> press and hold alt  (line 9)",
-           "notes: summon pill shown under the pointer at (1300, 850)",
-           "> click at (1300, 850)  (line 11)",
-           "[MoxelCursor] note from desktop: Desktop",
-           "notes: summon pill hidden",
-       }) {
-    const std::size_t found = text.find(event, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event;
-    at = found + 1;
-  }
+  ASSERT_TRUE(appearInOrder(text, {
+                                      "> press and hold alt  (line 4)",
+                                      "> release alt  (line 6)",
+                                      "> press and hold alt  (line 9)",
+                                      "notes: summon pill shown under the pointer at (1300, 850)",
+                                      "> click at (1300, 850)  (line 11)",
+                                      "[MoxelCursor] note from desktop: Desktop",
+                                      "notes: summon pill hidden",
+                                  }));
   EXPECT_EQ(text.find("notes: summon pill shown"), text.rfind("notes: summon pill shown"));
   const auto log = folder_ / "run" / "home" / "Library" / "Logs" / "Moxel Dazuvu Notes.log";
   std::ifstream file(log);
@@ -466,25 +462,21 @@ TEST_F(ScenarioPlayerTest, ADownloadedCopyMovesItselfIntoApplications) {
                  "at 1 menu \"Settings…\"\n"),
             0);
   const std::string text = transcript.str();
-  std::size_t at = 0;
-  for (const char* event : {
-           "> answer the next alert with \"Move to Applications\"  (line 1)",
-           "> start the application from a quarantined copy in ~/Downloads  (line 2)",
-           "alert \"Move Moxel Dazuvu to Applications?\": pressed \"Move to Applications\"",
-           "move to Applications: copy ",
-           "move to Applications: run [\"/usr/bin/codesign\"",
-           "move to Applications: run [\"/usr/bin/xattr\", \"-dr\", \"com.apple.quarantine\"",
-           "move to Applications: install as /Applications/Moxel Dazuvu.app",
-           "move to Applications: trash ",
-           "move to Applications: relaunch [\"/bin/sh\", \"-c\", \"sleep 0.6; /usr/bin/open "
-           "\\\"$0\\\"\", \"/Applications/Moxel Dazuvu.app\"]",
-           "move to Applications: exit 0",
-           "the application has quit; line 3 and later are not played",
-       }) {
-    const std::size_t found = text.find(event, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << event << "\n" << text;
-    at = found + 1;
-  }
+  ASSERT_TRUE(appearInOrder(
+      text, {
+                "> answer the next alert with \"Move to Applications\"  (line 1)",
+                "> start the application from a quarantined copy in ~/Downloads  (line 2)",
+                "alert \"Move Moxel Dazuvu to Applications?\": pressed \"Move to Applications\"",
+                "move to Applications: copy ",
+                "move to Applications: run [\"/usr/bin/codesign\"",
+                "move to Applications: run [\"/usr/bin/xattr\", \"-dr\", \"com.apple.quarantine\"",
+                "move to Applications: install as /Applications/Moxel Dazuvu.app",
+                "move to Applications: trash ",
+                "move to Applications: relaunch [\"/bin/sh\", \"-c\", \"sleep 0.6; /usr/bin/open "
+                "\\\"$0\\\"\", \"/Applications/Moxel Dazuvu.app\"]",
+                "move to Applications: exit 0",
+                "the application has quit; line 3 and later are not played",
+            }));
   EXPECT_THAT(text, Not(HasSubstr("status item added")));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "run" / "system" / "Applications" /
                                       "Moxel Dazuvu.app" / "Contents" / "Info.plist"));
