@@ -114,7 +114,9 @@ void commandLineTool(benchmark::State& state, Shared& shared) {
       "ffmpeg -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -s " + std::to_string(kWidth) +
       "x" + std::to_string(kHeight) + " -r 60 -stream_loop " +
       std::to_string(kFrames / kDistinct - 1) + " -i '" + raw.string() + "' -c:v libx264 -preset " +
-      moxel::sim::FfmpegMovies::encoderPreset + " -profile:v high -b:v " +
+      moxel::sim::FfmpegMovies::encoderPreset + " -x264-params '" +
+      moxel::sim::FfmpegMovies::encoderOptions + "' -threads " +
+      std::to_string(moxel::sim::FfmpegMovies::encoderThreads) + " -profile:v high -b:v " +
       std::to_string(shared.dimensions.averageBitRate) +
       " -g 120 -pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709 "
       "-video_track_timescale 600 -f mov '" +

@@ -136,7 +136,6 @@ std::vector<SimWindow> SimFramebuffer::drawnWindows(const DisplayInfo& display,
                                                     const Omissions& omit,
                                                     bool showsUnshared) const {
   std::vector<SimWindow> drawn;
-  windows_.drawPendingContent();
   const auto stack = windows_.stack();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     const SimWindow& w = *it;
@@ -145,7 +144,10 @@ std::vector<SimWindow> SimFramebuffer::drawnWindows(const DisplayInfo& display,
         contains(omit.applications, w.ownerPid) || contains(omit.windows, w.id)) {
       continue;
     }
-    drawn.push_back(w);
+    // Only what this composite shows is drawn; a left-out window's picture waits for a reader
+    // that shows it.
+    windows_.drawPendingContent(w.id);
+    drawn.push_back(*windows_.find(w.id));
   }
   return drawn;
 }
@@ -318,7 +320,7 @@ std::optional<Image> SimFramebuffer::resampled(const Image& image, Rect source, 
 
 std::optional<Image> SimFramebuffer::windowImage(WindowId id, double scale) const {
   prepare();
-  windows_.drawPendingContent();
+  windows_.drawPendingContent(id);
   const SimWindow* w = windows_.find(id);
   if (!w || !w->isOnScreen || w->sharingType == WindowSharingType::none || !(w->alpha > 0) ||
       w->bounds.isEmpty()) {

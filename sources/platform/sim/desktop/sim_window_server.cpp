@@ -109,6 +109,16 @@ void SimWindowServer::drawPendingContent() const {
   }
 }
 
+void SimWindowServer::drawPendingContent(WindowId id) const {
+  for (auto& e : const_cast<std::vector<Entry>&>(entries_)) {
+    if (e.window.id != id || !e.pendingContent) continue;
+    const auto draw = std::move(e.pendingContent);
+    e.pendingContent = nullptr;
+    e.window.appearance.content = draw();
+    return;
+  }
+}
+
 std::string SimWindowServer::activeApplicationName() const {
   // An accessory application (this one among them) has no menus of its own; the simulated
   // menu bar then shows the Finder's, as it does with nothing in front.

@@ -131,6 +131,9 @@ class SimWindowServer final : public WindowList {
   void setContentSource(WindowId id, std::function<Image()> draw);
   // Draws the pictures windows are waiting on; whatever reads pixels calls this first.
   void drawPendingContent() const;
+  // Draws only that window's picture, when it waits on one: a composite that leaves a window
+  // out (unshared, omitted, off the display) never pays for drawing it.
+  void drawPendingContent(WindowId id) const;
 
   const SimWindow* find(WindowId id) const;
   // Every window front to back, on screen or not, nothing withheld.

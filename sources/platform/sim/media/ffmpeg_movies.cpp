@@ -128,13 +128,11 @@ class FfmpegMovieWriter final : public MovieWriter {
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
     c->gop_size = format_.framesPerSecond * 2;
-    // A fixed number of threads, never "as many as the machine has": x264's output then depends
-    // on nothing but the frames and these settings, so two runs of one scenario write the same
-    // movie on any machine, and four cores still keep up with the display.
-    c->thread_count = 4;
+    c->thread_count = FfmpegMovies::encoderThreads;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "preset", FfmpegMovies::encoderPreset, 0);
     av_opt_set(c->priv_data, "profile", "high", 0);
+    av_opt_set(c->priv_data, "x264-params", FfmpegMovies::encoderOptions, 0);
     if (const int error = avcodec_open2(c, codec, nullptr); error < 0) {
       return MovieError{"the encoder refused the format: " + avError(error)};
     }

@@ -16,6 +16,16 @@ class FfmpegMovies final : public Movies {
  public:
   // x264's speed preset; the fastest ones that still use the High profile's tools.
   static constexpr const char* encoderPreset = "superfast";
+  // x264's settings past the preset. A screen recording is mostly still, sharp-edged pictures
+  // at a generous bit rate, where B-frames, sub-pixel refinement, adaptive quantisation and
+  // partition searches buy little, yet they were most of the encoder's time per frame. CABAC
+  // and the 8x8 transform stay, so the movie keeps the High profile's tools.
+  // A fixed number of threads, never "as many as the machine has": x264's output then depends
+  // on nothing but the frames and these settings, so two runs of one scenario write the same
+  // movie on any machine, and four cores still keep up with the display.
+  static constexpr int encoderThreads = 4;
+  static constexpr const char* encoderOptions =
+      "bframes=0:subme=0:scenecut=0:aq-mode=0:weightp=0:sync-lookahead=0:partitions=none";
 
   FfmpegMovies();
 

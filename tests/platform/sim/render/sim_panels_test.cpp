@@ -96,6 +96,38 @@ TEST_F(SimPanelsTest, ContentIsRasterizedOnlyWhenItsPixelsAreRead) {
   EXPECT_EQ(rasterCount(*panel), 2u);
 }
 
+// A recording's outline is an unshared panel handed a new view on every tick while the capture
+// reads the display: the capture leaves it out, so it draws nothing for it, and the screen still
+// shows the newest view once something shows the panel.
+TEST_F(SimPanelsTest, AContentLeftOutOfACompositeIsNotRasterizedForIt) {
+  auto unshared = make({100, 600, 100, 100}, WindowSharingType::none);
+  auto omitted = make({300, 600, 100, 100}, WindowSharingType::readOnly);
+  auto offDisplay = make({3000, 600, 100, 100}, WindowSharingType::readOnly);
+  for (auto* panel : {unshared.get(), omitted.get(), offDisplay.get()}) {
+    panel->orderFrontRegardless();
+  }
+  const auto& framebuffer = sim().desktop().framebuffer();
+  const sim::SimFramebuffer::Omissions omit{{}, {omitted->windowId()}};
+  for (std::uint32_t colour : {0xFF00FF00u, 0xFFFF0000u}) {
+    for (auto* panel : {unshared.get(), omitted.get(), offDisplay.get()}) {
+      panel->setContent(solid(colour));
+    }
+    EXPECT_TRUE(framebuffer.displayImage(1, omit).has_value());
+  }
+  EXPECT_EQ(rasterCount(*unshared), 0u);
+  EXPECT_EQ(rasterCount(*omitted), 0u);
+  EXPECT_EQ(rasterCount(*offDisplay), 0u);
+
+  // Shown, each is drawn once, as its newest view.
+  EXPECT_EQ(framebuffer.screenImage(1)->pixel(300, 500), 0xFFFF0000u);
+  EXPECT_EQ(framebuffer.displayImage(1)->pixel(700, 500), 0xFFFF0000u);
+  EXPECT_EQ(rasterCount(*unshared), 1u);
+  EXPECT_EQ(rasterCount(*omitted), 1u);
+  EXPECT_EQ(rasterCount(*offDisplay), 0u);
+  EXPECT_EQ(contentWidth(*offDisplay), 200);
+  EXPECT_EQ(rasterCount(*offDisplay), 1u);
+}
+
 TEST_F(SimPanelsTest, FrameChangesAreToldOnTheMainQueueAfterwards) {
   auto panel = make({0, 0, 50, 50});
   std::vector<Rect> told;
