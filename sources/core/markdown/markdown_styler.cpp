@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 namespace moxel {
@@ -74,6 +75,28 @@ struct Table {
   }
 };
 
+// Compiling the twelve patterns costs far more than styling a note with them, and stylers are
+// made for every window and every look at a note's pictures, so each pattern is compiled once
+// for the process. A compiled pattern never changes and ICU lets any number of matchers, on any
+// thread, share it; each styler keeps matchers of its own.
+using CompiledPatterns = std::array<std::unique_ptr<icu::RegexPattern>, patternTexts.size()>;
+
+const CompiledPatterns& compiledPatterns() {
+  static const CompiledPatterns compiled = [] {
+    CompiledPatterns patterns;
+    for (std::size_t i = 0; i < patternTexts.size(); ++i) {
+      UParseError where{};
+      UErrorCode status = U_ZERO_ERROR;
+      patterns[i].reset(icu::RegexPattern::compile(icu::UnicodeString(patternTexts[i]),
+                                                   UREGEX_MULTILINE, where, status));
+      if (U_FAILURE(status) || !patterns[i])
+        throw std::logic_error("markdown pattern does not compile");
+    }
+    return patterns;
+  }();
+  return compiled;
+}
+
 }  // namespace
 
 struct MarkdownStyler::Patterns {
@@ -82,18 +105,18 @@ struct MarkdownStyler::Patterns {
   UText* text = nullptr;
 
   Patterns() {
-    for (std::size_t i = 0; i < patternTexts.size(); ++i) matchers[i] = compile(patternTexts[i]);
-    plainImage = compile(patternTexts[image]);
+    const CompiledPatterns& compiled = compiledPatterns();
+    for (std::size_t i = 0; i < compiled.size(); ++i) matchers[i] = matcherOf(*compiled[i]);
+    plainImage = matcherOf(*compiled[image]);
   }
   ~Patterns() {
     if (text) utext_close(text);
   }
 
-  static std::unique_ptr<icu::RegexMatcher> compile(const char16_t* pattern) {
+  static std::unique_ptr<icu::RegexMatcher> matcherOf(const icu::RegexPattern& pattern) {
     UErrorCode status = U_ZERO_ERROR;
-    auto matcher =
-        std::make_unique<icu::RegexMatcher>(icu::UnicodeString(pattern), UREGEX_MULTILINE, status);
-    if (U_FAILURE(status)) throw std::logic_error("markdown pattern does not compile");
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+    if (U_FAILURE(status) || !matcher) throw std::bad_alloc();
     // Lookbehinds and anchors at the edge of a line see the text around it, so a line styled
     // alone matches exactly as it does inside the whole text.
     matcher->useTransparentBounds(true);

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace moxel {
 namespace {
@@ -214,6 +215,39 @@ TEST(MarkdownStylerTest, RestylingAfterAnEditEqualsStylingFromScratch) {
       ASSERT_EQ(runs, styler.style(text)) << "round " << round << " step " << step;
     }
   }
+}
+
+// Stylers share their compiled patterns: one styler working between another's edits, or many
+// styling at once on their own threads, changes nothing any of them finds.
+TEST(MarkdownStylerTest, StylersSharingPatternsKeepTheirOwnPlace) {
+  const std::u16string first = u16("# Trip\n- **bag** and `code`\n![a](attachments/one.png)");
+  const std::u16string second = u16("> quote [map](https://example.com/map)\n~~gone~~ _slant_");
+  MarkdownStyler reference;
+  const auto firstRuns = reference.style(first);
+  const auto secondRuns = reference.style(second);
+
+  MarkdownStyler a;
+  MarkdownStyler b;
+  std::u16string text = first;
+  auto runs = a.style(text);
+  EXPECT_EQ(b.style(second), secondRuns);
+  text.insert(2, u"**");
+  a.restyle(text, runs, {2, 0, 2});
+  EXPECT_EQ(b.imageTargets(first), std::vector<std::u16string>{u"attachments/one.png"});
+  EXPECT_EQ(runs, reference.style(text));
+  EXPECT_EQ(a.imageTargets(second), std::vector<std::u16string>{});
+
+  std::vector<std::vector<MarkdownRun>> found(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    threads.emplace_back([&, i] {
+      MarkdownStyler own;
+      for (int round = 0; round < 20; ++round) found[i] = own.style(i % 2 ? second : first);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < found.size(); ++i)
+    EXPECT_EQ(found[i], i % 2 ? secondRuns : firstRuns) << i;
 }
 
 }  // namespace
