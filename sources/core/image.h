@@ -48,6 +48,8 @@ class Image {
   std::uint32_t pixel(int x, int y) const { return (*pixels_)[std::size_t(y) * width_ + x]; }
   // Two images are the same object when they share their pixels.
   bool sharesPixelsWith(const Image& other) const { return pixels_ == other.pixels_; }
+  // Whether this image is the only holder of its pixels, so that taking them moves them.
+  bool holdsPixelsAlone() const { return pixels_ && pixels_.use_count() == 1; }
 
   // The part of the image inside `rect`; absent when `rect` is empty or reaches outside.
   std::optional<Image> cropped(PixelRect rect) const {

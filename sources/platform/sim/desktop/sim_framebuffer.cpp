@@ -211,8 +211,15 @@ std::optional<Image> SimFramebuffer::composed(DisplayId id, const Omissions& omi
     cache_.pop_back();
   } else {
     areas = {{0, 0, width, height}};
+    if (cache_.size() >= kCachedComposites) {
+      // A whole composite is painted over every pixel, so the oldest one's pixels, when no image
+      // handed out holds them any more, are drawn over as they are: a display's worth of memory
+      // is neither cleared nor faulted in again.
+      if (cache_.front().image.holdsPixelsAlone())
+        pixels = std::move(cache_.front().image).takePixels();
+      cache_.erase(cache_.begin());
+    }
     pixels.resize(std::size_t(width) * height);
-    if (cache_.size() >= kCachedComposites) cache_.erase(cache_.begin());
   }
   const bool partial =
       areas.size() > 1 || areas.front().width != width || areas.front().height != height;

@@ -374,6 +374,37 @@ TEST_F(SimFramebufferTest, AnImageHandedOutNeverChangesUnderItsHolder) {
   EXPECT_EQ(at(before, {150, 150}), red);
 }
 
+// Past a handful of kept composites the oldest gives way, and a new one is drawn over its
+// pixels: what it shows is exactly a fresh drawing, and an image handed out earlier and still
+// held keeps what it showed.
+TEST_F(SimFramebufferTest, ACompositeDrawnOverAnOldOnesPixelsShowsOnlyItsOwnScene) {
+  const WindowId red = window({100, 100, 400, 300}, kRed);
+  const WindowId blue = window({300, 200, 400, 300}, kBlue);
+  const WindowId green = window({900, 500, 200, 200}, kGreen);
+  const std::vector<sim::SimFramebuffer::Omissions> omissions = {{},
+                                                                 {.windows = {red}},
+                                                                 {.windows = {blue}},
+                                                                 {.windows = {green}},
+                                                                 {.windows = {red, blue}},
+                                                                 {.windows = {red, green}},
+                                                                 {.windows = {blue, green}},
+                                                                 {.windows = {red, blue, green}},
+                                                                 {},
+                                                                 {.windows = {red}}};
+  const Image held = *framebuffer().displayImage(1, {.windows = {blue}});
+  const Image heldCopy =
+      Image(held.width(), held.height(),
+            std::vector<std::uint32_t>(held.pixels(),
+                                       held.pixels() + std::size_t(held.width()) * held.height()));
+  for (std::size_t i = 0; i < omissions.size(); ++i) {
+    const Image drawn = *framebuffer().displayImage(1, omissions[i]);
+    sim::SimFramebuffer fresh(sim().desktop().displays(), server());
+    EXPECT_TRUE(samePixels(drawn, *fresh.displayImage(1, omissions[i]))) << i;
+  }
+  EXPECT_TRUE(samePixels(held, heldCopy));
+  EXPECT_EQ(at(held, {350, 250}), opaque(kRed));
+}
+
 TEST_F(SimFramebufferTest, TheScreenShowsThePointerAboveEveryWindowAndTheMenuBar) {
   const WindowId top = window({100, 100, 400, 300}, kRed, window_layer::screenSaver);
   sim().desktop().input().moveTo({200, 200});
