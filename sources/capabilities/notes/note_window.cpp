@@ -268,6 +268,10 @@ bool NoteWindow::textContains(Point point) const {
 }
 
 NoteWindow::Layout NoteWindow::layout() const {
+  return layoutWith(pictures());
+}
+
+NoteWindow::Layout NoteWindow::layoutWith(const std::vector<Picture>& found) const {
   const Size size = window_->frame().size();
   Layout l;
   l.card = Rect{0, 0, size.width, size.height}.insetBy(noteCardMargin, noteCardMargin);
@@ -287,7 +291,6 @@ NoteWindow::Layout NoteWindow::layout() const {
               kFooterHeight};
   l.grip = {l.card.maxX() - 4 - 18, l.footer.y + (kFooterHeight - 18) / 2, 18, 18};
   double bottom = l.footer.y;
-  const std::vector<Picture> found = pictures();
   if (!found.empty()) {
     std::vector<Size> sizes;
     sizes.reserve(found.size());
@@ -322,8 +325,7 @@ ViewPtr NoteWindow::originIcon() const {
 std::vector<NoteWindow::Picture> NoteWindow::pictures() const {
   std::vector<Picture> found;
   if (!actions_.resolvePicture || !actions_.loadPicture) return found;
-  MarkdownStyler styler;
-  for (const std::u16string& target : styler.imageTargets(editor_.text())) {
+  for (const std::u16string& target : pictureTargets_.imageTargets(editor_.text())) {
     const auto path = actions_.resolvePicture(toUtf8(target));
     if (!path) continue;
     auto image = actions_.loadPicture(*path);
@@ -356,11 +358,42 @@ std::vector<std::string> NoteWindow::describe() const {
   return lines;
 }
 
+namespace {
+
+bool sameText(const AttributedText& a, const AttributedText& b) {
+  if (a.text != b.text || !(a.base == b.base) || a.runs.size() != b.runs.size()) return false;
+  for (std::size_t i = 0; i < a.runs.size(); ++i) {
+    if (a.runs[i].range != b.runs[i].range || !(a.runs[i].attributes == b.runs[i].attributes))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<NoteWindow::TextLine> NoteWindow::textLines(double width) const {
   const std::u16string& s = editor_.text();
   const auto& runs = editor_.textView().storage().runs();
   const TextAttributes base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
   const auto starts = lineStarts(s);
+  const double layoutWidth = std::max(width, 1.0);
+  // The lines laid out last time, for the same width: an edit changes one line, or adds or
+  // removes lines, so a line is looked for at its own place and at its place counted from the
+  // end.
+  LaidText before = std::move(laid_);
+  if (before.width != layoutWidth) before.lines.clear();
+  laid_ = LaidText{layoutWidth, {}};
+  laid_.lines.reserve(starts.size());
+  const auto reused = [&](const AttributedText& line, std::size_t index) {
+    const std::size_t fromEnd = starts.size() - index;
+    for (const std::size_t at :
+         {index, before.lines.size() - std::min(before.lines.size(), fromEnd)}) {
+      if (at < before.lines.size() && before.lines[at].layout &&
+          sameText(before.lines[at].text, line))
+        return before.lines[at].layout;
+    }
+    return std::shared_ptr<TextLayout>();
+  };
   std::vector<TextLine> lines;
   double y = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -376,9 +409,11 @@ std::vector<NoteWindow::TextLine> NoteWindow::textLines(double width) const {
         line.runs.push_back({{static_cast<std::size_t>(a - from), static_cast<std::size_t>(b - a)},
                              layoutAttributes(r.attributes)});
     }
-    std::shared_ptr<TextLayout> laid = textLayout_.layout(line, std::max(width, 1.0));
+    std::shared_ptr<TextLayout> laid = reused(line, i);
+    if (!laid) laid = textLayout_.layout(line, layoutWidth);
     const double height = laid->size().height;
-    lines.push_back({from, to, y, std::move(laid)});
+    lines.push_back({from, to, y, laid});
+    laid_.lines.push_back({std::move(line), std::move(laid)});
     y += height + kLineGap;
   }
   return lines;
@@ -427,7 +462,11 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
 }
 
 ViewPtr NoteWindow::body() const {
-  const Layout l = layout();
+  const std::vector<Picture> found = pictures();
+  return bodyWith(layoutWith(found), found);
+}
+
+ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found) const {
   const bool grows = model_->growsIn();
   std::vector<ViewPtr> card;
   // The plate: springs open from the summon pill's size when the note is new, pinned to the
@@ -470,7 +509,7 @@ ViewPtr NoteWindow::body() const {
   content.push_back(placed(shape(Shape::rectangle(), {Theme::hairline}),
                            {l.card.x + 12, l.header.maxY(), l.card.width - 24, 1}));
   content.push_back(placed(textBody(l), l.text));
-  for (const Picture& p : pictures()) {
+  for (const Picture& p : found) {
     const auto place = std::find_if(l.pictures.begin(), l.pictures.end(),
                                     [&](const auto& entry) { return entry.second == p.path; });
     if (place == l.pictures.end()) continue;
@@ -512,19 +551,25 @@ ViewPtr NoteWindow::body() const {
 
 void NoteWindow::refresh() {
   if (!window_) return;
+  // The pictures are looked at once for the whole refresh, so what is measured is what is drawn.
+  const std::vector<Picture> found = pictures();
+  const Layout l = layoutWith(found);
   // Text that got shorter, or a window that got taller, leaves no empty space below the end.
-  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset());
-  window_->setContent(body());
+  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset(l));
+  window_->setContent(bodyWith(l, found));
 }
 
-double NoteWindow::textContentHeight() const {
-  const auto lines = textLines(layout().text.width);
+double NoteWindow::contentHeight(const std::vector<TextLine>& lines) {
   if (lines.empty()) return 0;
   return lines.back().top + lines.back().layout->size().height;
 }
 
-double NoteWindow::maxScrollOffset() const {
-  return std::max(0.0, textContentHeight() - layout().text.height);
+double NoteWindow::textContentHeight() const {
+  return contentHeight(textLines(layout().text.width));
+}
+
+double NoteWindow::maxScrollOffset(const Layout& l) const {
+  return std::max(0.0, contentHeight(textLines(l.text.width)) - l.text.height);
 }
 
 void NoteWindow::revealCaret() {
@@ -540,13 +585,14 @@ void NoteWindow::revealCaret() {
       scrollOffset_ = bottom - l.text.height;
     break;
   }
-  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset());
+  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset(l));
 }
 
 void NoteWindow::scrolled(const ScrollEvent& event) {
-  if (!layout().text.contains(event.location)) return;
+  const Layout l = layout();
+  if (!l.text.contains(event.location)) return;
   // A positive delta moves the content down, towards its beginning.
-  const double offset = std::clamp(scrollOffset_ - event.deltaY, 0.0, maxScrollOffset());
+  const double offset = std::clamp(scrollOffset_ - event.deltaY, 0.0, maxScrollOffset(l));
   if (offset == scrollOffset_) return;
   scrollOffset_ = offset;
   refresh();

@@ -121,6 +121,8 @@ class NoteWindow final : public WindowDelegate {
   };
 
   std::vector<Picture> pictures() const;
+  Layout layoutWith(const std::vector<Picture>& found) const;
+  ViewPtr bodyWith(const Layout& l, const std::vector<Picture>& found) const;
   // The chip's icon: the desktop's symbol, the application's own icon, or the globe.
   ViewPtr originIcon() const;
   Point screenPoint(Point windowPoint) const;
@@ -135,10 +137,24 @@ class NoteWindow final : public WindowDelegate {
     std::shared_ptr<TextLayout> layout;
   };
   std::vector<TextLine> textLines(double width) const;
-  double maxScrollOffset() const;
+  static double contentHeight(const std::vector<TextLine>& lines);
+  double maxScrollOffset(const Layout& l) const;
   // Scrolls just enough to bring the caret into view, as a text view does after an edit.
   void revealCaret();
   ViewPtr textBody(const Layout& l) const;
+
+  // One line of the text as it was handed to the text layout, and what came back. A window lays
+  // its text out for every refresh, scroll, click and caret move, and after each typed
+  // character; a line whose words, styling and width are unchanged keeps its layout, which
+  // never changes once made.
+  struct LaidLine {
+    AttributedText text;
+    std::shared_ptr<TextLayout> layout;
+  };
+  struct LaidText {
+    double width = 0;
+    std::vector<LaidLine> lines;
+  };
 
   Scheduler& scheduler_;
   const Clock& clock_;
@@ -146,6 +162,9 @@ class NoteWindow final : public WindowDelegate {
   std::shared_ptr<NoteModel> model_;
   NoteWindowActions actions_;
   MarkdownEditor editor_;
+  // Finds the pictures' targets in the text; its matchers are kept from look to look.
+  mutable MarkdownStyler pictureTargets_;
+  mutable LaidText laid_;
   std::unique_ptr<Window> window_;
   Gesture gesture_ = Gesture::none;
   Point gestureStart_{};

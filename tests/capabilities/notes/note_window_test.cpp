@@ -267,6 +267,81 @@ TEST_F(NoteWindowTest, TypingReachesTheNoteAndReturnContinuesTheList) {
   EXPECT_THAT(w.model().text(), Not(HasSubstr("eggs")));
 }
 
+// A window keeps the layout of each line of its text from change to change. After every edit,
+// undo, picture and resize, the text it shows, and where its lines wrap, is what a note opened
+// afresh on the same text and size shows.
+TEST_F(NoteWindowTest, TheShownTextFollowsEveryEditUndoPictureAndResize) {
+  writePicture(folder() / "attachments" / "shot.png", 200, 100);
+  NoteWindow& w =
+      open("# Plan\nfirst words of a line long enough to wrap in a note this narrow\n- milk\nlast");
+  const Uuid editing = id;
+  // Each piece of text shown, with its place inside the text area.
+  const auto shownText = [&](const NoteWindow& window) {
+    std::vector<std::pair<std::string, Rect>> pieces;
+    const LaidOutView* content = sim().panels().laidOutContent(window.window().windowId());
+    const LaidOutView* area = content ? content->find("note.text") : nullptr;
+    if (!area) return pieces;
+    const std::function<void(const LaidOutView&)> walk = [&](const LaidOutView& node) {
+      if (const auto* text = node.view->as<View::Text>()) {
+        pieces.push_back({text->string,
+                          {node.frame.x - area->frame.x, node.frame.y - area->frame.y,
+                           node.frame.width, node.frame.height}});
+      }
+      for (const LaidOutView& child : node.children) walk(child);
+    };
+    walk(*area);
+    return pieces;
+  };
+  const auto expectAsFresh = [&](const std::string& step) {
+    run();
+    const Rect frame = w.window().frame();
+    NoteWindow& fresh = open(w.model().text(), {frame.x + 500, frame.y, frame.width, frame.height});
+    run();
+    EXPECT_EQ(fresh.window().frame().size(), frame.size()) << step;
+    EXPECT_FALSE(shownText(w).empty()) << step;
+    EXPECT_EQ(shownText(w), shownText(fresh)) << step;
+    EXPECT_EQ(w.textContentHeight(), fresh.textContentHeight()) << step;
+    EXPECT_EQ(w.describe().size(), fresh.describe().size()) << step;
+    notes.deleteNote(id);
+    run();
+    id = editing;
+  };
+  expectAsFresh("opened");
+
+  // At the end of the wrapped line: more words wrap it again.
+  const Rect text = w.layout().text;
+  hands().click(onScreen(w, {text.x + 2, text.y + 1}));
+  run();
+  hands().keyDown(key_code::downArrow);
+  hands().keyDown(key_code::downArrow);
+  hands().type(" and then a few more words");
+  expectAsFresh("typed at a line's end");
+  // A new line, styled as it is typed; then the closing marker taken away again.
+  hands().keyDown(key_code::returnKey);
+  hands().type("some **bold** words");
+  expectAsFresh("typed a styled line");
+  for (int i = 0; i < 8; ++i) hands().keyDown(key_code::deleteKey);
+  expectAsFresh("deleted a marker");
+  hands().keyDown(6, modifier::command);  // ⌘Z
+  expectAsFresh("undone");
+  // Deleting at a line's start joins it to the line above.
+  hands().click(onScreen(w, {text.x + 2, text.y + 1}));
+  run();
+  hands().keyDown(key_code::downArrow);
+  hands().keyDown(key_code::rightArrow);
+  hands().keyDown(key_code::deleteKey);
+  expectAsFresh("joined two lines");
+  // A picture takes room from the text; the grip makes the note narrower, then wider.
+  hands().type("![s](attachments/shot.png)");
+  expectAsFresh("added a picture");
+  const Point grip = onScreen(w, center(w.layout().grip));
+  hands().drag(grip, {grip.x - 60, grip.y + 40});
+  expectAsFresh("narrower");
+  const Point moved = onScreen(w, center(w.layout().grip));
+  hands().drag(moved, {moved.x + 150, moved.y});
+  expectAsFresh("wider");
+}
+
 // A long line wraps to the note's width; a click on its second part lands there, and a click
 // below the text puts the caret at its end.
 TEST_F(NoteWindowTest, ClicksLandWhereTheWrappedTextIsDrawn) {
