@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/sim/desktop/sim_cairo_drawing.h"
+
 namespace moxel::sim {
 namespace {
 
@@ -22,14 +24,6 @@ constexpr double kMaxPixels = double(1 << 28);
 
 // Past this share of the screen, a change is drawn as a whole composite.
 constexpr double kWholeShare = 0.6;
-
-// Cairo reads a source surface and never writes it, so an image's shared pixels can be drawn
-// from without a copy.
-cairo_surface_t* sourceSurface(const Image& image) {
-  auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels()));
-  return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image.width(),
-                                             image.height(), image.strideBytes());
-}
 
 // A cairo context drawing into pixels this code owns; the image is made once drawing is done.
 class Canvas {
