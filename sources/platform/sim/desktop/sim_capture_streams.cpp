@@ -114,12 +114,22 @@ class SimCaptureStream final : public CaptureStream {
     std::optional<Point> pointer;
     if (configuration_.showsCursor) pointer = owner_.input_.location();
     const SimFramebufferOmissions omit{filter_.excludedApplications, filter_.excludedWindows};
-    auto& pixels = *pool_[*free];
-    if (!owner_.framebuffer_.drawDisplayInto(filter_.displayId, configuration_.width,
-                                             configuration_.height, omit, pointer, pixels)) {
+    const auto& framebuffer = owner_.framebuffer_;
+    const auto stamp = framebuffer.frameStamp(filter_.displayId, configuration_.width,
+                                              configuration_.height, omit, pointer);
+    if (!stamp) return;
+    StreamFrame frame;
+    if (latest_ && stamp == latestStamp_) {
+      // Made of what the latest frame was made of: the same pixels, not drawn again.
+      frame.status = StreamFrameStatus::idle;
+      if (receiver_.output) receiver_.output(std::move(frame));
       return;
     }
-    StreamFrame frame;
+    auto& pixels = *pool_[*free];
+    if (!framebuffer.drawDisplayInto(filter_.displayId, configuration_.width, configuration_.height,
+                                     omit, pointer, pixels)) {
+      return;
+    }
     if (latest_ && *pool_[*latest_] == pixels) {
       frame.status = StreamFrameStatus::idle;
     } else {
@@ -127,6 +137,7 @@ class SimCaptureStream final : public CaptureStream {
       latest_ = *free;
       ++owner_.framesDelivered_;
     }
+    latestStamp_ = stamp;
     if (receiver_.output) receiver_.output(std::move(frame));
   }
 
@@ -142,6 +153,8 @@ class SimCaptureStream final : public CaptureStream {
   // The frames' pixels: a fixed pool, drawn into only while nobody else holds a buffer.
   std::vector<std::shared_ptr<std::vector<std::uint32_t>>> pool_;
   std::optional<std::size_t> latest_;
+  // What the latest frame's pixels are made of.
+  std::optional<SimFrameStamp> latestStamp_;
 };
 
 SimCaptureStreams::SimCaptureStreams(Scheduler& scheduler, const PermissionAuthority& permissions,

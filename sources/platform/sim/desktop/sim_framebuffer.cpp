@@ -293,6 +293,20 @@ bool SimFramebuffer::drawDisplayInto(DisplayId id, int width, int height, const 
   return ok;
 }
 
+std::optional<SimFrameStamp> SimFramebuffer::frameStamp(DisplayId id, int width, int height,
+                                                        const Omissions& omit,
+                                                        std::optional<Point> pointer) const {
+  const auto display = displays_.display(id);
+  if (!display || !displayImage(id, omit)) return std::nullopt;
+  return SimFrameStamp{.composites = compositeCount_,
+                       .displayBounds = display->bounds,
+                       .width = width,
+                       .height = height,
+                       .pointer = pointer,
+                       .pointerScale = windows_.pointerScale(),
+                       .pointerImage = windows_.shownPointerImage()};
+}
+
 std::optional<Image> SimFramebuffer::resampled(const Image& image, Rect source, int width,
                                                int height) {
   if (image.isNull() || source.isEmpty() || width <= 0 || height <= 0 || tooLarge(width, height)) {

@@ -31,6 +31,20 @@ struct SimFramebufferOmissions {
   friend bool operator==(const SimFramebufferOmissions&, const SimFramebufferOmissions&) = default;
 };
 
+// What a frame drawn by SimFramebuffer::drawDisplayInto is made of. Two draws with equal stamps
+// give the same pixels, so a stream can tell a still screen without drawing it again.
+struct SimFrameStamp {
+  // The composites drawn so far: any change to a composite counts as one.
+  std::size_t composites = 0;
+  Rect displayBounds;
+  int width = 0;
+  int height = 0;
+  std::optional<Point> pointer;
+  double pointerScale = 1;
+  std::optional<SimPointerImage> pointerImage;
+  friend bool operator==(const SimFrameStamp&, const SimFrameStamp&) = default;
+};
+
 class SimFramebuffer {
  public:
   // All must outlive the framebuffer. Without `pointer`, the screen shows no pointer.
@@ -61,6 +75,12 @@ class SimFramebuffer {
   // display or a size of nothing.
   bool drawDisplayInto(DisplayId display, int width, int height, const Omissions& omit,
                        std::optional<Point> pointer, std::vector<std::uint32_t>& pixels) const;
+
+  // Brings the display's composite up to date and stamps what drawDisplayInto would draw from
+  // it now; absent for an unknown display.
+  std::optional<SimFrameStamp> frameStamp(DisplayId display, int width, int height,
+                                          const Omissions& omit,
+                                          std::optional<Point> pointer) const;
 
   // One window alone on a transparent background, its bounds at `scale` (pixel sizes rounded
   // to the nearest, at least 1); absent for a window that is gone, off screen or not shared.

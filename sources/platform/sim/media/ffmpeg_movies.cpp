@@ -172,7 +172,10 @@ class FfmpegMovieWriter final : public MovieWriter {
     if (lastPts_ && pts <= *lastPts_) return AppendResult::skipped;
 
     if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory");
-    if (!onWholePixels(frame, source)) {
+    if (frame.sharesPixelsWith(converted_) && source == convertedSource_) {
+      // A still screen comes as the same picture tick after tick; its planes are those of the
+      // previous frame already (the encoder copies what it is sent and keeps no reference).
+    } else if (!onWholePixels(frame, source)) {
       // A fractional area, or one scaled: resampled from exactly where it lies, so a moving
       // view glides instead of snapping from pixel to pixel.
       if (!converter_) converter_.emplace(format_.width, format_.height);
@@ -180,8 +183,12 @@ class FfmpegMovieWriter final : public MovieWriter {
                           {frame_->data[0], frame_->linesize[0], frame_->data[1],
                            frame_->linesize[1], frame_->data[2], frame_->linesize[2]});
     } else if (!convertWhole(frame, source)) {
+      converted_ = {};
       return fail("can't convert the frame");
     }
+    // Kept so that its pixels can't be drawn over while the planes stand for them.
+    converted_ = frame;
+    convertedSource_ = source;
     frame_->pts = pts;
     if (const int error = avcodec_send_frame(codec_.get(), frame_.get()); error < 0) {
       return fail("the encoder failed: " + avError(error));
@@ -284,6 +291,7 @@ class FfmpegMovieWriter final : public MovieWriter {
   }
 
   void closeOutput() {
+    converted_ = {};
     if (output_) {
       if (output_->pb) avio_closep(&output_->pb);
       avformat_free_context(output_);
@@ -303,6 +311,9 @@ class FfmpegMovieWriter final : public MovieWriter {
   PacketPtr packet_;
   SwsPtr scaler_;
   bool scalerTagged_ = false;
+  // The picture and area the frame's planes hold now.
+  Image converted_;
+  Rect convertedSource_;
   std::optional<CropScaleConverter> converter_;
   std::optional<std::int64_t> lastPts_;
   std::int64_t framesWritten_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -111,6 +112,85 @@ TEST_F(SimCaptureStreamsTest, AnInjectedFailureRefusesTheStart) {
   sim().scheduler().advance(0.1);
   EXPECT_EQ(error, "no display stream");
   EXPECT_TRUE(frames_.empty());
+}
+
+// A still screen is told from the frame it last drew without drawing it again: whatever
+// changes what the frame is made of (a window, the pointer's place, size or picture) brings a
+// complete frame showing it, and a composite drawn for another reader in between changes nothing.
+TEST_F(SimCaptureStreamsTest, AStillScreenIsIdleAndEveryChangeBringsAFrame) {
+  auto& windows = sim().desktop().windowServer();
+  sim::SimWindow note;
+  note.ownerPid = 77;
+  note.bounds = {120, 60, 30, 30};
+  note.appearance.fill = kBlue;
+  const WindowId noteId = windows.open(note);
+  sim().desktop().input().moveTo({30, 50});
+  auto capture = stream();
+  ASSERT_TRUE(capture);
+  capture->startCapture([](std::optional<CaptureError>) {});
+  sim().scheduler().advance(0.1);
+  ASSERT_FALSE(frames_.empty());
+  Image shown = frames_.front().image;
+
+  std::vector<std::uint32_t> arrow(16 * 16, 0xFF00FF00u);
+  const sim::SimPointerImage pen{Image(16, 16, std::move(arrow)), {8, 8}, {0, 0}};
+  // Pixels in [x0, x1) x [y0, y1) that are not the windows' blue.
+  const auto notBlue = [](const Image& i, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) count += (i.pixel(x, y) & 0xFFFFFF) != kBlue ? 1 : 0;
+    }
+    return count;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> apply;
+    std::function<bool(const Image& now, const Image& before)> shows;
+  } changes[] = {
+      {"a window's colour", [&] { windows.setAppearance(noteId, {.fill = kRed}); },
+       [](const Image& now, const Image&) { return (now.pixel(135, 75) & 0xFFFFFF) == kRed; }},
+      {"the pointer's place",
+       [&] {
+         sim().desktop().input().moveTo({60, 20});
+       },
+       [&](const Image& now, const Image& before) {
+         return notBlue(before, 25, 45, 55, 80) > 0 && notBlue(now, 25, 45, 55, 80) == 0 &&
+                notBlue(now, 58, 18, 100, 60) > 0;
+       }},
+      {"the pointer's size", [&] { windows.setPointerScale(3); },
+       [&](const Image& now, const Image& before) {
+         return notBlue(now, 58, 18, 115, 100) > 2 * notBlue(before, 58, 18, 115, 100);
+       }},
+      {"the pointer's picture",
+       [&] {
+         windows.setSetsPointerInBackground(true);
+         windows.setPointerImage(4242, pen);
+       },
+       [](const Image& now, const Image&) { return (now.pixel(62, 22) & 0xFFFFFF) == 0x00FF00; }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    frames_.clear();
+    sim().scheduler().advance(0.05);
+    ASSERT_FALSE(frames_.empty());
+    EXPECT_EQ(frames_.back().status, StreamFrameStatus::idle);
+    // Another reader's composite of the same screen makes no frame.
+    EXPECT_TRUE(sim().desktop().framebuffer().screenImage(display_).has_value());
+    frames_.clear();
+    sim().scheduler().advance(0.05);
+    for (const auto& frame : frames_) EXPECT_EQ(frame.status, StreamFrameStatus::idle);
+
+    change.apply();
+    frames_.clear();
+    sim().scheduler().advance(0.05);
+    ASSERT_FALSE(frames_.empty());
+    EXPECT_EQ(frames_.front().status, StreamFrameStatus::complete);
+    EXPECT_TRUE(change.shows(frames_.front().image, shown));
+    for (std::size_t i = 1; i < frames_.size(); ++i) {
+      EXPECT_EQ(frames_[i].status, StreamFrameStatus::idle);
+    }
+    shown = frames_.front().image;
+  }
 }
 
 // Frames whose pixels are all held stay as they were; with every buffer held the stream drops

@@ -106,6 +106,50 @@ TEST_F(FfmpegMoviesTest, ACropIsScaledToTheMovieAndReadBackAsAPoster) {
   }
 }
 
+// The writer keeps the planes of a picture it was just sent, for a still screen; a new picture
+// or a new area over the same one is converted again, whichever came before.
+TEST_F(FfmpegMoviesTest, EachFrameShowsItsOwnPictureAndAreaWhenPicturesRepeat) {
+  const auto path = folder_ / "repeats.mov";
+  auto movie = writer(path, {.width = 64, .height = 48, .averageBitRate = 4'000'000});
+  ASSERT_TRUE(movie);
+  constexpr std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu, green = 0xFF00FF00u,
+                          white = 0xFFFFFFFFu;
+  const Image a = twoColourFrame(64, 48, red, blue);
+  const Image b = twoColourFrame(64, 48, green, white);
+  const Rect whole{0, 0, 64, 48}, leftHalf{0, 0, 32, 48};
+  const struct {
+    const Image& picture;
+    Rect area;
+    std::uint32_t left, right;
+  } frames[] = {
+      {a, whole, red, blue},       {a, whole, red, blue},       {b, whole, green, white},
+      {b, leftHalf, green, green}, {b, leftHalf, green, green}, {b, whole, green, white},
+      {a, leftHalf, red, red},     {a, whole, red, blue},
+  };
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
+    ASSERT_EQ(movie->append(frames[i].picture, frames[i].area, i / 60.0), AppendResult::appended);
+  }
+  ASSERT_FALSE(movie->finish());
+
+  const auto near = [](std::uint32_t got, std::uint32_t want) {
+    for (int shift : {0, 8, 16}) {
+      const int g = int((got >> shift) & 0xFF), w = int((want >> shift) & 0xFF);
+      if (std::abs(g - w) > 40) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE(i);
+    const auto shown = movies_.frame(path, i / 60.0, 64);
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(shown->atSeconds, i / 60.0, 1e-3);
+    EXPECT_TRUE(near(shown->image.pixel(6, 24), frames[i].left))
+        << std::hex << shown->image.pixel(6, 24);
+    EXPECT_TRUE(near(shown->image.pixel(57, 24), frames[i].right))
+        << std::hex << shown->image.pixel(57, 24);
+  }
+}
+
 TEST_F(FfmpegMoviesTest, ATimeRoundingToThePreviousTickIsSkippedNotAFailure) {
   const auto path = folder_ / "ticks.mov";
   auto movie = writer(path);
