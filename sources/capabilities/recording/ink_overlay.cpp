@@ -147,7 +147,9 @@ void InkOverlay::redraw() {
   const double scale = panel_->backingScaleFactor();
   const int width = static_cast<int>(std::lround(display_.width * scale));
   const int height = static_cast<int>(std::lround(display_.height * scale));
-  shown_ = rasterizeInk(ink_, width, height, scale);
+  auto drawn = rasterizeInkArea(ink_, width, height, scale);
+  shown_ = std::move(drawn.image);
+  shownFrame_ = {drawn.x / scale, drawn.y / scale, shown_.width() / scale, shown_.height() / scale};
   show();
 }
 
@@ -174,7 +176,12 @@ void InkOverlay::show() {
     panel_->setContent(spacer());
     return;
   }
-  auto content = picture(shown_, display_.size(), true);
+  std::vector<ViewPtr> layers;
+  layers.push_back(picture(shown_, shownFrame_.size(), true)
+                       ->frame(shownFrame_.width, shownFrame_.height)
+                       ->offset(shownFrame_.x, shownFrame_.y));
+  auto content = zstack(Alignment::topLeading(), std::move(layers))
+                     ->frame(display_.width, display_.height, Alignment::topLeading());
   panel_->setContent(opacity < 1 ? content->opacity(opacity) : content);
 }
 

@@ -61,8 +61,10 @@ class InkOverlay {
   Ink ink_;
   std::unique_ptr<EventTap> mouseTap_;
   TimerHandle keeper_;
-  // The picture on screen, which a fade keeps showing while the model is empty already.
+  // The picture on screen, which a fade keeps showing while the model is empty already: the
+  // part of the display the ink lies in, and where that part lies in points.
   Image shown_;
+  Rect shownFrame_;
   AnimatedValue opacity_{1};
   TimerHandle fadeFrames_;
   TimerHandle fadeClear_;

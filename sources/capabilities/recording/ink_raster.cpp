@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace moxel {
@@ -61,18 +62,24 @@ void blend(std::uint32_t& dst, std::uint32_t src) {
   dst = out;
 }
 
-void fill(std::vector<std::uint32_t>& pixels, int width, int height, const Path& path, double scale,
+// The part of a width x height picture that pixels stand for: `width` x `height` of them from
+// (x, y).
+struct Window {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+void fill(std::vector<std::uint32_t>& pixels, const Window& window, const Path& path, double scale,
           std::uint32_t color) {
   const auto edges = flatten(path, scale);
   if (edges.empty()) return;
-  double top = height, bottom = 0;
+  double top = window.y + window.height, bottom = 0;
   for (const auto& e : edges) {
     top = std::min({top, e.y0, e.y1});
     bottom = std::max({bottom, e.y0, e.y1});
   }
   std::vector<std::pair<double, int>> crossings;
-  const int firstRow = std::max(0, int(std::floor(top)));
-  const int lastRow = std::min(height - 1, int(std::ceil(bottom)));
+  const int firstRow = std::max(window.y, int(std::floor(top)));
+  const int lastRow = std::min(window.y + window.height - 1, int(std::ceil(bottom)));
   for (int row = firstRow; row <= lastRow; ++row) {
     const double y = row + 0.5;
     crossings.clear();
@@ -83,14 +90,35 @@ void fill(std::vector<std::uint32_t>& pixels, int width, int height, const Path&
     }
     std::sort(crossings.begin(), crossings.end());
     int winding = 0;
+    std::uint32_t* line = pixels.data() + std::size_t(row - window.y) * window.width;
     for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
       winding += crossings[i].second;
       if (winding == 0) continue;
-      const int from = std::max(0, int(std::lround(crossings[i].first)));
-      const int to = std::min(width, int(std::lround(crossings[i + 1].first)));
-      for (int x = from; x < to; ++x) blend(pixels[std::size_t(row) * width + x], color);
+      const int from = std::max(window.x, int(std::lround(crossings[i].first)));
+      const int to = std::min(window.x + window.width, int(std::lround(crossings[i + 1].first)));
+      for (int x = from; x < to; ++x) blend(line[x - window.x], color);
     }
   }
+}
+
+template <typename Each>
+void eachShape(const Ink& ink, Each each) {
+  for (const InkTool tool : {InkTool::highlighter, InkTool::pen}) {
+    const std::uint32_t color = tool == InkTool::pen ? InkColors::pen() : InkColors::highlighter();
+    for (const auto& stroke : ink.strokes()) {
+      if (stroke.tool == tool) each(Ink::shape(stroke, true), color);
+    }
+    if (ink.current() && ink.current()->tool == tool)
+      each(Ink::shape(*ink.current(), false), color);
+  }
+}
+
+Image rasterizeInto(const Ink& ink, const Window& window, double scale) {
+  std::vector<std::uint32_t> pixels(std::size_t(window.width) * window.height, 0);
+  eachShape(ink, [&](const Path& shape, std::uint32_t color) {
+    fill(pixels, window, shape, scale, color);
+  });
+  return Image(window.width, window.height, std::move(pixels));
 }
 
 }  // namespace
@@ -104,17 +132,32 @@ std::uint32_t InkColors::highlighter() {
 
 Image rasterizeInk(const Ink& ink, int width, int height, double scale) {
   if (width <= 0 || height <= 0 || (ink.strokes().empty() && !ink.current())) return {};
-  std::vector<std::uint32_t> pixels(std::size_t(width) * height, 0);
-  for (const InkTool tool : {InkTool::highlighter, InkTool::pen}) {
-    const std::uint32_t color = tool == InkTool::pen ? InkColors::pen() : InkColors::highlighter();
-    for (const auto& stroke : ink.strokes()) {
-      if (stroke.tool == tool) fill(pixels, width, height, Ink::shape(stroke, true), scale, color);
+  return rasterizeInto(ink, {0, 0, width, height}, scale);
+}
+
+InkPicture rasterizeInkArea(const Ink& ink, int width, int height, double scale) {
+  if (width <= 0 || height <= 0) return {};
+  constexpr double far = std::numeric_limits<double>::infinity();
+  double minX = far, minY = far, maxX = -far, maxY = -far;
+  bool any = false;
+  eachShape(ink, [&](const Path& shape, std::uint32_t) {
+    for (const auto& e : flatten(shape, scale)) {
+      any = true;
+      minX = std::min({minX, e.x0, e.x1});
+      maxX = std::max({maxX, e.x0, e.x1});
+      minY = std::min({minY, e.y0, e.y1});
+      maxY = std::max({maxY, e.y0, e.y1});
     }
-    if (ink.current() && ink.current()->tool == tool) {
-      fill(pixels, width, height, Ink::shape(*ink.current(), false), scale, color);
-    }
-  }
-  return Image(width, height, std::move(pixels));
+  });
+  if (!any) return {};
+  // A pixel past the outline on every side: rounding puts no ink further out than that.
+  const int x0 = std::clamp(int(std::floor(minX)) - 1, 0, width);
+  const int y0 = std::clamp(int(std::floor(minY)) - 1, 0, height);
+  const int x1 = std::clamp(int(std::ceil(maxX)) + 2, 0, width);
+  const int y1 = std::clamp(int(std::ceil(maxY)) + 2, 0, height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  const Window window{x0, y0, x1 - x0, y1 - y0};
+  return {rasterizeInto(ink, window, scale), x0, y0};
 }
 
 }  // namespace moxel

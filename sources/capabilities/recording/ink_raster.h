@@ -21,4 +21,14 @@ struct InkColors {
 // transparent image of `width` x `height` pixels; null when there is nothing to draw.
 Image rasterizeInk(const Ink& ink, int width, int height, double scale);
 
+// The part of that picture the ink lies in, at (x, y) pixels from its top-left: the same pixels
+// there, and all the rest transparent. A stroke across a display costs its own area, not the
+// display's. Null image when there is nothing to draw or the ink lies off the picture.
+struct InkPicture {
+  Image image;
+  int x = 0;
+  int y = 0;
+};
+InkPicture rasterizeInkArea(const Ink& ink, int width, int height, double scale);
+
 }  // namespace moxel
