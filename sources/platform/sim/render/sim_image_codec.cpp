@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -359,7 +360,9 @@ bool startsWith(const Bytes& bytes, std::initializer_list<std::uint8_t> prefix) 
 std::optional<Bytes> SimImageCodec::encodePNG(const Image& image, double scale) const {
   if (image.isNull()) return std::nullopt;
   const double pixelsPerMetre = kPointsPerInch * usableScale(scale) / kMetresPerInch;
-  return writePNG(image, std::uint32_t(std::lround(std::clamp(pixelsPerMetre, 1.0, 2147483647.0))));
+  const auto perMetre = std::uint32_t(std::lround(std::clamp(pixelsPerMetre, 1.0, 2147483647.0)));
+  const std::unique_lock<std::mutex> kept(pngMemoryInUse_, std::try_to_lock);
+  return writePNG(image, perMetre, kept.owns_lock() ? &pngMemory_ : nullptr);
 }
 
 std::optional<Bytes> SimImageCodec::encodeTIFF(const Image& image, double scale) const {

@@ -3,9 +3,11 @@
 // libjpeg.
 #pragma once
 
+#include <mutex>
 #include <optional>
 
 #include "platform/image_codec.h"
+#include "platform/sim/render/sim_png_writer.h"
 
 namespace moxel::sim {
 
@@ -15,6 +17,12 @@ class SimImageCodec final : public ImageCodec {
   std::optional<Bytes> encodeTIFF(const Image& image, double scale) const override;
   std::optional<Bytes> encodeJPEG(const Image& image, double scale, double quality) const override;
   std::optional<DecodedImage> decode(const Bytes& bytes) const override;
+
+ private:
+  // Snapshots, pastes and saves write one screen-sized PNG after another; the writer's memory is
+  // kept for the next. A PNG written while another is being written takes memory of its own.
+  mutable std::mutex pngMemoryInUse_;
+  mutable PngWriterMemory pngMemory_;
 };
 
 }  // namespace moxel::sim

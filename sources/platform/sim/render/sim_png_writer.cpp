@@ -222,15 +222,30 @@ bool matchesPay(const PieceFilter& filter, std::size_t filteredSize) {
 
 }  // namespace
 
-std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre) {
+std::uint8_t* PngWriterMemory::filteredRows(std::size_t size) {
+  if (size > capacity_) {
+    filteredRows_.reset();
+    capacity_ = 0;
+    filteredRows_ = hugePageBuffer(size);
+    capacity_ = size;
+  }
+  return filteredRows_.get();
+}
+
+std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
+                              PngWriterMemory* memory) {
   if (image.isNull()) return std::nullopt;
   const bool opaque = isOpaque(image);
   try {
     const std::size_t stride = std::size_t(image.width()) * (opaque ? 3 : 4) + 1;
     const std::size_t filteredSize = stride * std::size_t(image.height());
     // Not zeroed: every byte is written by the piece that holds it.
-    const HugePageBuffer filtered = hugePageBuffer(filteredSize);
-    PieceFilter pieceFilter(image, opaque, std::span(filtered.get(), filteredSize));
+    HugePageBuffer own;
+    std::uint8_t* const filteredRows = memory && filteredSize <= PngWriterMemory::kLargestKept
+                                           ? memory->filteredRows(filteredSize)
+                                           : (own = hugePageBuffer(filteredSize)).get();
+    const std::span<std::uint8_t> filtered(filteredRows, filteredSize);
+    PieceFilter pieceFilter(image, opaque, filtered);
 
     // One core gains nothing from pieces and would pay for their joints.
     const unsigned cores = usableCores();
@@ -267,9 +282,9 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre) 
     out.insert(out.end(), {'I', 'D', 'A', 'T'});
     if (!matchesPay(pieceFilter, filteredSize)) {
       pieceFilter.filterRows(0, image.height());
-      zlibCompressLiterals(std::span(filtered.get(), filteredSize), out);
+      zlibCompressLiterals(filtered, out);
     } else if (!zlibCompressInPieces(
-                   std::span(filtered.get(), filteredSize), pieceEnds, kDeflateLevel, cores,
+                   filtered, pieceEnds, kDeflateLevel, cores,
                    [&](std::size_t piece) {
                      const int end =
                          piece + 1 < pieceRows.size() ? pieceRows[piece + 1] : image.height();

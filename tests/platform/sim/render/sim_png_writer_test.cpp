@@ -10,7 +10,9 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/render/literal_deflate.h"
@@ -143,6 +145,47 @@ TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
     EXPECT_EQ(uncompress(inflated.data(), &inflatedSize, stream.data(), stream.size()), Z_OK);
     EXPECT_EQ(inflatedSize, rowBytes * std::size_t(c.height));
   }
+}
+
+// A writer keeps its memory from picture to picture, written over as it is: each file is the
+// one written with memory of its own, whatever pictures, larger or smaller, opaque or not, came
+// before it. Two writers writing at once each get memory of their own.
+TEST(SimPNGWriter, KeptMemoryNeverShowsInTheNextPicture) {
+  const std::vector<PictureCase> cases = {
+      {"the largest screen, translucent", 2880, 1800, true},
+      {"a smaller screen", 1440, 900, false},
+      {"odd width", 37, 23, false},
+      {"a photograph's grain", 1200, 800, false, true},
+      {"a flat picture", 640, 480, false},
+      {"the largest screen", 2880, 1800, false},
+  };
+  PngWriterMemory memory;
+  const SimImageCodec codec;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image =
+        c.noisy ? noisyPicture(c.width, c.height, c.translucent)
+        : c.name == "a flat picture"
+            ? Image(c.width, c.height,
+                    std::vector<std::uint32_t>(std::size_t(c.width) * c.height, 0xFFEEEEEEu))
+            : mixedPicture(c.width, c.height, c.translucent);
+    const auto alone = writePNG(image, kRetinaPixelsPerMetre);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(writePNG(image, kRetinaPixelsPerMetre, &memory), alone);
+    EXPECT_EQ(codec.encodePNG(image, 2), alone);
+  }
+
+  const Image first = mixedPicture(1440, 900, false);
+  const Image second = mixedPicture(900, 1440, true);
+  const auto firstAlone = writePNG(first, kRetinaPixelsPerMetre);
+  const auto secondAlone = writePNG(second, kRetinaPixelsPerMetre);
+  std::vector<std::optional<Bytes>> written(6);
+  std::vector<std::thread> writers;
+  for (std::size_t i = 0; i < written.size(); ++i)
+    writers.emplace_back([&, i] { written[i] = codec.encodePNG(i % 2 ? second : first, 2); });
+  for (std::thread& writer : writers) writer.join();
+  for (std::size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(written[i], i % 2 ? secondAlone : firstAlone) << i;
 }
 
 TEST(SimPNGWriter, AFileCutShortIsNeverTakenForWhole) {
