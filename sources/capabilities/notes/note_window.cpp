@@ -348,11 +348,7 @@ std::vector<std::string> NoteWindow::describe() const {
         i + 1 < starts.size() ? static_cast<std::size_t>(starts[i + 1] - 1) : s.size();
     lines.push_back("| " + toUtf8(std::u16string_view(s).substr(from, to - from)));
   }
-  for (const Picture& p : pictures()) {
-    lines.push_back("thumbnail " + p.path.filename().string() + " " +
-                    std::to_string(std::lround(p.size.width)) + "x" +
-                    std::to_string(std::lround(p.size.height)));
-  }
+  lines.insert(lines.end(), shownThumbnails_.begin(), shownThumbnails_.end());
   lines.push_back("label \"" + editedLabel(note.createdAt, note.updatedAt, clock_.now(), "en_US") +
                   "\"");
   return lines;
@@ -554,6 +550,12 @@ void NoteWindow::refresh() {
   // The pictures are looked at once for the whole refresh, so what is measured is what is drawn.
   const std::vector<Picture> found = pictures();
   const Layout l = layoutWith(found);
+  shownThumbnails_.clear();
+  for (const Picture& p : found) {
+    shownThumbnails_.push_back("thumbnail " + p.path.filename().string() + " " +
+                               std::to_string(std::lround(p.size.width)) + "x" +
+                               std::to_string(std::lround(p.size.height)));
+  }
   // Text that got shorter, or a window that got taller, leaves no empty space below the end.
   scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset(l));
   window_->setContent(bodyWith(l, found));

@@ -84,8 +84,8 @@ class NoteWindow final : public WindowDelegate {
   // How far the text is scrolled up, in points: 0 shows its beginning.
   double scrollOffset() const { return scrollOffset_; }
 
-  // What the window shows, one line a piece: the chip, each line of text, the thumbnails,
-  // the label.
+  // What the window shows, one line a piece: the chip, each line of text, the thumbnails as
+  // last drawn, the label.
   std::vector<std::string> describe() const;
   // The content, laid out in the window's size.
   ViewPtr body() const;
@@ -165,6 +165,9 @@ class NoteWindow final : public WindowDelegate {
   // Finds the pictures' targets in the text; its matchers are kept from look to look.
   mutable MarkdownStyler pictureTargets_;
   mutable LaidText laid_;
+  // The thumbnails the last refresh drew, as `describe` tells them: telling them needs no new
+  // look at the files, however often the window is described.
+  std::vector<std::string> shownThumbnails_;
   std::unique_ptr<Window> window_;
   Gesture gesture_ = Gesture::none;
   Point gestureStart_{};

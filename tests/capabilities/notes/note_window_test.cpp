@@ -390,6 +390,35 @@ TEST_F(NoteWindowTest, ADoubleClickInTheTextAddsTheCarriedCards) {
   EXPECT_THAT(w.describe(), Contains(::testing::StartsWith("thumbnail shot-")));
 }
 
+// The thumbnails a window is described with are the ones it draws: a picture whose file comes
+// only after the window was drawn is told once the window draws it, at its next refresh.
+TEST_F(NoteWindowTest, TheToldThumbnailsAreTheDrawnOnes) {
+  writePicture(folder() / "attachments" / "wide.png", 100, 10);
+  NoteWindow& w = open("![a](attachments/wide.png)\n![b](attachments/late.png)");
+  const auto told = [&] {
+    std::vector<std::string> thumbnails;
+    for (const std::string& line : w.describe())
+      if (line.starts_with("thumbnail ")) thumbnails.push_back(line);
+    return thumbnails;
+  };
+  const auto drawn = [&] {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    return content ? content->findAll("note.thumbnail").size() : 0u;
+  };
+  EXPECT_THAT(told(), ElementsAre("thumbnail wide.png 270x27"));
+  EXPECT_EQ(drawn(), 1u);
+
+  writePicture(folder() / "attachments" / "late.png", 10, 20);
+  run();
+  EXPECT_THAT(told(), ElementsAre("thumbnail wide.png 270x27"));
+  EXPECT_EQ(drawn(), 1u);
+
+  hands().moveTo(onScreen(w, center(w.layout().header)));
+  run();
+  EXPECT_THAT(told(), ElementsAre("thumbnail wide.png 270x27", "thumbnail late.png 32x64"));
+  EXPECT_EQ(drawn(), 2u);
+}
+
 // Only pictures inside the notes folder's attachments folder are shown or opened: a link out of
 // it, however written, shows nothing and opens nothing.
 TEST_F(NoteWindowTest, OnlyPicturesInsideTheAttachmentsFolderShow) {
