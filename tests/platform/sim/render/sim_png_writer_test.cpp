@@ -152,12 +152,14 @@ TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
 // before it. Two writers writing at once each get memory of their own.
 TEST(SimPNGWriter, KeptMemoryNeverShowsInTheNextPicture) {
   const std::vector<PictureCase> cases = {
-      {"the largest screen, translucent", 2880, 1800, true},
-      {"a smaller screen", 1440, 900, false},
+      // Large enough to be deflated in several pieces; each later picture but the last is
+      // smaller, so it is written over what the one before left, and the last needs more.
+      {"a screen, translucent", 1440, 900, true},
+      {"a smaller screen", 1024, 640, false},
       {"odd width", 37, 23, false},
       {"a photograph's grain", 1200, 800, false, true},
       {"a flat picture", 640, 480, false},
-      {"the largest screen", 2880, 1800, false},
+      {"a larger screen", 1680, 1050, false},
   };
   PngWriterMemory memory;
   const SimImageCodec codec;
