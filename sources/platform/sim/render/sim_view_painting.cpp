@@ -4,6 +4,8 @@
 #include <numbers>
 #include <variant>
 
+#include "platform/sim/desktop/sim_cairo_drawing.h"
+
 namespace moxel::sim {
 namespace {
 
@@ -174,13 +176,7 @@ void shapePath(cairo_t* cr, const Shape& shape, const Rect& frame, double inset)
       radius = std::clamp(shape.cornerRadius - inset, 0.0, std::min(r.width, r.height) / 2);
       break;
   }
-  const double pi = std::numbers::pi;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, r.maxX() - radius, r.y + radius, radius, -pi / 2, 0);
-  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, pi / 2);
-  cairo_arc(cr, r.x + radius, r.maxY() - radius, radius, pi / 2, pi);
-  cairo_arc(cr, r.x + radius, r.y + radius, radius, pi, 3 * pi / 2);
-  cairo_close_path(cr);
+  roundedRect(cr, r, radius);
 }
 
 void setColor(cairo_t* cr, const Color& c) {
