@@ -99,24 +99,22 @@ void SimWindowServer::setContentSource(WindowId id, std::function<Image()> draw)
 }
 
 void SimWindowServer::drawPendingContent() const {
-  // Drawing a picture a window already stands for changes nothing a reader could tell apart,
-  // so readers holding the server as const may ask for it.
-  for (auto& e : const_cast<std::vector<Entry>&>(entries_)) {
-    if (!e.pendingContent) continue;
-    const auto draw = std::move(e.pendingContent);
-    e.pendingContent = nullptr;
-    e.window.appearance.content = draw();
-  }
+  for (const Entry& e : entries_) drawPending(e);
 }
 
 void SimWindowServer::drawPendingContent(WindowId id) const {
-  for (auto& e : const_cast<std::vector<Entry>&>(entries_)) {
-    if (e.window.id != id || !e.pendingContent) continue;
-    const auto draw = std::move(e.pendingContent);
-    e.pendingContent = nullptr;
-    e.window.appearance.content = draw();
-    return;
-  }
+  // The server's own lookup, for a const reader.
+  if (const Entry* e = const_cast<SimWindowServer*>(this)->entry(id)) drawPending(*e);
+}
+
+void SimWindowServer::drawPending(const Entry& e) {
+  // Drawing a picture a window already stands for changes nothing a reader could tell apart,
+  // so readers holding the server as const may ask for it.
+  auto& entry = const_cast<Entry&>(e);
+  if (!entry.pendingContent) return;
+  const auto draw = std::move(entry.pendingContent);
+  entry.pendingContent = nullptr;
+  entry.window.appearance.content = draw();
 }
 
 std::string SimWindowServer::activeApplicationName() const {

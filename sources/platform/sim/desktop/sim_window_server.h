@@ -172,6 +172,7 @@ class SimWindowServer final : public WindowList {
     std::function<Image()> pendingContent;
   };
   Entry* entry(WindowId id);
+  static void drawPending(const Entry& e);
   std::vector<const Entry*> sorted() const;
   WindowDescription describe(const SimWindow& window) const;
 

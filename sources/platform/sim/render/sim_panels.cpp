@@ -39,7 +39,7 @@ class SimPanels::SimPanel final : public Panel {
   // The service is going away. What the window waits to show is drawn now, while the fonts
   // are still there.
   void detach() {
-    windows().drawPendingContent();
+    windows().drawPendingContent(id_);
     owner_ = nullptr;
   }
 
