@@ -8,6 +8,8 @@ MOXEL_PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-dev ffmpeg
 )
 
+# One line is printed per step; apt's own output goes to a log file whose path is printed, and
+# whose end is shown when a step fails.
 install_missing_packages() {
   local missing=()
   for package in "${MOXEL_PACKAGES[@]}"; do
@@ -15,9 +17,25 @@ install_missing_packages() {
       missing+=("$package")
     fi
   done
-  if ((${#missing[@]})); then
-    echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if ((${#missing[@]} == 0)); then
+    echo "packages: all ${#MOXEL_PACKAGES[@]} installed"
+    return
   fi
+  local log
+  log=$(mktemp "${TMPDIR:-/tmp}/moxel-packages.XXXXXX.log")
+  echo "packages: apt's log is $log"
+  echo "packages: updating lists"
+  if ! apt-get update >>"$log" 2>&1; then
+    echo "packages: updating the lists failed; the end of $log:" >&2
+    tail -n 20 "$log" >&2
+    return 1
+  fi
+  echo "packages: installing ${#missing[@]}: ${missing[*]}"
+  if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" \
+      >>"$log" 2>&1; then
+    echo "packages: installing failed; the end of $log:" >&2
+    tail -n 20 "$log" >&2
+    return 1
+  fi
+  echo "packages: installed ${#missing[@]}"
 }
