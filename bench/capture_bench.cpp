@@ -106,7 +106,7 @@ struct Desktop {
     server.setContent(panelWindow, photo(240, 180));
 
     // Answers come at once, and the first capture, which loads the fonts, is not timed.
-    sim->desktop().screenCapture().setTiming({0, 0, 0});
+    sim->screenCapture().setTiming({0, 0, 0});
     grab();
   }
 
@@ -183,8 +183,8 @@ std::optional<Bytes> libpngDefault(const Image& image) {
 void captureCropEncode(benchmark::State& state, bool fallback, bool fresh) {
   Desktop desktop;
   if (fallback) {
-    desktop.sim->desktop().screenCapture().failAlways(
-        moxel::sim::SimScreenCapture::Step::shareableContent, "unavailable");
+    desktop.sim->screenCapture().failAlways(moxel::sim::SimScreenCapture::Step::shareableContent,
+                                            "unavailable");
     desktop.grab();  // the window server's image of the whole display, composited once
   }
   std::size_t size = 0;

@@ -44,6 +44,11 @@ const IncludeCase kCases[] = {
     {"sources/app/cli/main.cpp", "platform/sim/sim_platform.h", true},
     {"sources/platform/sim/desktop/sim_input.cpp", "platform/sim/apps/sim_app.h", false},
     {"sources/platform/sim/apps/sim_app.cpp", "platform/sim/desktop/sim_desktop.h", true},
+    {"sources/platform/sim/desktop/sim_desktop.h", "platform/sim/render/sim_framebuffer.h", false},
+    {"sources/platform/sim/render/sim_framebuffer.h", "platform/sim/desktop/sim_window_server.h",
+     true},
+    {"sources/platform/sim/render/sim_fonts.cpp", "platform/sim/own/sim_panels.h", false},
+    {"sources/platform/sim/own/sim_panels.h", "platform/sim/render/sim_fonts.h", true},
     {"tests/kit/theme_test.cpp", "platform/sim/sim_platform.h", true},
 };
 

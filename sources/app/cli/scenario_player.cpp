@@ -480,7 +480,7 @@ class Player {
       const std::string file =
           displays.size() == 1 ? name + ".png" : name + "-" + std::to_string(display.id) + ".png";
       // What the user sees, the companion and other windows kept out of captures included.
-      const auto image = sim_->desktop().framebuffer().screenImage(display.id);
+      const auto image = sim_->framebuffer().screenImage(display.id);
       const auto png = image ? sim_->imageCodec().encodePNG(*image, display.scale) : std::nullopt;
       if (!png) {
         fail(step, "display " + std::to_string(display.id) + " could not be drawn");

@@ -18,8 +18,6 @@
 #include "platform/sim/desktop/sim_accessibility_display.h"
 #include "platform/sim/desktop/sim_alerts.h"
 #include "platform/sim/desktop/sim_apple_script.h"
-#include "platform/sim/desktop/sim_application_shell.h"
-#include "platform/sim/desktop/sim_capture_streams.h"
 #include "platform/sim/desktop/sim_clock.h"
 #include "platform/sim/desktop/sim_desktop.h"
 #include "platform/sim/desktop/sim_environment.h"
@@ -38,11 +36,15 @@
 #include "platform/sim/desktop/sim_user_defaults.h"
 #include "platform/sim/desktop/sim_workspace.h"
 #include "platform/sim/media/ffmpeg_movies.h"
+#include "platform/sim/own/sim_application_shell.h"
+#include "platform/sim/own/sim_panels.h"
+#include "platform/sim/own/sim_windows.h"
+#include "platform/sim/render/sim_capture_streams.h"
 #include "platform/sim/render/sim_fonts.h"
+#include "platform/sim/render/sim_framebuffer.h"
 #include "platform/sim/render/sim_image_codec.h"
-#include "platform/sim/render/sim_panels.h"
+#include "platform/sim/render/sim_screen_capture.h"
 #include "platform/sim/render/sim_text_layout.h"
-#include "platform/sim/sim_windows.h"
 
 namespace moxel::sim {
 
@@ -97,6 +99,9 @@ class SimPlatform {
   SimImageCodec& imageCodec() { return imageCodec_; }
   // Displays, other applications, their windows and accessibility trees, event taps and input.
   SimDesktop& desktop() { return desktop_; }
+  // The displays' pixels, composited from the window server's windows.
+  SimFramebuffer& framebuffer() { return framebuffer_; }
+  SimScreenCapture& screenCapture() { return screenCapture_; }
   SimFolderChooser& folderChooser() { return folderChooser_; }
   // The kernel's process table: processes with their names, paths and raw arguments.
   SimProcessTable& processTable() { return processTable_; }
@@ -159,6 +164,8 @@ class SimPlatform {
   SimWorkspace workspace_;
   SimImageCodec imageCodec_;
   SimDesktop desktop_;
+  SimFramebuffer framebuffer_;
+  SimScreenCapture screenCapture_;
   SimFolderChooser folderChooser_;
   SimProcessTable processTable_;
   SimPasteboard pasteboard_;

@@ -186,10 +186,10 @@ Pixels companionPixels(sim::SimPlatform& sim) {
   const int x = int(2 * (pointer.x + 14 + 56)), y = int(2 * (pointer.y + 18 + 42));
 
   Pixels pixels{};
-  pixels.before = sim.desktop().framebuffer().screenImage(1)->pixel(x, y);
+  pixels.before = sim.framebuffer().screenImage(1)->pixel(x, y);
   follower.start();
   sim.scheduler().advance(2);
-  pixels.screen = sim.desktop().framebuffer().screenImage(1)->pixel(x, y);
+  pixels.screen = sim.framebuffer().screenImage(1)->pixel(x, y);
   std::optional<Image> captured;
   platform.screenCaptureService.captureImage(ContentFilter::displayExcluding(1, {}),
                                              CaptureConfiguration{},

@@ -295,7 +295,7 @@ TEST_F(SettingsWindowTest, AHoverFadesInOnTheScreen) {
   ASSERT_TRUE(close);
   const auto shown = [&] {
     const double scale = sim().desktop().displays().primaryDisplay()->scale;
-    const Image screen = *sim().desktop().framebuffer().displayImage(1, {});
+    const Image screen = *sim().framebuffer().displayImage(1, {});
     std::vector<std::uint32_t> block;
     for (int dy = -4; dy <= 4; ++dy) {
       for (int dx = -4; dx <= 4; ++dx)

@@ -77,7 +77,7 @@ class MainRoadTest : public SimDesktopTest {
   // scale.
   std::optional<Image> screenPixels(Rect region) {
     const DisplayInfo display = mainDisplay();
-    const auto whole = sim().desktop().framebuffer().displayImage(display.id);
+    const auto whole = sim().framebuffer().displayImage(display.id);
     if (!whole) return std::nullopt;
     const double scale = display.scale;
     return whole->cropped({int(region.x * scale), int(region.y * scale), int(region.width * scale),
@@ -202,7 +202,7 @@ TEST_F(MainRoadTest, TheCompanionLeavesTheScreenWhileTheToolIsUp) {
   run(1);
 
   const DisplayInfo display = mainDisplay();
-  const auto& framebuffer = sim().desktop().framebuffer();
+  const auto& framebuffer = sim().framebuffer();
   // The panel refuses sharing: below the menu bar and away from the pointer, which only the
   // user sees too, the difference between what the user sees and what a capture reads is the
   // companion itself.

@@ -44,7 +44,7 @@ class InkOverlayTest : public SimDesktopTest {
   // The most opaque pixel the overlay shows: a pen stroke's inside is opaque, so this is the
   // opacity the picture is shown at, in 0...255.
   int shownAlpha() {
-    const auto image = sim().desktop().framebuffer().windowImage(overlay_.panel().windowId(), 1);
+    const auto image = sim().framebuffer().windowImage(overlay_.panel().windowId(), 1);
     if (!image) return 0;
     int most = 0;
     for (int y = 0; y < image->height(); ++y) {
@@ -217,11 +217,11 @@ TEST_F(InkOverlayTest, TheToolsPointerReplacesTheArrowWhileInking) {
   sim().scheduler().advance(0.01);
   const auto arrowPixel = [&] {
     // Inside the arrow, down and to the right of its tip.
-    const auto screen = sim().desktop().framebuffer().screenImage(display);
+    const auto screen = sim().framebuffer().screenImage(display);
     return screen->pixel(83, 58) & 0xFFFFFF;
   };
   const std::uint32_t background = [&] {
-    const auto screen = sim().desktop().framebuffer().displayImage(display);
+    const auto screen = sim().framebuffer().displayImage(display);
     return screen->pixel(83, 58) & 0xFFFFFF;
   }();
   ASSERT_NE(arrowPixel(), background);
@@ -233,9 +233,9 @@ TEST_F(InkOverlayTest, TheToolsPointerReplacesTheArrowWhileInking) {
   EXPECT_EQ(shown->hotSpot, (Point{4.25, 4.25}));
   // The dot's middle sits on the pointer's position, on the screen and in a capture.
   const auto blue = [](std::uint32_t p) { return (p & 0xFF) > 180 && ((p >> 16) & 0xFF) < 110; };
-  EXPECT_TRUE(blue(sim().desktop().framebuffer().screenImage(display)->pixel(80, 50)));
-  const auto captured = sim().desktop().framebuffer().region(display, {0, 0, 160, 100}, 160, 100,
-                                                             {}, input.location());
+  EXPECT_TRUE(blue(sim().framebuffer().screenImage(display)->pixel(80, 50)));
+  const auto captured =
+      sim().framebuffer().region(display, {0, 0, 160, 100}, 160, 100, {}, input.location());
   ASSERT_TRUE(captured);
   EXPECT_TRUE(blue(captured->pixel(80, 50)));
   EXPECT_EQ(arrowPixel(), background);  // no arrow beside the dot

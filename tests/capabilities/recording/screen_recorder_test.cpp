@@ -146,8 +146,7 @@ TEST_F(ScreenRecorderTest, FailedStartsLeaveNoFileAndNothingRunning) {
       {"no display", [this] { this->display_ = 999; }, ScreenRecorder::Failure::Kind::noDisplay},
       {"no content",
        [this] {
-         this->sim().desktop().screenCapture().failNext(
-             sim::SimScreenCapture::Step::shareableContent);
+         this->sim().screenCapture().failNext(sim::SimScreenCapture::Step::shareableContent);
        },
        ScreenRecorder::Failure::Kind::capture},
       {"capture refuses to start after the movie began",

@@ -402,8 +402,8 @@ TEST_F(ScreenshotsDemoTest, EachShotShowsItsOwnPartOfTheMainDisplay) {
   for (std::size_t k = 0; k < regions.size(); ++k) {
     SCOPED_TRACE(k);
     const Rect& r = regions[k];
-    const auto expected = run.sim->desktop().framebuffer().region(
-        1, r, int(r.width * 2), int(r.height * 2), {}, run.sim->desktop().input().location());
+    const auto expected = run.sim->framebuffer().region(1, r, int(r.width * 2), int(r.height * 2),
+                                                        {}, run.sim->desktop().input().location());
     ASSERT_TRUE(expected);
     EXPECT_TRUE(samePixels(run.host->shots()[k].image, *expected));
   }

@@ -178,7 +178,7 @@ class ScreenCaptureTest : public SimDesktopTest {
   }
 
   sim::SimWindowServer& server() { return sim().desktop().windowServer(); }
-  sim::SimScreenCapture& service() { return sim().desktop().screenCapture(); }
+  sim::SimScreenCapture& service() { return sim().screenCapture(); }
 
   // What the monitor passes: the tool's interface and our own process.
   ScreenCapture::Exclusions exclusions() const {

@@ -99,7 +99,7 @@ class ScreenshotMonitorEndToEndTest : public SimDesktopTest {
 
   sim::SimInput& input() { return sim().desktop().input(); }
   Tool& tool() { return sim().screenshotTool(); }
-  sim::SimFramebuffer& framebuffer() { return sim().desktop().framebuffer(); }
+  sim::SimFramebuffer& framebuffer() { return sim().framebuffer(); }
   void advance(double seconds) { sim().scheduler().advance(seconds); }
   void press(std::int64_t key, ModifierFlags flags = kCommandShift) {
     input().keyDown(key, flags);
@@ -253,7 +253,7 @@ TEST_F(ScreenshotMonitorEndToEndTest, TheFallbackLeavesNothingOut) {
   auto timing = tool().timing();
   timing.overlayFadeOut = 1;
   tool().setTiming(timing);
-  sim().desktop().screenCapture().failAlways(sim::SimScreenCapture::Step::screenshot, "boom");
+  sim().screenCapture().failAlways(sim::SimScreenCapture::Step::screenshot, "boom");
   startMonitor();
   press(key_code::digit4);
   advance(0.2);

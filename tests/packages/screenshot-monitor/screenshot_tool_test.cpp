@@ -182,8 +182,8 @@ TEST_F(ScreenshotToolTest, ASelectionRunFromTheShortcutToTheFile) {
             tool().overlayWindows()[0]);
 
   input().drag({200, 120}, {520, 380}, 8);
-  const auto expected = sim().desktop().framebuffer().region(1, {200, 120, 320, 260}, 640, 520,
-                                                             {{ui}, {}}, std::nullopt);
+  const auto expected =
+      sim().framebuffer().region(1, {200, 120, 320, 260}, 640, 520, {{ui}, {}}, std::nullopt);
   advance(0.01);
   const auto& run = tool().runs().at(0);
   EXPECT_EQ(run.region, (Rect{200, 120, 320, 260}));
@@ -315,8 +315,7 @@ TEST_F(ScreenshotToolTest, SpacePicksAWindowInsteadOfARegion) {
   ASSERT_EQ(run.files.size(), 1u);
   const auto decoded = decode(run.files[0]);
   ASSERT_TRUE(decoded);
-  EXPECT_TRUE(
-      samePixels(decoded->image, sim().desktop().framebuffer().windowImage(editor, 2).value()));
+  EXPECT_TRUE(samePixels(decoded->image, sim().framebuffer().windowImage(editor, 2).value()));
 }
 
 TEST_F(ScreenshotToolTest, ThePanelShowsAToolbarTheMonitorRecognises) {

@@ -8,10 +8,10 @@
 
 #include "core/text/utf8.h"
 #include "platform/key_events.h"
-#include "platform/sim/desktop/sim_application_icon.h"
 #include "platform/sim/desktop/sim_desktop.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
 #include "platform/sim/desktop/sim_workspace.h"
+#include "platform/sim/render/sim_application_icon.h"
 
 namespace moxel::sim {
 

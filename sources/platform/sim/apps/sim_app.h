@@ -24,6 +24,7 @@ namespace moxel::sim {
 
 class SimAppleScript;
 class SimDesktop;
+class SimFramebuffer;
 class SimPasteboard;
 class SimWorkspace;
 
@@ -41,6 +42,8 @@ struct SimPasteReading {
 // The services of the desktop an application lives on.
 struct SimAppServices {
   SimDesktop& desktop;
+  // The screens' pixels, which ask the applications to draw before they are composited.
+  SimFramebuffer& framebuffer;
   SimPasteboard& pasteboard;
   SimAppleScript& appleScript;
   Scheduler& scheduler;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/sim/desktop/sim_desktop.h"
+#include "platform/sim/render/sim_framebuffer.h"
 
 namespace moxel::sim {
 
@@ -23,7 +24,7 @@ SimApps::SimApps(SimAppServices services) : services_(services) {
       services_.desktop.eventTaps().addApplicationReceiver([this](const InputEvent& event) {
         if (isMouseDown(event.type)) mouseDown(event);
       });
-  services_.desktop.framebuffer().setBeforeDrawing([this] {
+  services_.framebuffer.setBeforeDrawing([this] {
     for (const auto& app : apps_) {
       if (app->isRunning()) app->prepareToDraw();
     }
@@ -32,7 +33,7 @@ SimApps::SimApps(SimAppServices services) : services_(services) {
 
 SimApps::~SimApps() {
   *alive_ = false;
-  services_.desktop.framebuffer().setBeforeDrawing({});
+  services_.framebuffer.setBeforeDrawing({});
   services_.desktop.eventTaps().removeApplicationReceiver(receiverId_);
 }
 

@@ -16,9 +16,9 @@
 #include "platform/sim/apps/sim_screenshot_tool.h"
 #include "platform/sim/apps/sim_screenshot_tool_parts.h"
 #include "platform/sim/desktop/sim_desktop.h"
-#include "platform/sim/desktop/sim_framebuffer.h"
 #include "platform/sim/desktop/sim_locations.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
+#include "platform/sim/render/sim_framebuffer.h"
 
 namespace moxel::sim {
 

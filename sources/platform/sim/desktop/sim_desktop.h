@@ -11,11 +11,9 @@
 #include "platform/sim/desktop/sim_accessibility.h"
 #include "platform/sim/desktop/sim_displays.h"
 #include "platform/sim/desktop/sim_event_taps.h"
-#include "platform/sim/desktop/sim_framebuffer.h"
 #include "platform/sim/desktop/sim_input.h"
 #include "platform/sim/desktop/sim_key_events.h"
 #include "platform/sim/desktop/sim_running_applications.h"
-#include "platform/sim/desktop/sim_screen_capture.h"
 #include "platform/sim/desktop/sim_window_server.h"
 
 namespace moxel::sim {
@@ -41,9 +39,6 @@ class SimDesktop {
   SimAccessibility& accessibility() { return accessibility_; }
   SimEventTaps& eventTaps() { return eventTaps_; }
   SimInput& input() { return input_; }
-  // The displays' pixels, composited from the window server's windows.
-  SimFramebuffer& framebuffer() { return framebuffer_; }
-  SimScreenCapture& screenCapture() { return screenCapture_; }
   // Synthesized key presses, and the applications' side of every key that reaches them.
   SimKeyEvents& keyEvents() { return keyEvents_; }
 
@@ -59,8 +54,6 @@ class SimDesktop {
   SimAccessibility accessibility_;
   SimEventTaps eventTaps_;
   SimInput input_;
-  SimFramebuffer framebuffer_;
-  SimScreenCapture screenCapture_;
   SimKeyEvents keyEvents_;
 };
 

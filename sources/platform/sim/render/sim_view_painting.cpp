@@ -4,7 +4,7 @@
 #include <numbers>
 #include <variant>
 
-#include "platform/sim/desktop/sim_cairo_drawing.h"
+#include "platform/sim/render/sim_cairo_drawing.h"
 
 namespace moxel::sim {
 namespace {

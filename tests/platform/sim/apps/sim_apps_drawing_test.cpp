@@ -27,7 +27,7 @@ class SimAppsDrawingTest : public SimAppsTest {
   }
   // The screen's pixel at a point of the primary display (scale 2).
   std::uint32_t shown(Point p) {
-    const Image screen = *sim().desktop().framebuffer().screenImage(1);
+    const Image screen = *sim().framebuffer().screenImage(1);
     return screen.pixel(int(p.x * 2), int(p.y * 2));
   }
   const sim::SimWindowAppearance& look(WindowId window) {
@@ -101,7 +101,7 @@ TEST_F(SimAppsDrawingTest, AFolderWindowListsItsFilesNewestLastAndFollowsTheFold
 
   // A snapshot finds the window caught up with its folder.
   write("Screenshot 1.png", 0);
-  sim().desktop().framebuffer().screenImage(1);
+  sim().framebuffer().screenImage(1);
   EXPECT_EQ(texts(window), (std::vector<std::string>{"b.png", "a.png", "Screenshot 1.png"}));
   std::filesystem::remove(folder / "b.png");
   EXPECT_EQ(finder.files(window), (std::vector<std::string>{"a.png", "Screenshot 1.png"}));

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/sim/desktop/sim_application_icon.h"
+#include "platform/sim/render/sim_application_icon.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {

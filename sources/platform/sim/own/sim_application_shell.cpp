@@ -1,6 +1,6 @@
 // The shell's notices go through the main queue, as the platform delivers them, so a delegate
 // never hears of its launch or of another application inside the call that caused it.
-#include "platform/sim/desktop/sim_application_shell.h"
+#include "platform/sim/own/sim_application_shell.h"
 
 #include <algorithm>
 #include <cctype>

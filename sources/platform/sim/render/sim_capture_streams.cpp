@@ -1,6 +1,6 @@
 // Completions and stop reports go through the framework's callback queue; a stream destroyed
 // before they run is looked up by a shared liveness flag, so nothing reaches a dead receiver.
-#include "platform/sim/desktop/sim_capture_streams.h"
+#include "platform/sim/render/sim_capture_streams.h"
 
 #include <algorithm>
 #include <cstdint>

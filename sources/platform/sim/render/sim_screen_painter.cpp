@@ -1,7 +1,7 @@
 // A part is drawn again by clipping to whole pixels and drawing everything that reaches them,
 // back to front, from the desktop picture up: cairo works out each pixel from the shapes alone,
 // so the clip changes which pixels are written and never what they hold.
-#include "platform/sim/desktop/sim_screen_painter.h"
+#include "platform/sim/render/sim_screen_painter.h"
 
 #include <cairo.h>
 
@@ -11,8 +11,8 @@
 #include <limits>
 #include <map>
 
-#include "platform/sim/desktop/sim_cairo_drawing.h"
-#include "platform/sim/desktop/sim_menu_painter.h"
+#include "platform/sim/render/sim_cairo_drawing.h"
+#include "platform/sim/render/sim_menu_painter.h"
 
 namespace moxel::sim {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/geometry.h"
 #include "platform/displays.h"
-#include "platform/sim/desktop/sim_screen_painter.h"
+#include "platform/sim/render/sim_screen_painter.h"
 
 namespace moxel::sim {
 

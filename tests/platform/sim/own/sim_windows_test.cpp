@@ -2,7 +2,7 @@
 // under the pointer and stay with it for the gesture, keys and typed text go to the key window,
 // the input method's composition arrives marked before it is committed, and a window closed or
 // destroyed from inside its own callback hears nothing more.
-#include "platform/sim/sim_windows.h"
+#include "platform/sim/own/sim_windows.h"
 
 #include <gtest/gtest.h>
 

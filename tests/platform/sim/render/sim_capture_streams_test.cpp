@@ -1,7 +1,7 @@
 // The simulated capture streams: frames of the filtered display at the frame interval, the
 // pointer drawn, windows that refuse sharing left out, idle frames
 // when nothing changed, and the failures a test injects.
-#include "platform/sim/desktop/sim_capture_streams.h"
+#include "platform/sim/render/sim_capture_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +175,7 @@ TEST_F(SimCaptureStreamsTest, AStillScreenIsIdleAndEveryChangeBringsAFrame) {
     ASSERT_FALSE(frames_.empty());
     EXPECT_EQ(frames_.back().status, StreamFrameStatus::idle);
     // Another reader's composite of the same screen makes no frame.
-    EXPECT_TRUE(sim().desktop().framebuffer().screenImage(display_).has_value());
+    EXPECT_TRUE(sim().framebuffer().screenImage(display_).has_value());
     frames_.clear();
     sim().scheduler().advance(0.05);
     for (const auto& frame : frames_) EXPECT_EQ(frame.status, StreamFrameStatus::idle);

@@ -1,7 +1,7 @@
 // The screens' pixels: a capture is only as trustworthy as the framebuffer it is cut from, so
 // these check that each window lands where the window server places it, in stacking order,
 // with its sharing type honoured, and that a changed desktop is never answered from the cache.
-#include "platform/sim/desktop/sim_framebuffer.h"
+#include "platform/sim/render/sim_framebuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ class SimFramebufferTest : public SimDesktopTest {
   SimFramebufferTest() = default;
   explicit SimFramebufferTest(sim::SimConfig config) : SimDesktopTest(std::move(config)) {}
 
-  sim::SimFramebuffer& framebuffer() { return sim().desktop().framebuffer(); }
+  sim::SimFramebuffer& framebuffer() { return sim().framebuffer(); }
   sim::SimWindowServer& server() { return sim().desktop().windowServer(); }
 
   WindowId window(Rect bounds, std::uint32_t fill, int layer = window_layer::normal) {

@@ -15,8 +15,8 @@
 #include "platform/capture_stream.h"
 #include "platform/permission_authority.h"
 #include "platform/sim/desktop/sim_displays.h"
-#include "platform/sim/desktop/sim_framebuffer.h"
 #include "platform/sim/desktop/sim_input.h"
+#include "platform/sim/render/sim_framebuffer.h"
 
 namespace moxel::sim {
 

@@ -2,7 +2,7 @@
 // places it changed in are worked out and drawn again over the kept pixels; when the pixels are
 // still shared with an image handed out earlier, that image keeps its copy and the composite
 // draws on a copy of its own.
-#include "platform/sim/desktop/sim_framebuffer.h"
+#include "platform/sim/render/sim_framebuffer.h"
 
 #include <cairo.h>
 #include <malloc.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/sim/desktop/sim_cairo_drawing.h"
+#include "platform/sim/render/sim_cairo_drawing.h"
 
 namespace moxel::sim {
 namespace {

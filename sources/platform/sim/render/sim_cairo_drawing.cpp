@@ -1,4 +1,4 @@
-#include "platform/sim/desktop/sim_cairo_drawing.h"
+#include "platform/sim/render/sim_cairo_drawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The simulated application shell: notices arrive on the main queue and only for as long as
 // they are observed, the delegate is held weakly and told of launch and termination once, the
 // menu is rebuilt as it opens, and the bundle's resources are found as a Mac would find them.
-#include "platform/sim/desktop/sim_application_shell.h"
+#include "platform/sim/own/sim_application_shell.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Drawn in a unit square scaled to the pixels, so every size shows the same picture.
-#include "platform/sim/desktop/sim_application_icon.h"
+#include "platform/sim/render/sim_application_icon.h"
 
 #include <cairo.h>
 

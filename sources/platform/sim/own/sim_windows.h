@@ -13,7 +13,7 @@
 
 #include "platform/scheduler.h"
 #include "platform/sim/desktop/sim_desktop.h"
-#include "platform/sim/render/sim_panels.h"
+#include "platform/sim/own/sim_panels.h"
 #include "platform/window.h"
 
 namespace moxel::sim {

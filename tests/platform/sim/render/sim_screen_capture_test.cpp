@@ -1,7 +1,7 @@
 // The simulated capture service as its callers meet it: answers arrive later on the service's
 // own queue, the permission and injected failures are honoured on every path, and what is
 // filtered out or refuses sharing is missing from the pixels, not merely from a list.
-#include "platform/sim/desktop/sim_screen_capture.h"
+#include "platform/sim/render/sim_screen_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ class SimScreenCaptureTest : public SimDesktopTest {
     server().setAppearance(overlayWindow, {.fill = 0x2244CC});
   }
 
-  sim::SimScreenCapture& service() { return sim().desktop().screenCapture(); }
+  sim::SimScreenCapture& service() { return sim().screenCapture(); }
   sim::SimWindowServer& server() { return sim().desktop().windowServer(); }
 
   std::optional<CaptureResult<ShareableContent>> content(ShareableContentOptions options = {}) {

@@ -3,7 +3,7 @@
 // height. It lays its view out whenever it is handed one, resized, or moved onto a display of
 // another scale, and rasterizes only when a composite, capture or snapshot asks for its pixels;
 // moving alone only moves the picture the window server already has.
-#include "platform/sim/render/sim_panels.h"
+#include "platform/sim/own/sim_panels.h"
 
 #include <algorithm>
 #include <utility>

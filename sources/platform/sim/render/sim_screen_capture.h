@@ -18,10 +18,10 @@
 #include "platform/scheduler.h"
 #include "platform/screen_capture.h"
 #include "platform/sim/desktop/sim_displays.h"
-#include "platform/sim/desktop/sim_framebuffer.h"
 #include "platform/sim/desktop/sim_input.h"
 #include "platform/sim/desktop/sim_running_applications.h"
 #include "platform/sim/desktop/sim_window_server.h"
+#include "platform/sim/render/sim_framebuffer.h"
 
 namespace moxel::sim {
 

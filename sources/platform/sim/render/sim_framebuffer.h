@@ -18,8 +18,8 @@
 #include "platform/displays.h"
 #include "platform/sim/desktop/sim_displays.h"
 #include "platform/sim/desktop/sim_input.h"
-#include "platform/sim/desktop/sim_screen_painter.h"
 #include "platform/sim/desktop/sim_window_server.h"
+#include "platform/sim/render/sim_screen_painter.h"
 
 namespace moxel::sim {
 

@@ -2,7 +2,7 @@
 // window gets it, as the real one does, and the delegate hears it on the main queue. A window
 // may be closed or destroyed by any delegate call, so every call goes through the window's
 // shared record and stops once the record is dead.
-#include "platform/sim/sim_windows.h"
+#include "platform/sim/own/sim_windows.h"
 
 #include <algorithm>
 #include <functional>

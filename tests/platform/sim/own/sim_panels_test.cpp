@@ -1,7 +1,7 @@
 // Our own panels on the simulated desktop: one window in the window server, placed by a frame
 // in the window system's space, drawn at the scale of the display it is on, shown to the user
 // but kept out of captures when its sharing is off, and inert once the service is gone.
-#include "platform/sim/render/sim_panels.h"
+#include "platform/sim/own/sim_panels.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_F(SimPanelsTest, ContentIsRasterizedOnlyWhenItsPixelsAreRead) {
   EXPECT_EQ(rasterCount(*panel), 0u);
   EXPECT_EQ(sim().panels().drawCount(panel->windowId()), 3u);
 
-  const auto& framebuffer = sim().desktop().framebuffer();
+  const auto& framebuffer = sim().framebuffer();
   EXPECT_EQ(framebuffer.screenImage(1)->pixel(300, 500), 0xFF0000FFu);
   EXPECT_EQ(rasterCount(*panel), 1u);
   // Read again with nothing new: the same picture, not drawn again.
@@ -106,7 +106,7 @@ TEST_F(SimPanelsTest, AContentLeftOutOfACompositeIsNotRasterizedForIt) {
   for (auto* panel : {unshared.get(), omitted.get(), offDisplay.get()}) {
     panel->orderFrontRegardless();
   }
-  const auto& framebuffer = sim().desktop().framebuffer();
+  const auto& framebuffer = sim().framebuffer();
   const sim::SimFramebuffer::Omissions omit{{}, {omitted->windowId()}};
   for (std::uint32_t colour : {0xFF00FF00u, 0xFFFF0000u}) {
     for (auto* panel : {unshared.get(), omitted.get(), offDisplay.get()}) {
@@ -151,7 +151,7 @@ TEST_F(SimPanelsTest, AnUnsharedPanelIsOnTheScreenButInNoCapture) {
   auto shared = make({300, 600, 100, 100}, WindowSharingType::readOnly);
   hidden->setContent(solid(0xFFFF0000));
   shared->setContent(solid(0xFF0000FF));
-  const auto& framebuffer = sim().desktop().framebuffer();
+  const auto& framebuffer = sim().framebuffer();
   const auto before = *framebuffer.screenImage(1);
   hidden->orderFrontRegardless();
   shared->orderFrontRegardless();

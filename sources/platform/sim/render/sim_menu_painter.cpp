@@ -1,10 +1,10 @@
-#include "platform/sim/desktop/sim_menu_painter.h"
+#include "platform/sim/render/sim_menu_painter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "platform/sim/desktop/sim_cairo_drawing.h"
+#include "platform/sim/render/sim_cairo_drawing.h"
 
 namespace moxel::sim {
 namespace {

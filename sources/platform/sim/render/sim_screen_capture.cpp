@@ -1,7 +1,7 @@
 // The simulated capture framework and window-server images. Permission and injected failures
 // are judged when the work runs, after its virtual time, except that a failure meant for "the
 // next call" is claimed by the call that was next when the test set it up.
-#include "platform/sim/desktop/sim_screen_capture.h"
+#include "platform/sim/render/sim_screen_capture.h"
 
 #include <algorithm>
 #include <cmath>
