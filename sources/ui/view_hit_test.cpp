@@ -9,7 +9,8 @@ namespace moxel {
 
 namespace {
 
-bool descend(const LaidOutView& node, Point point, std::vector<const LaidOutView*>& path) {
+bool descend(const LaidOutView& node, Point point, std::vector<const LaidOutView*>& path,
+             const std::function<bool(const LaidOutView&)>& takes) {
   path.push_back(&node);
   if (node.view && node.view->as<View::ScrollView>() && !node.restingFrame.contains(point)) {
     path.pop_back();
@@ -17,14 +18,14 @@ bool descend(const LaidOutView& node, Point point, std::vector<const LaidOutView
   }
   if (node.view && node.view->as<View::Background>()) {
     for (const LaidOutView& child : node.children) {
-      if (descend(child, point, path)) return true;
+      if (descend(child, point, path, takes)) return true;
     }
   } else {
     for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
-      if (descend(*child, point, path)) return true;
+      if (descend(*child, point, path, takes)) return true;
     }
   }
-  if (node.restingFrame.contains(point)) return true;
+  if (node.restingFrame.contains(point) && (!takes || takes(node))) return true;
   path.pop_back();
   return false;
 }
@@ -33,8 +34,13 @@ bool descend(const LaidOutView& node, Point point, std::vector<const LaidOutView
 
 std::optional<ViewHit> hitTest(const LaidOutView& root, Point point) {
   if (!root.restingFrame.contains(point)) return std::nullopt;
+  return hitTest(root, point, nullptr);
+}
+
+std::optional<ViewHit> hitTest(const LaidOutView& root, Point point,
+                               const std::function<bool(const LaidOutView&)>& takes) {
   ViewHit hit;
-  descend(root, point, hit.path);
+  if (!descend(root, point, hit.path, takes)) return std::nullopt;
   hit.node = hit.path.back();
   hit.local = {point.x - hit.node->restingFrame.x, point.y - hit.node->restingFrame.y};
   return hit;

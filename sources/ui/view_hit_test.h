@@ -2,6 +2,7 @@
 // toggle" without drawing anything. It reads the laid-out tree: what the user sees where.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,5 +24,11 @@ struct ViewHit {
 // point lies outside the root. Nodes are placed where they rest once their animations are
 // over; rotation and scale are not undone.
 std::optional<ViewHit> hitTest(const LaidOutView& root, Point point);
+
+// The front-most node under `point` that `takes` accepts (a view with an action for what the
+// pointer does), or absent when none does. Nodes it refuses do not hide those behind them, so
+// an untagged spacer laid over a button does not swallow the button's press.
+std::optional<ViewHit> hitTest(const LaidOutView& root, Point point,
+                               const std::function<bool(const LaidOutView&)>& takes);
 
 }  // namespace moxel

@@ -75,6 +75,43 @@ TEST(ViewHitTest, ABackgroundLiesBehindItsContentAndAnOverlayInFront) {
   }
 }
 
+// Asked only for views with an action, the front-most such view wins, and views without one
+// lying over it (a spacer across the row, a label on the button) do not hide it.
+TEST(ViewHitTest, OnlyViewsThatTakeThePressAreFoundThroughThoseOverThem) {
+  const ViewPtr root =
+      zstack(Alignment::topLeading(),
+             {box(200, 100, "card"), box(80, 30, "button")->overlay(box(40, 10, "label")),
+              spacer()->frame(200, 30)->tagged("cover"),
+              scrollView(box(60, 300, "scrolled"), 0)
+                  ->frame(60, 40)
+                  ->tagged("scroll")
+                  ->padding(EdgeInsets{0, 140, 0, 0})});
+  FixedAdvanceMeasurer measurer;
+  const LaidOutView laid = layoutView(root, {200, 100}, measurer);
+  const auto takes = [](const LaidOutView& node) {
+    return node.tag() == "button" || node.tag() == "scrolled";
+  };
+  const struct {
+    Point point;
+    const char* tag;  // empty: nothing takes it
+  } rows[] = {
+      {{70, 20}, "button"},    // under the cover
+      {{40, 15}, "button"},    // under the cover and the label
+      {{150, 5}, "scrolled"},  // the scroll view lies in front of the cover
+      {{170, 35}, "scrolled"},
+      {{170, 45}, ""},  // what the scroll view moved out of its box is out of reach
+      {{150, 80}, ""},  // only the card
+  };
+  for (const auto& row : rows) {
+    const auto hit = hitTest(laid, row.point, takes);
+    EXPECT_EQ(hit ? hit->node->tag() : std::string(), row.tag) << row.point.x << "," << row.point.y;
+  }
+  // Unasked, what lies over the button hides it.
+  const auto plain = hitTest(laid, {70, 20});
+  ASSERT_TRUE(plain);
+  for (const LaidOutView* node : plain->path) EXPECT_NE(node->tag(), "button");
+}
+
 // A 100-point window over five 40-point rows under a 20-point header: the scroll view takes
 // the 80 points left, its content moves up by the offset (never beyond its 120 points of
 // overflow), and a row moved out of the box is neither laid where it would be hit nor hit.

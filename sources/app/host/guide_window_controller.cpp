@@ -76,9 +76,9 @@ void GuideWindowController::show() {
   model_.refresh();
   setPage(0, false);
   if (!window_) {
-    window_ = std::make_unique<CardWindow>(
-        platform_, CardWindow::Options{.title = kTitle, .contentSize = kContentSize},
-        [this](ViewContext& context, CardActions& actions) { return body(context, actions); });
+    window_ = std::make_unique<KitWindow>(
+        platform_, KitWindow::Options::card(kTitle, kContentSize),
+        [this](ViewContext& context, ViewActions& actions) { return body(context, actions); });
     window_->onKey = [this](const KeyPress& press) {
       const int count = int(model_.steps().size());
       const int current = model_.current();
@@ -100,7 +100,7 @@ void GuideWindowController::show() {
           return false;
       }
     };
-    window_->onOrderedOut = [this] { updateTimers(); };
+    window_->onClosed = [this] { updateTimers(); };
     window_->center();
   }
   window_->show();
@@ -187,7 +187,7 @@ void GuideWindowController::updateTimers() {
   }
 }
 
-ViewPtr GuideWindowController::welcomePage(ViewContext& context, CardActions& actions) {
+ViewPtr GuideWindowController::welcomePage(ViewContext& context, ViewActions& actions) {
   std::vector<ViewPtr> rows{text("First, let it see and reach your screen",
                                  SettingsInk::text(12, FontWeight::medium, SettingsInk::faint))};
   bool allGranted = true;
@@ -265,7 +265,7 @@ ViewPtr GuideWindowController::stepPage(const GuideStep& step, double sceneStart
   return vstack(HorizontalAlignment::center, 0, std::move(items))->tagged("GuideStep:" + step.id);
 }
 
-ViewPtr GuideWindowController::footer(ViewContext& context, CardActions& actions, int current,
+ViewPtr GuideWindowController::footer(ViewContext& context, ViewActions& actions, int current,
                                       int stepCount) {
   std::vector<ViewPtr> dots;
   // The dots follow the page on a spring, which moves them; with reduce motion they jump.
@@ -274,7 +274,7 @@ ViewPtr GuideWindowController::footer(ViewContext& context, CardActions& actions
   for (int page = 0; page <= stepCount; ++page) {
     const bool isCurrent = page == current;
     const std::string tag = "GuideDot:" + std::to_string(page);
-    actions[tag] = [this, page] { setPage(page); };
+    actions.onClick(tag) = [this, page] { setPage(page); };
     // Layout takes widths, not animations, so the dot is laid out at the width it has now and
     // the guide draws frames until the spring settles. Its dark fill comes in with its width.
     const double width =
@@ -292,13 +292,13 @@ ViewPtr GuideWindowController::footer(ViewContext& context, CardActions& actions
   std::vector<ViewPtr> buttons;
   if (current >= 1) {
     QuietButton back("Back", nullptr);
-    actions[back.tag()] = [this] { go(-1); };
+    actions.onClick(back.tag()) = [this] { go(-1); };
     buttons.push_back(back.body(context));
   }
   buttons.push_back(spacer());
   InkButton main(GuidePages::mainTitle(current, stepCount), nullptr);
   const bool closes = GuidePages::closesOnMain(current, stepCount);
-  actions[main.tag()] = [this, closes] {
+  actions.onClick(main.tag()) = [this, closes] {
     if (closes) {
       close();
     } else {
@@ -313,17 +313,17 @@ ViewPtr GuideWindowController::footer(ViewContext& context, CardActions& actions
 }
 
 ViewPtr GuideWindowController::pageView(int page, const std::vector<GuideStep>& steps,
-                                        ViewContext& context, CardActions& actions,
+                                        ViewContext& context, ViewActions& actions,
                                         double sceneStarted) {
   if (page == 0) return welcomePage(context, actions);
   return stepPage(steps[std::size_t(page - 1)], sceneStarted);
 }
 
-ViewPtr GuideWindowController::body(ViewContext& context, CardActions& actions) {
+ViewPtr GuideWindowController::body(ViewContext& context, ViewActions& actions) {
   const std::vector<GuideStep> steps = model_.steps();
   const int stepCount = int(steps.size());
   const int current = model_.current();
-  actions[PaperCloseButton::kTag] = [this] { close(); };
+  actions.onClick(PaperCloseButton::kTag) = [this] { close(); };
   auto header =
       hstack(VerticalAlignment::center, 0, {spacer(), PaperCloseButton(nullptr).body(context)})
           ->padding(EdgeInsets{16, 16, 0, 16});
@@ -333,7 +333,7 @@ ViewPtr GuideWindowController::body(ViewContext& context, CardActions& actions) 
   if (leftPage_ && *leftPage_ != current && *leftPage_ <= stepCount &&
       now < pageChangedAt_ + kPageFadeSeconds) {
     // The page going takes no clicks while it fades.
-    CardActions gone;
+    ViewActions gone;
     auto left = pageView(*leftPage_, steps, context, gone, leftSceneStarted_)->frame(fill);
     const Animation fade = Animation::easeOut(kPageFadeSeconds);
     area = zstack(Alignment::center(), {area->opacity(AnimatedValue(0, 1, pageChangedAt_, fade)),

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/host/capability_registry.h"
-#include "app/host/card_window.h"
 #include "core/guide_steps.h"
 #include "kit/permission.h"
 #include "kit/permissions.h"
+#include "kit/ui/kit_window.h"
 #include "platform/platform.h"
 #include "platform/timer_handle.h"
 
@@ -67,7 +67,7 @@ class GuideWindowController {
 
   GuideModel& model() { return model_; }
   bool hasWindow() const { return window_ != nullptr; }
-  CardWindow* window() { return window_.get(); }
+  KitWindow* window() { return window_.get(); }
   int shownCount() const { return shownCount_; }
   // Whether the permissions are being polled: only while the guide is on the screen.
   bool isPolling() const { return tick_.isActive(); }
@@ -83,7 +83,7 @@ class GuideWindowController {
   // Puts the window away and stops polling.
   void close();
 
-  ViewPtr body(ViewContext& context, CardActions& actions);
+  ViewPtr body(ViewContext& context, ViewActions& actions);
 
   // Told after each show(), for whoever follows what the application puts on the screen.
   std::function<void()> onShown;
@@ -94,16 +94,16 @@ class GuideWindowController {
   // Whether a page change is still fading or its dots still settling.
   bool isTransitioning() const;
   ViewPtr pageView(int page, const std::vector<GuideStep>& steps, ViewContext& context,
-                   CardActions& actions, double sceneStarted);
+                   ViewActions& actions, double sceneStarted);
   void tick();
   void updateTimers();
-  ViewPtr welcomePage(ViewContext& context, CardActions& actions);
+  ViewPtr welcomePage(ViewContext& context, ViewActions& actions);
   ViewPtr stepPage(const GuideStep& step, double sceneStarted);
-  ViewPtr footer(ViewContext& context, CardActions& actions, int current, int stepCount);
+  ViewPtr footer(ViewContext& context, ViewActions& actions, int current, int stepCount);
 
   GuideModel model_;
   const Platform& platform_;
-  std::unique_ptr<CardWindow> window_;
+  std::unique_ptr<KitWindow> window_;
   TimerHandle tick_;
   TimerHandle frames_;
   double sceneStarted_ = 0;

@@ -94,11 +94,12 @@ void SettingsWindowController::show() {
     const auto primary = platform_.displays.primaryDisplay();
     const Size size =
         firstSize(primary ? std::optional(primary->visibleBounds.height) : std::nullopt);
-    window_ = std::make_unique<CardWindow>(
-        platform_,
-        CardWindow::Options{
-            .title = kTitle, .contentSize = size, .resizable = true, .minimumSize = kMinimumSize},
-        [this](ViewContext& context, CardActions& actions) { return body(context, actions); });
+    KitWindow::Options options = KitWindow::Options::card(kTitle, size);
+    options.resizableByEdges = true;
+    options.minimumSize = kMinimumSize;
+    window_ = std::make_unique<KitWindow>(
+        platform_, std::move(options),
+        [this](ViewContext& context, ViewActions& actions) { return body(context, actions); });
     window_->center();
   }
   window_->show();
@@ -111,7 +112,7 @@ void SettingsWindowController::applicationBecameActive() {
   if (window_ && window_->isVisible()) window_->refresh();
 }
 
-ViewPtr SettingsWindowController::optionsView(ViewContext& context, CardActions& actions,
+ViewPtr SettingsWindowController::optionsView(ViewContext& context, ViewActions& actions,
                                               const SettingsRows& rows) {
   if (rows.empty()) return nullptr;
   std::vector<ViewPtr> views;
@@ -124,16 +125,15 @@ ViewPtr SettingsWindowController::optionsView(ViewContext& context, CardActions&
                                            [action = row.action](bool) {
                                              if (action) action();
                                            }});
-        actions[toggle.switchTag()] = row.action;
+        actions.onClick(toggle.switchTag()) = row.action;
         views.push_back(toggle.body(context));
         break;
       }
       case SettingsRow::Kind::folder: {
         FolderRow folder(model_->folders(), row.title, row.folder, row.detail, row.action);
-        actions[folder.changeButton().tag()] = row.action;
-        actions[folder.openButton().tag()] = [&folders = model_->folders(), path = row.folder] {
-          folders.open(path);
-        };
+        actions.onClick(folder.changeButton().tag()) = row.action;
+        actions.onClick(folder.openButton().tag()) = [&folders = model_->folders(),
+                                                      path = row.folder] { folders.open(path); };
         views.push_back(folder.body(context));
         break;
       }
@@ -142,7 +142,7 @@ ViewPtr SettingsWindowController::optionsView(ViewContext& context, CardActions&
   return vstack(HorizontalAlignment::leading, kOptionSpacing, std::move(views));
 }
 
-ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, CardActions& actions,
+ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, ViewActions& actions,
                                                 Capability& capability) {
   const CapabilityManifest& manifest = capability.manifest();
   const bool on = !model_->capabilities().disabledIDs().contains(manifest.id);
@@ -160,7 +160,7 @@ ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, CardAction
   auto summary = text(manifest.summary,
                       SettingsInk::text(12.5, FontWeight::regular, SettingsInk::secondary, 1.5));
   const std::string switchTag = "CapabilityRow.switch:" + manifest.id;
-  actions[switchTag] = [this, id = manifest.id, on] { model_->setEnabled(id, !on); };
+  actions.onClick(switchTag) = [this, id = manifest.id, on] { model_->setEnabled(id, !on); };
   std::vector<ViewPtr> rows{
       hstack(VerticalAlignment::top, 14,
              {vstack(HorizontalAlignment::leading, 5, {std::move(titleLine), std::move(summary)}),
@@ -177,7 +177,7 @@ ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, CardAction
       ->tagged("CapabilityRow:" + manifest.id);
 }
 
-ViewPtr permissionState(ViewContext& context, CardActions& actions, Permission permission,
+ViewPtr permissionState(ViewContext& context, ViewActions& actions, Permission permission,
                         bool granted, std::function<void()> open) {
   if (granted) {
     return hstack(VerticalAlignment::center, 4,
@@ -187,13 +187,13 @@ ViewPtr permissionState(ViewContext& context, CardActions& actions, Permission p
         ->tagged("PermissionState.allowed:" + std::string(rawValue(permission)));
   }
   const std::string tag = "PermissionState.allow:" + std::string(rawValue(permission));
-  actions[tag] = std::move(open);
+  actions.onClick(tag) = std::move(open);
   return InkButton("Allow…", nullptr).body(context)->tagged(tag);
 }
 
-ViewPtr SettingsWindowController::body(ViewContext& context, CardActions& actions) {
+ViewPtr SettingsWindowController::body(ViewContext& context, ViewActions& actions) {
   SettingsModel& model = *model_;
-  actions[PaperCloseButton::kTag] = [this] {
+  actions.onClick(PaperCloseButton::kTag) = [this] {
     if (window_) window_->orderOut();
   };
   auto header =
@@ -213,12 +213,14 @@ ViewPtr SettingsWindowController::body(ViewContext& context, CardActions& action
                                            "Kept screenshots and screen recordings are saved here.",
                                            [this] { model_->chooseCapturesFolder(); });
   FolderRow* row = folderRow_.get();
-  actions[row->changeButton().tag()] = [row] { row->changeButton().click(); };
-  actions[row->openButton().tag()] = [row] { row->openButton().click(); };
+  actions.onClick(row->changeButton().tag()) = [row] { row->changeButton().click(); };
+  actions.onClick(row->openButton().tag()) = [row] { row->openButton().click(); };
   const ToggleRow launch("Launch at login", std::nullopt,
                          BoolBinding{[this] { return model_->launchAtLogin(); },
                                      [this](bool on) { model_->setLaunchAtLogin(on); }});
-  actions[launch.switchTag()] = [this] { model_->setLaunchAtLogin(!model_->launchAtLogin()); };
+  actions.onClick(launch.switchTag()) = [this] {
+    model_->setLaunchAtLogin(!model_->launchAtLogin());
+  };
 
   std::vector<ViewPtr> permissionRows;
   const std::set<Permission> needed = model.capabilities().neededPermissions();

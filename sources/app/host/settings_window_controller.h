@@ -10,11 +10,11 @@
 
 #include "app/host/app_settings.h"
 #include "app/host/capability_registry.h"
-#include "app/host/card_window.h"
 #include "kit/folders.h"
 #include "kit/permission.h"
 #include "kit/permissions.h"
 #include "kit/ui/folder_row.h"
+#include "kit/ui/kit_window.h"
 #include "platform/platform.h"
 
 namespace moxel {
@@ -74,7 +74,7 @@ class SettingsWindowController {
   SettingsModel& model() { return *model_; }
   // The window exists from the first show() on.
   bool hasWindow() const { return window_ != nullptr; }
-  CardWindow* window() { return window_.get(); }
+  KitWindow* window() { return window_.get(); }
   int shownCount() const { return shownCount_; }
 
   // Refreshes the model, makes the window on first use (sized to the main display and
@@ -86,7 +86,7 @@ class SettingsWindowController {
   void applicationBecameActive();
 
   // The card as it stands, for the window and for tests.
-  ViewPtr body(ViewContext& context, CardActions& actions);
+  ViewPtr body(ViewContext& context, ViewActions& actions);
 
   // The content size of a first showing for the main display's visible height (absent: no
   // display).
@@ -96,20 +96,20 @@ class SettingsWindowController {
   std::function<void()> onShown;
 
  private:
-  ViewPtr capabilityRow(ViewContext& context, CardActions& actions, Capability& capability);
+  ViewPtr capabilityRow(ViewContext& context, ViewActions& actions, Capability& capability);
   // A capability's option rows as views, their clicks in `actions`; null for none.
-  ViewPtr optionsView(ViewContext& context, CardActions& actions, const SettingsRows& rows);
+  ViewPtr optionsView(ViewContext& context, ViewActions& actions, const SettingsRows& rows);
 
   const Platform& platform_;
   std::unique_ptr<SettingsModel> model_;
-  std::unique_ptr<CardWindow> window_;
+  std::unique_ptr<KitWindow> window_;
   // The folder row's buttons act on the row, so the row lives as long as the content shown.
   std::unique_ptr<FolderRow> folderRow_;
   int shownCount_ = 0;
 };
 
 // The state of one permission in a row: "Allowed" with a check, or a button that asks for it.
-ViewPtr permissionState(ViewContext& context, CardActions& actions, Permission permission,
+ViewPtr permissionState(ViewContext& context, ViewActions& actions, Permission permission,
                         bool granted, std::function<void()> open);
 
 }  // namespace moxel

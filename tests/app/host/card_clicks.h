@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "app/host/card_window.h"
+#include "kit/ui/kit_window.h"
 #include "platform/sim/sim_platform.h"
 
 namespace moxel {
 
 // The centre of the tagged view in the global display space; absent when the card lacks it.
-inline std::optional<Point> globalCentre(sim::SimPlatform& sim, CardWindow& card,
+inline std::optional<Point> globalCentre(sim::SimPlatform& sim, KitWindow& card,
                                          const std::string& tag) {
   const LaidOutView* node = card.laidOut().find(tag);
   if (!node) return std::nullopt;
@@ -21,7 +21,7 @@ inline std::optional<Point> globalCentre(sim::SimPlatform& sim, CardWindow& card
   return Point{global.x + node->restingFrame.midX(), global.y + node->restingFrame.midY()};
 }
 
-inline void clickTag(sim::SimPlatform& sim, CardWindow& card, const std::string& tag) {
+inline void clickTag(sim::SimPlatform& sim, KitWindow& card, const std::string& tag) {
   const auto at = globalCentre(sim, card, tag);
   ASSERT_TRUE(at) << "no view tagged " << tag;
   sim.desktop().input().click(*at);

@@ -189,22 +189,6 @@ TEST_F(SettingsWindowTest, TheCapturesFolderIsChosenOrLeftAsItWas) {
   EXPECT_EQ(app->settings().capturesFolder(), chosen);
 }
 
-TEST_F(SettingsWindowTest, TheBandAroundTheCardResizesTheWindowDownToItsMinimum) {
-  controller->show();
-  Window& window = controller->window()->window();
-  const Rect start = window.frame();
-  const Rect global = platform().displays.globalFromWindowSystem(start);
-  // The middle of the card's right edge.
-  const Point edge{global.maxX() - CardFrame::inset, global.midY()};
-  sim().desktop().input().drag(edge, {edge.x + 50, edge.y});
-  sim().scheduler().advance(0.05);
-  EXPECT_EQ(window.frame(), (Rect{start.x, start.y, start.width + 50, start.height}));
-
-  sim().desktop().input().drag({edge.x + 50, edge.y}, {edge.x - 400, edge.y});
-  sim().scheduler().advance(0.05);
-  EXPECT_EQ(window.frame(), (Rect{start.x, start.y, 416, start.height}));
-}
-
 TEST_F(SettingsWindowTest, AnOptionsSwitchIsClickedThroughTheWindow) {
   controller->show();
   const std::string option = "ToggleRow.switch:Option of moxel.notes";
@@ -224,7 +208,7 @@ TEST_F(SettingsWindowTest, AnOptionsSwitchIsClickedThroughTheWindow) {
 TEST_F(SettingsWindowTest, TheSectionsScrollAndRowsAreClickedWhereTheyShow) {
   sim().permissions().setScreenCaptureAccess(false);
   controller->show();
-  CardWindow& card = *controller->window();
+  KitWindow& card = *controller->window();
   Window& window = card.window();
   const Rect frame = window.frame();
   window.setFrame({frame.x, frame.y, frame.width, 356 + 2 * CardFrame::inset});
@@ -271,7 +255,7 @@ TEST_F(SettingsWindowTest, TheSectionsScrollAndRowsAreClickedWhereTheyShow) {
 // leaving the button or the window ends it.
 TEST_F(SettingsWindowTest, TheButtonUnderThePointerIsHovered) {
   controller->show();
-  CardWindow& card = *controller->window();
+  KitWindow& card = *controller->window();
   const auto close = globalCentre(sim(), card, "PaperCloseButton");
   const auto title = globalCentre(sim(), card, "SettingsView.title");
   ASSERT_TRUE(close && title);

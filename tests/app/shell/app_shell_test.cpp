@@ -324,7 +324,7 @@ TEST_F(AppShellTest, BecomingActiveAgainRefreshesTheOpenSettingsWindow) {
   sim().applicationShell().setEcho([&said](const std::string& line) { said.push_back(line); });
   shell->settingsWindow().show();
   advance(0.1);
-  CardWindow& card = *shell->settingsWindow().window();
+  KitWindow& card = *shell->settingsWindow().window();
   ASSERT_TRUE(card.laidOut().find("PermissionState.allow:screenRecording"));
   const auto becameActive = [&said] {
     return std::count(said.begin(), said.end(), "application became active");

@@ -1,0 +1,184 @@
+// The one window of our own that takes input: the settings, the guide and every note live in
+// it. Its controller builds the view tree from state and says what each tagged view does; the
+// window lays the tree out, finds the view under the pointer and routes the input there. A
+// press and release on a button runs its click, a press on a view that acts at once runs at
+// the press, a drag on a drag area moves the window, a drag on the grip or on the band around a
+// card's edge resizes it, the wheel scrolls the scroll view under it, and keys and typed text go
+// to the text view with the focus. Controllers hold no gesture code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/card_frame.h"
+#include "kit/ui/view_context.h"
+#include "platform/platform.h"
+#include "ui/text/text_view.h"
+#include "ui/view.h"
+#include "ui/view_layout.h"
+
+namespace moxel {
+
+// A view that shows a text view's text. A press there gives it the focus and puts the caret
+// under the pointer; keys and typed text reach its text view while it has the focus.
+struct TextRegion {
+  TextView* view = nullptr;
+  // The character under a point of the window (its own points, origin top-left, y down).
+  std::function<std::int32_t(Point)> indexAt;
+  // A double-click on a character: true when the controller did something of its own there,
+  // and the caret then stays where it was.
+  std::function<bool(std::int32_t)> doubleClick;
+  // After a key or typed text changed the text or moved the caret, before the window is drawn
+  // again: the controller brings the caret into sight.
+  std::function<void()> typed;
+};
+
+// What the window does with a drag that starts on a view.
+enum class WindowDrag { none, move, resize };
+
+// What a tagged view does with the input routed to it. A view may take a press in one way
+// only; the first of click, press, drag and text that is set decides.
+struct ViewAction {
+  // A press and its release both on the view: a button.
+  std::function<void()> click;
+  // The press itself, in the window's points: a view that acts at once. It may close or
+  // destroy the window; nothing of the window is touched after it.
+  std::function<void(const PointerEvent&)> press;
+  // A drag area moves the window; the grip resizes it with its top-left corner held.
+  WindowDrag drag = WindowDrag::none;
+  std::optional<TextRegion> text;
+  // The wheel over the view, in the window's points. A tagged scroll view with no handler of
+  // its own is scrolled by the window.
+  std::function<void(const ScrollEvent&)> scroll;
+
+  bool takesPress() const { return click || press || drag != WindowDrag::none || text; }
+};
+
+// Tag of a view → what it does.
+class ViewActions {
+ public:
+  // The button tagged `tag`: what a click on it runs.
+  std::function<void()>& onClick(const std::string& tag) { return actions_[tag].click; }
+  ViewAction& operator[](const std::string& tag) { return actions_[tag]; }
+  const ViewAction* find(std::string_view tag) const {
+    const auto found = actions_.find(tag);
+    return found == actions_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, ViewAction, std::less<>> actions_;
+};
+
+class KitWindow final : public WindowDelegate {
+ public:
+  struct Options {
+    // What the window is: title, frame, level, keyboard and activation.
+    WindowConfig config;
+    // A card's window resizes from the thin band around the card's edge.
+    bool resizableByEdges = false;
+    // The smallest size resizing leaves, by the edges or by a grip.
+    Size minimumSize{};
+    // Escape closes the window when nothing took the key.
+    bool closesOnEscape = false;
+    // The window tracks the clickable view under the pointer and builds again when it changes.
+    bool showsHover = false;
+
+    // A paper card's borderless window: white whatever the system's appearance, moved by its
+    // background, put away by Escape, its buttons hovered.
+    static Options card(std::string title, Size contentSize);
+  };
+  using Build = std::function<ViewPtr(ViewContext&, ViewActions&)>;
+
+  // The window is made at once, off the screen; its content is built at the first refresh or
+  // showing.
+  KitWindow(const Platform& platform, Options options, Build build);
+  ~KitWindow() override;
+  KitWindow(const KitWindow&) = delete;
+  KitWindow& operator=(const KitWindow&) = delete;
+
+  Window& window() { return *window_; }
+  const Window& window() const { return *window_; }
+  // Builds the content again from its controller's state.
+  void refresh();
+  // Centred on the main display's visible area.
+  void center();
+  // Brings the window to the front and makes it key; an activating window also activates the
+  // application.
+  void show();
+  // Takes it off the screen; it keeps its content, frame and focus.
+  void orderOut();
+  bool isVisible() const { return window_->isVisible(); }
+  const LaidOutView& laidOut() const { return laidOut_; }
+  // The tag of the clickable view the pointer is over; empty when none.
+  const std::string& hoveredTag() const { return hoveredTag_; }
+  // How far the scroll view with that tag is scrolled, in points from its top.
+  double scrollOffset(const std::string& tag) const;
+  // The text view that keys and typed text go to: the tag of its region, empty for none.
+  const std::string& focusedTag() const { return focusedTag_; }
+  void focus(std::string tag);
+
+  // Keys the controller handles before the focused text view and Escape; true when handled.
+  std::function<bool(const KeyPress&)> onKey;
+  // Told the tag of the view a press lands on (empty for none) before the press is routed,
+  // which happens on the content as built afterwards. It must not close the window.
+  std::function<void(const std::string&)> onPress;
+  // The user closed the window (its close button through the window system, or Escape): it is
+  // ordered out, then told. The controller may destroy the window from here.
+  std::function<void()> onClosed;
+  // After every move and resize, window-system space.
+  std::function<void(Rect)> onFrameChanged;
+
+  // WindowDelegate.
+  void pointerDown(const PointerEvent& event) override;
+  void pointerDragged(const PointerEvent& event) override;
+  void pointerUp(const PointerEvent& event) override;
+  void scrolled(const ScrollEvent& event) override;
+  void pointerEntered(const PointerEvent& event) override { pointerMoved(event); }
+  void pointerMoved(const PointerEvent& event) override;
+  void pointerExited() override;
+  bool keyDown(const KeyPress& press) override;
+  void insertText(std::string_view text) override;
+  bool shouldClose() override;
+  void becameKey() override { focusChanged(); }
+  void resignedKey() override { focusChanged(); }
+  void frameChanged(Rect frame) override;
+
+ private:
+  // The front-most view under the point whose action takes a press, and its action.
+  std::optional<std::pair<std::string, ViewAction>> pressTarget(Point location) const;
+  std::string hoverTagAt(Point location) const;
+  void setHovered(std::string tag);
+  void focusChanged();
+  const TextRegion* focusedText() const;
+  bool textKeyDown(const TextRegion& region, const KeyPress& press);
+  void closeByUser();
+  Point screenPoint(Point location) const;
+
+  const Platform& platform_;
+  Options options_;
+  Build build_;
+  ViewAnimator animator_;
+  ViewActions actions_;
+  LaidOutView laidOut_;
+  Size laidOutSize_{};
+  std::unique_ptr<Window> window_;
+  // Draws frame after frame while a hover fade or another animated value is on its way.
+  TimerHandle frames_;
+  std::string hoveredTag_;
+  std::string focusedTag_;
+  std::map<std::string, double, std::less<>> scrollOffsets_;
+
+  enum class Gesture { none, click, move, resize, text };
+  Gesture gesture_ = Gesture::none;
+  std::string pressedTag_;
+  ResizeEdges edges_;
+  Point startScreen_;
+  Rect startFrame_;
+};
+
+}  // namespace moxel

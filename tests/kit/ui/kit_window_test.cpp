@@ -1,0 +1,373 @@
+// Our own window played with scripted hands on the simulated desktop: each row presses, drags,
+// scrolls, types or closes on a card laid out with a button, a view that acts at once, a drag
+// strip, a text field, a scroll view and a grip, and checks where the window went and what its
+// views heard.
+#include "kit/ui/kit_window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/key_codes.h"
+#include "core/text/utf8.h"
+#include "platform/key_events.h"
+#include "support/sim_desktop_test.h"
+
+namespace moxel {
+namespace {
+
+class NoClipboard final : public TextClipboard {
+ public:
+  void writePlainText(std::u16string_view) override {}
+  std::optional<std::u16string> readPlainText() override { return std::nullopt; }
+};
+
+// Where the views lie, in the window's points (origin top-left, y down). The card fills the
+// window less the band's margin (28 on each side).
+constexpr Size kSize{400, 300};
+constexpr Rect kStrip{40, 40, 320, 20};
+constexpr Rect kButton{40, 70, 80, 30};
+constexpr Rect kAtOnce{130, 70, 80, 30};
+constexpr Rect kField{40, 110, 200, 30};
+constexpr Rect kList{250, 110, 100, 100};
+constexpr Rect kGrip{330, 230, 20, 20};
+constexpr Rect kStartFrame{100, 200, 400, 300};
+constexpr Size kMinimum{200, 150};
+
+ViewPtr placed(const ViewPtr& view, Rect frame, const std::string& tag) {
+  return view->frame(frame.width, frame.height)
+      ->tagged(tag)
+      ->padding(EdgeInsets{frame.y, frame.x, 0, 0})
+      ->frame(View::Frame{.alignment = Alignment::topLeading()});
+}
+
+ViewPtr box() {
+  return shape(Shape::rectangle(), {Color::black()});
+}
+
+// What the card's views heard.
+struct Heard {
+  int clicks = 0;
+  std::vector<std::int64_t> presses;
+  int closed = 0;
+  int typed = 0;
+};
+
+class KitWindowTest : public SimDesktopTest {
+ protected:
+  KitWindowTest() : field(clipboard) { open(); }
+
+  // A fresh window over an empty field, nothing heard yet.
+  void open() {
+    window.reset();
+    field.setString(u"");
+    heard = {};
+    KitWindow::Options options = KitWindow::Options::card("Test", kSize);
+    options.config.frame = kStartFrame;
+    options.resizableByEdges = true;
+    options.minimumSize = kMinimum;
+    window = std::make_unique<KitWindow>(
+        platform(), options,
+        [this](ViewContext& context, ViewActions& actions) { return body(context, actions); });
+    window->onClosed = [this] { ++heard.closed; };
+    window->show();
+    run();
+  }
+
+  ViewPtr body(ViewContext& context, ViewActions& actions) {
+    actions.onClick("button") = [this] { ++heard.clicks; };
+    actions["atOnce"].press = [this](const PointerEvent& event) {
+      heard.presses.push_back(event.clickCount);
+      if (destroysOnPress) window.reset();
+    };
+    actions["strip"].drag = WindowDrag::move;
+    actions["grip"].drag = WindowDrag::resize;
+    // One character per 10 points across the field.
+    actions["field"].text =
+        TextRegion{.view = &field,
+                   .indexAt =
+                       [this](Point p) {
+                         return std::clamp(static_cast<std::int32_t>((p.x - kField.x) / 10), 0,
+                                           static_cast<std::int32_t>(field.string().size()));
+                       },
+                   .doubleClick = {},
+                   .typed = [this] { ++heard.typed; }};
+    std::vector<ViewPtr> rows;
+    for (int i = 0; i < 8; ++i) rows.push_back(box()->frame(100, 50));
+    std::vector<ViewPtr> views{
+        placed(box(), kStrip, "strip"),
+        placed(box(), kButton, "button"),
+        placed(box(), kAtOnce, "atOnce"),
+        placed(box(), kField, "field"),
+        placed(scrollView(vstack(HorizontalAlignment::leading, 0, std::move(rows)),
+                          context.scrollOffset("list"))
+                   ->tagged("list"),
+               kList, ""),
+        placed(box(), kGrip, "grip")};
+    // The caret shows while the field has the focus and the window the keyboard.
+    if (window && window->window().isKey() && window->focusedTag() == "field")
+      views.push_back(placed(box(), {kField.x, kField.y, 1, kField.height}, "caret"));
+    return zstack(Alignment::topLeading(), std::move(views))
+        ->frame(
+            View::Frame{.maxWidth = 1e9, .maxHeight = 1e9, .alignment = Alignment::topLeading()});
+  }
+
+  // A point of the window (its own points) on the screen, as the window lies now.
+  Point at(Point local) {
+    const Rect global = platform().displays.globalFromWindowSystem(window->window().frame());
+    return {global.x + local.x, global.y + local.y};
+  }
+  Point at(Rect local) { return at(Point{local.midX(), local.midY()}); }
+  sim::SimInput& hands() { return sim().desktop().input(); }
+  void run() { sim().scheduler().advance(0.1); }
+
+  NoClipboard clipboard;
+  TextView field;
+  Heard heard;
+  bool destroysOnPress = false;
+  std::unique_ptr<KitWindow> window;
+};
+
+TEST_F(KitWindowTest, RoutesEachGestureToTheViewUnderThePointerOrWithTheFocus) {
+  struct Row {
+    const char* name;
+    std::function<void()> play;
+    // The window's frame afterwards, window-system space (y up).
+    Rect frame = kStartFrame;
+    int clicks = 0;
+    std::vector<std::int64_t> presses{};
+    std::string text{};
+    std::string focused{};
+    double scrolled = 0;
+    bool visible = true;
+    int closed = 0;
+  };
+  const double left = 28, right = 372, top = 28, bottom = 272, middleX = 200, middleY = 150;
+  const Row rows[] = {
+      {"a click runs the button", [&] { hands().click(at(kButton)); }, kStartFrame, 1},
+      {"a press released off the button runs nothing and moves nothing",
+       [&] {
+         hands().drag(at(kButton), at(Point{60, 200}));
+       }},
+      {"a view that acts at once hears the press and its count",
+       [&] { hands().doubleClick(at(kAtOnce)); },
+       kStartFrame,
+       0,
+       {1, 2}},
+      {"the strip moves the window",
+       [&] {
+         const Point from = at(kStrip);
+         hands().drag(from, {from.x + 40, from.y + 30});
+       },
+       {140, 170, 400, 300}},
+      {"the card's background moves the window",
+       [&] {
+         const Point from = at(Point{100, 240});
+         hands().drag(from, {from.x - 25, from.y - 10});
+       },
+       {75, 210, 400, 300}},
+      {"the right edge widens",
+       [&] {
+         const Point from = at(Point{right - 2, middleY});
+         hands().drag(from, {from.x + 50, from.y});
+       },
+       {100, 200, 450, 300}},
+      {"the right edge stops at the minimum",
+       [&] {
+         const Point from = at(Point{right + 3, middleY});
+         hands().drag(from, {from.x - 1000, from.y});
+       },
+       {100, 200, 200, 300}},
+      {"the left edge holds the right one",
+       [&] {
+         const Point from = at(Point{left + 2, middleY});
+         hands().drag(from, {from.x + 30, from.y});
+       },
+       {130, 200, 370, 300}},
+      {"the top edge holds the bottom one",
+       [&] {
+         const Point from = at(Point{middleX, top - 4});
+         hands().drag(from, {from.x, from.y - 20});
+       },
+       {100, 200, 400, 320}},
+      {"the bottom edge holds the top one",
+       [&] {
+         const Point from = at(Point{middleX, bottom + 1});
+         hands().drag(from, {from.x, from.y + 20});
+       },
+       {100, 180, 400, 320}},
+      {"the top-left corner moves both of its edges",
+       [&] {
+         const Point from = at(Point{left, top});
+         hands().drag(from, {from.x - 10, from.y - 15});
+       },
+       {90, 200, 410, 315}},
+      {"the grip resizes with the top-left corner held",
+       [&] {
+         const Point from = at(kGrip);
+         hands().drag(from, {from.x + 50, from.y + 40});
+       },
+       {100, 160, 450, 340}},
+      {"the grip stops at the minimum",
+       [&] {
+         const Point from = at(kGrip);
+         hands().drag(from, {from.x - 1000, from.y - 1000});
+       },
+       {100, 350, 200, 150}},
+      {"the wheel scrolls the scroll view under the pointer",
+       [&] {
+         hands().moveTo(at(kList));
+         hands().scroll(0, -100);
+       },
+       kStartFrame,
+       0,
+       {},
+       "",
+       "",
+       100},
+      {"the wheel stops at the scroll view's end, and elsewhere scrolls nothing",
+       [&] {
+         hands().moveTo(at(kList));
+         hands().scroll(0, -1000);
+         run();
+         hands().moveTo(at(kButton));
+         hands().scroll(0, 1000);
+       },
+       kStartFrame,
+       0,
+       {},
+       "",
+       "",
+       300},
+      {"keys and text reach the text view once it has the focus",
+       [&] {
+         hands().type("lost");
+         run();
+         hands().click(at(kField));
+         run();
+         hands().type("abc");
+         hands().keyDown(key_code::leftArrow);
+         hands().type("X");
+         hands().keyDown(key_code::deleteKey);
+         hands().keyDown(key_code::returnKey);
+       },
+       kStartFrame,
+       0,
+       {},
+       "ab\nc",
+       "field"},
+      {"a press on a button keeps the text view's focus",
+       [&] {
+         hands().click(at(kField));
+         run();
+         hands().click(at(kButton));
+         run();
+         hands().type("ok");
+       },
+       kStartFrame,
+       1,
+       {},
+       "ok",
+       "field"},
+      {"a press in the text puts the caret under it",
+       [&] {
+         hands().click(at(kField));
+         run();
+         hands().type("abcd");
+         run();
+         hands().click(at(Point{kField.x + 21, kField.midY()}));
+         run();
+         hands().type("-");
+       },
+       kStartFrame,
+       0,
+       {},
+       "ab-cd",
+       "field"},
+      {"Escape puts the window away and tells its controller",
+       [&] { hands().keyDown(key_code::escape); },
+       kStartFrame,
+       0,
+       {},
+       "",
+       "",
+       0,
+       false,
+       1},
+      {"the close button puts the window away and tells its controller",
+       [&] { sim().windows().clickCloseButton(window->window().windowId()); },
+       kStartFrame,
+       0,
+       {},
+       "",
+       "",
+       0,
+       false,
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A fresh window for each row, in the same place.
+    open();
+    row.play();
+    run();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->window().frame(), row.frame);
+    EXPECT_EQ(heard.clicks, row.clicks);
+    EXPECT_EQ(heard.presses, row.presses);
+    EXPECT_EQ(toUtf8(field.string()), row.text);
+    EXPECT_EQ(window->focusedTag(), row.focused);
+    EXPECT_EQ(window->scrollOffset("list"), row.scrolled);
+    EXPECT_EQ(window->isVisible(), row.visible);
+    EXPECT_EQ(heard.closed, row.closed);
+  }
+}
+
+// The focused text view draws its caret only while the window has the keyboard: the window
+// builds again when it gains or loses it.
+TEST_F(KitWindowTest, TheFocusedTextViewFollowsTheKeyboard) {
+  const auto caretShown = [&] {
+    const LaidOutView* content = sim().panels().laidOutContent(window->window().windowId());
+    return content && content->find("caret");
+  };
+  EXPECT_TRUE(window->window().isKey());
+  EXPECT_FALSE(caretShown());
+  hands().click(at(kField));
+  run();
+  EXPECT_TRUE(caretShown());
+
+  KitWindow other(platform(), KitWindow::Options::card("Other", {200, 200}),
+                  [](ViewContext&, ViewActions&) { return spacer(); });
+  other.show();
+  run();
+  EXPECT_FALSE(window->window().isKey());
+  EXPECT_FALSE(caretShown());
+  // Typing goes to the key window, not to the text view that lost the keyboard.
+  hands().type("x");
+  run();
+  EXPECT_EQ(field.string(), u"");
+
+  window->show();
+  run();
+  EXPECT_TRUE(caretShown());
+  hands().type("y");
+  run();
+  EXPECT_EQ(field.string(), u"y");
+}
+
+// A view that acts at once may destroy its window from inside its own press; nothing of the
+// window is touched afterwards.
+TEST_F(KitWindowTest, APressMayDestroyItsOwnWindow) {
+  destroysOnPress = true;
+  hands().click(at(kAtOnce));
+  run();
+  EXPECT_EQ(window, nullptr);
+  EXPECT_EQ(heard.presses, (std::vector<std::int64_t>{1}));
+}
+
+}  // namespace
+}  // namespace moxel
