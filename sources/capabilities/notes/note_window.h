@@ -1,9 +1,10 @@
 // One open note on the screen: a floating, non-activating window that can take the keyboard,
 // with a frosted card holding the header (origin chip, delete and put-away buttons), the
 // Markdown editor, the thumbnails of the note's pictures and the footer (edited label, resize
-// grip). The header and footer strips move the window; the grip resizes it with its top-left
-// corner held, never below the grip's minimum. The window hears its own input; what its buttons
-// do is the owner's business.
+// grip). It is the controller of a kit window: it builds the card and says what each part
+// does (the header and footer strips move the window, the grip resizes it with its top-left
+// corner held, never below the grip's minimum, the rest of the card feeds the editor); the
+// kit window routes the input. What its buttons do is the owner's business.
 #pragma once
 
 #include <filesystem>
@@ -17,11 +18,9 @@
 #include "capabilities/notes/markdown_editor.h"
 #include "capabilities/notes/note_model.h"
 #include "core/image.h"
-#include "platform/clock.h"
-#include "platform/scheduler.h"
-#include "platform/text_layout.h"
+#include "kit/ui/kit_window.h"
+#include "platform/platform.h"
 #include "platform/timer_handle.h"
-#include "platform/window.h"
 #include "ui/view.h"
 
 namespace moxel {
@@ -43,25 +42,24 @@ struct NoteWindowActions {
   std::function<std::optional<Image>(const std::optional<std::string>&)> appIcon;
 };
 
-class NoteWindow final : public WindowDelegate {
+class NoteWindow final {
  public:
   // The edited label is shown afresh this often, without any edit.
   static constexpr double kLabelRefreshSeconds = 30;
   // While a new note's card grows in, it is drawn afresh this often.
   static constexpr double kGrowFrameSeconds = 1.0 / 60;
 
-  NoteWindow(Windows& windows, Scheduler& scheduler, const Clock& clock,
-             TextLayoutEngine& textLayout, TextClipboard& clipboard,
-             std::shared_ptr<NoteModel> model, Rect frame, NoteWindowActions actions);
-  ~NoteWindow() override;
+  NoteWindow(const Platform& platform, TextClipboard& clipboard, std::shared_ptr<NoteModel> model,
+             Rect frame, NoteWindowActions actions);
+  ~NoteWindow();
   NoteWindow(const NoteWindow&) = delete;
   NoteWindow& operator=(const NoteWindow&) = delete;
 
   const Uuid& noteID() const { return model_->note().id; }
   NoteModel& model() { return *model_; }
   const NoteModel& model() const { return *model_; }
-  Window& window() { return *window_; }
-  const Window& window() const { return *window_; }
+  Window& window() { return kit_->window(); }
+  const Window& window() const { return kit_->window(); }
   MarkdownEditor& editor() { return editor_; }
 
   // In front regardless of which application is active; with `focus` also the key window.
@@ -99,21 +97,17 @@ class NoteWindow final : public WindowDelegate {
   };
   Layout layout() const;
 
-  // WindowDelegate
-  void pointerDown(const PointerEvent& event) override;
-  void pointerDragged(const PointerEvent& event) override;
-  void pointerUp(const PointerEvent& event) override;
-  // Over the text, the wheel or the trackpad scrolls it, never past its ends.
-  void scrolled(const ScrollEvent& event) override;
-  bool keyDown(const KeyPress& press) override;
-  void insertText(std::string_view text) override;
-  bool shouldClose() override;
-  void becameKey() override { refresh(); }
-  void resignedKey() override { refresh(); }
-  void frameChanged(Rect frame) override;
+  // The tags of the parts the kit window routes input to.
+  static constexpr const char* kHeaderTag = "note.header";
+  static constexpr const char* kFooterTag = "note.footer";
+  static constexpr const char* kBodyTag = "note.body";
+  static constexpr const char* kTextTag = "note.text";
+  static constexpr const char* kChipTag = "note.chip";
+  static constexpr const char* kDeleteTag = "note.delete";
+  static constexpr const char* kPutAwayTag = "note.putAway";
+  static constexpr const char* kGripTag = "note.grip";
 
  private:
-  enum class Gesture { none, move, resize, text };
   struct Picture {
     std::filesystem::path path;
     Image image;
@@ -123,9 +117,14 @@ class NoteWindow final : public WindowDelegate {
   std::vector<Picture> pictures() const;
   Layout layoutWith(const std::vector<Picture>& found) const;
   ViewPtr bodyWith(const Layout& l, const std::vector<Picture>& found) const;
+  // The content for the kit window, with what its parts do.
+  ViewPtr build(ViewActions& actions);
+  // Over the text, the wheel or the trackpad scrolls it, never past its ends.
+  void scrolled(const ScrollEvent& event);
+  // The thumbnail at that place of the layout's pictures.
+  static std::string pictureTag(std::size_t index);
   // The chip's icon: the desktop's symbol, the application's own icon, or the globe.
   ViewPtr originIcon() const;
-  Point screenPoint(Point windowPoint) const;
   std::int32_t indexAt(Point windowPoint) const;
   void textChanged(const std::u16string& text);
   // One line of the text (between line breaks), laid out to the editor's width; `top` in the
@@ -168,10 +167,7 @@ class NoteWindow final : public WindowDelegate {
   // The thumbnails the last refresh drew, as `describe` tells them: telling them needs no new
   // look at the files, however often the window is described.
   std::vector<std::string> shownThumbnails_;
-  std::unique_ptr<Window> window_;
-  Gesture gesture_ = Gesture::none;
-  Point gestureStart_{};
-  Rect frameAtStart_{};
+  std::unique_ptr<KitWindow> kit_;
   bool hovering_ = false;
   double shownAtSeconds_ = 0;
   double scrollOffset_ = 0;

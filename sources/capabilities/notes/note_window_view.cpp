@@ -1,6 +1,7 @@
 // What a note window shows and where: its parts laid out from the window's size, the text
 // laid out line by line with its styles, the thumbnails of its pictures, and the card built from
-// them. The same layout answers which character a point of the window is over.
+// them, with what each part does for the kit window that routes the input. The same layout
+// answers which character a point of the window is over.
 #include "capabilities/notes/note_window.h"
 
 #include <algorithm>
@@ -27,9 +28,12 @@ constexpr double kButtonSize = 20;
 constexpr double kLineGap = markdownParagraphSpacing + markdownLineSpacing;
 // The chip label's mean advance at its 11.5-point size.
 constexpr double kChipAdvance = 6.2;
-ViewPtr placed(const ViewPtr& view, Rect frame) {
-  return view->frame(frame.width, frame.height)
-      ->padding(EdgeInsets{frame.y, frame.x, 0, 0})
+// The view at `frame` of the window; a tag names the node that covers exactly that frame, so
+// the part is found where it is drawn.
+ViewPtr placed(const ViewPtr& view, Rect frame, const std::string& tag = {}) {
+  ViewPtr sized = view->frame(frame.width, frame.height);
+  if (!tag.empty()) sized = sized->tagged(tag);
+  return sized->padding(EdgeInsets{frame.y, frame.x, 0, 0})
       ->frame(View::Frame{.alignment = Alignment::topLeading()});
 }
 
@@ -139,7 +143,7 @@ NoteWindow::Layout NoteWindow::layout() const {
 }
 
 NoteWindow::Layout NoteWindow::layoutWith(const std::vector<Picture>& found) const {
-  const Size size = window_->frame().size();
+  const Size size = window().frame().size();
   Layout l;
   l.card = Rect{0, 0, size.width, size.height}.insetBy(noteCardMargin, noteCardMargin);
   l.header = {l.card.x, l.card.y, l.card.width, kHeaderHeight};
@@ -307,7 +311,7 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
   }
   // The caret, while the note has the keyboard.
   const StyledRange selection = editor_.textView().selection();
-  if (window_ && window_->isKey() && selection.length == 0) {
+  if (kit_ && kit_->window().isKey() && selection.length == 0) {
     for (const TextLine& line : lines) {
       if (selection.location < line.from || selection.location > line.to) continue;
       const Rect caret =
@@ -346,6 +350,11 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
                      ->tagged("note.card"));
 
   std::vector<ViewPtr> content;
+  // Behind everything: the card, which feeds the text wherever nothing else lies, and the
+  // strips that move the window. They draw nothing.
+  content.push_back(placed(spacer(), l.card, kBodyTag));
+  content.push_back(placed(spacer(), l.header, kHeaderTag));
+  content.push_back(placed(spacer(), l.footer, kFooterTag));
   // Header: the origin chip and, while the pointer is over the note, the two buttons.
   TextStyle chipStyle{Theme::font(11.5, FontWeight::medium), Theme::muted, 1};
   chipStyle.truncation = TextTruncation::middle;
@@ -358,16 +367,14 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
                  ->fixedSize()
                  ->frame(View::Frame{.maxWidth = l.chip.width, .alignment = Alignment::leading()})
                  ->tagged("note.origin"),
-             l.chip));
+             l.chip, kChipTag));
   if (hovering_) {
     content.push_back(placed(zstack({}, {shape(Shape::circle(), {Theme::slate.opacity(0.08)}),
                                          trashSymbol(Theme::text)}),
-                             l.deleteButton)
-                          ->tagged("note.delete"));
+                             l.deleteButton, kDeleteTag));
     content.push_back(placed(zstack({}, {shape(Shape::circle(), {Theme::slate.opacity(0.08)}),
                                          xmarkSymbol(Theme::text)}),
-                             l.putAwayButton)
-                          ->tagged("note.putAway"));
+                             l.putAwayButton, kPutAwayTag));
   }
   content.push_back(placed(shape(Shape::rectangle(), {Theme::hairline}),
                            {l.card.x + 12, l.header.maxY(), l.card.width - 24, 1}));
@@ -381,7 +388,8 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
                                  ->overlay(shape(Shape::roundedRectangle(8), {},
                                                  {Stroke{Theme::hairlineStrong, 1, 0.5}}))
                                  ->tagged("note.thumbnail"),
-                             place->first));
+                             place->first,
+                             pictureTag(static_cast<std::size_t>(place - l.pictures.begin()))));
   }
   const double labelWidth = std::max(0.0, l.footer.width - 14 - 22);
   content.push_back(
@@ -391,29 +399,31 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
                  ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()}),
              {l.footer.x + 14, l.footer.y, labelWidth, l.footer.height}));
   const Color gripInk = Theme::muted.opacity(0.45);
-  content.push_back(
-      placed(
-          zstack(
-              {},
-              {shape(Shape::capsule(), {gripInk})->frame(9.9, 1.2)->rotation(-45)->offset(0.5, 0.5),
-               shape(Shape::capsule(), {gripInk})
-                   ->frame(4.2, 1.2)
-                   ->rotation(-45)
-                   ->offset(2.5, 2.5)}),
-          l.grip)
-          ->tagged("note.grip"));
+  content.push_back(placed(
+      zstack(
+          {},
+          {shape(Shape::capsule(), {gripInk})->frame(9.9, 1.2)->rotation(-45)->offset(0.5, 0.5),
+           shape(Shape::capsule(), {gripInk})->frame(4.2, 1.2)->rotation(-45)->offset(2.5, 2.5)}),
+      l.grip, kGripTag));
   ViewPtr column =
       zstack(Alignment::topLeading(), std::move(content))
-          ->frame(window_->frame().width, window_->frame().height, Alignment::topLeading());
+          ->frame(window().frame().width, window().frame().height, Alignment::topLeading());
   if (grows)
     column = column->opacity(AnimatedValue(0, 1, shownAtSeconds_ + 0.08, Animation::easeOut(0.18)));
   card.push_back(column);
   return zstack(Alignment::topLeading(), std::move(card))
-      ->frame(window_->frame().width, window_->frame().height, Alignment::topLeading());
+      ->frame(window().frame().width, window().frame().height, Alignment::topLeading());
 }
 
 void NoteWindow::refresh() {
-  if (!window_) return;
+  if (kit_) kit_->refresh();
+}
+
+std::string NoteWindow::pictureTag(std::size_t index) {
+  return "note.picture:" + std::to_string(index);
+}
+
+ViewPtr NoteWindow::build(ViewActions& actions) {
   // The pictures are looked at once for the whole refresh, so what is measured is what is drawn.
   const std::vector<Picture> found = pictures();
   const Layout l = layoutWith(found);
@@ -425,7 +435,32 @@ void NoteWindow::refresh() {
   }
   // Text that got shorter, or a window that got taller, leaves no empty space below the end.
   scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset(l));
-  window_->setContent(bodyWith(l, found));
+
+  // Each of the buttons may close and destroy this window: the kit window touches nothing of it
+  // afterwards.
+  const auto button = [&](const char* tag, const std::function<void()>& run) {
+    actions[tag].press = [run](const PointerEvent&) {
+      if (run) run();
+    };
+  };
+  button(kPutAwayTag, actions_.putAway);
+  button(kDeleteTag, actions_.remove);
+  button(kChipTag, actions_.openOrigin);
+  actions[kHeaderTag].drag = WindowDrag::move;
+  actions[kFooterTag].drag = WindowDrag::move;
+  actions[kGripTag].drag = WindowDrag::resize;
+  for (std::size_t i = 0; i < l.pictures.size(); ++i) {
+    actions[pictureTag(i)].press = [this, path = l.pictures[i].second](const PointerEvent& e) {
+      if (e.clickCount == 2 && actions_.openPicture) actions_.openPicture(path);
+    };
+  }
+  actions[kBodyTag].text =
+      TextRegion{.view = &editor_.textView(),
+                 .indexAt = [this](Point p) { return indexAt(p); },
+                 .doubleClick = [this](std::int32_t index) { return editor_.doubleClick(index); },
+                 .typed = [this] { revealCaret(); }};
+  actions[kTextTag].scroll = [this](const ScrollEvent& event) { scrolled(event); };
+  return bodyWith(l, found);
 }
 
 double NoteWindow::contentHeight(const std::vector<TextLine>& lines) {
@@ -439,11 +474,6 @@ double NoteWindow::textContentHeight() const {
 
 double NoteWindow::maxScrollOffset(const Layout& l) const {
   return std::max(0.0, contentHeight(textLines(l.text.width)) - l.text.height);
-}
-
-Point NoteWindow::screenPoint(Point windowPoint) const {
-  const Rect frame = window_->frame();
-  return {frame.x + windowPoint.x, frame.maxY() - windowPoint.y};
 }
 
 // Below the last line is the end of the text, as a click under a text view's text is.

@@ -153,9 +153,8 @@ void NotesController::show(const Note& note, bool growsIn, bool focus) {
   };
   // A stored frame from a display that has moved or gone is brought back onto a screen.
   const Rect frame = restoredNoteFrame(note.frame, screens(), mainScreen());
-  auto noteWindow = std::make_unique<NoteWindow>(platform_.windows, platform_.scheduler,
-                                                 platform_.clock, platform_.textLayout, clipboard_,
-                                                 std::move(model), frame, std::move(actions));
+  auto noteWindow = std::make_unique<NoteWindow>(platform_, clipboard_, std::move(model), frame,
+                                                 std::move(actions));
   NoteWindow& shown = *noteWindow;
   open_[id] = std::move(noteWindow);
   if (frame != note.frame) store_.update(id, [&](Note& stored) { stored.frame = frame; });

@@ -100,40 +100,33 @@ class NoteWindowTest : public SimDesktopTest {
   Uuid id;
 };
 
-TEST_F(NoteWindowTest, TheStripsMoveTheWindowAndTheStoreKeepsTheFrame) {
-  NoteWindow& w = open("text");
-  const NoteWindow::Layout l = w.layout();
-  const Point header = onScreen(w, {l.header.x + 150, center(l.header).y});
-  hands().drag(header, {header.x + 40, header.y + 30});
-  run();
-  EXPECT_EQ(w.window().frame(), (Rect{340, 170, 392, 312}));
-  const Point footer = onScreen(w, {l.footer.x + 120, center(l.footer).y});
-  hands().drag(footer, {footer.x - 10, footer.y - 10});
-  run();
-  EXPECT_EQ(w.window().frame(), (Rect{330, 180, 392, 312}));
-  EXPECT_EQ(notes.store().note(id)->frame, (Rect{330, 180, 392, 312}));
-}
-
-// The grip keeps the top-left corner where it is and never goes below 278 × 208.
-TEST_F(NoteWindowTest, TheGripResizesWithTheTopLeftCornerHeld) {
+// The note's parts reach the kit window's gestures: the header and footer strips move the
+// window, the grip resizes it with the top-left corner held and never below 278 × 208, and the
+// store keeps every frame.
+TEST_F(NoteWindowTest, TheStripsMoveAndTheGripResizesAndTheStoreKeepsTheFrame) {
   const struct {
-    double dx, dy;
-    Size size;
+    const char* part;
+    double fromLeft;  // where along the part the press lands; its middle when negative
+    Point by;
+    Rect frame;
   } cases[] = {
-      {100, 50, {492, 362}},
-      {-1000, -1000, {278, 208}},
-      {0, 0, {392, 312}},
+      {"header", 150, {40, 30}, {340, 170, 392, 312}},
+      {"footer", 120, {-10, -10}, {290, 210, 392, 312}},
+      {"grip", -1, {100, 50}, {300, 150, 492, 362}},
+      {"grip", -1, {-1000, -1000}, {300, 304, 278, 208}},
+      {"grip", -1, {0, 0}, {300, 200, 392, 312}},
   };
   for (const auto& c : cases) {
     NoteWindow& w = open("text", {300, 200, 392, 312});
-    const Point grip = onScreen(w, center(w.layout().grip));
-    hands().drag(grip, {grip.x + c.dx, grip.y + c.dy});
+    const NoteWindow::Layout l = w.layout();
+    const std::string part = c.part;
+    const Rect rect = part == "header" ? l.header : part == "footer" ? l.footer : l.grip;
+    const Point from =
+        onScreen(w, {c.fromLeft < 0 ? center(rect).x : rect.x + c.fromLeft, center(rect).y});
+    hands().drag(from, {from.x + c.by.x, from.y + c.by.y});
     run();
-    const Rect frame = w.window().frame();
-    EXPECT_EQ(frame.size(), c.size) << c.dx;
-    EXPECT_EQ(frame.x, 300);
-    EXPECT_EQ(frame.maxY(), 512);
-    EXPECT_EQ(notes.store().note(id)->frame, frame);
+    EXPECT_EQ(w.window().frame(), c.frame) << c.part << " " << c.by.x;
+    EXPECT_EQ(notes.store().note(id)->frame, c.frame) << c.part << " " << c.by.x;
     notes.putAway(id);
     run();
   }
