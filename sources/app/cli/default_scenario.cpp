@@ -24,6 +24,18 @@ snapshot 01b-guide-scene
 key escape
 wait 0.5
 
+# Typing goes to whatever has the keyboard, and a click brings an application forward with it:
+# the text editor, then the terminal, where Return leaves a command line that nothing runs, and
+# the browser page's search field.
+click 250 300
+type "hello world"
+click 720 300
+type "echo hello\n"
+click 720 556
+type "cats"
+wait 0.3
+snapshot 01c-typed
+
 # cmd+shift+4 and a drag over the terminal and the Finder's window. The companion hides while
 # the tool's interface is up, then carries the card beside the pointer.
 key cmd+shift+4
@@ -69,10 +81,14 @@ wait 0.6
 double-click 1190 240
 wait 3
 
-# A fourth is shaken off, and "Restore Last Screenshot" in the status menu brings it back.
-key cmd+shift+4
+# A fourth, with cmd+shift+5: its toolbar comes up, a selection is drawn and Return captures
+# it. It is shaken off, and "Restore Last Screenshot" in the status menu brings it back.
+key cmd+shift+5
 wait 0.3
 drag 40 60 to 420 300
+wait 0.2
+snapshot 06-toolbar
+key return
 wait 1.2
 move 1150 620
 wait 0.6

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "platform/key_events.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
+#include "platform/sim/apps/sim_web_terminal.h"
 #include "platform/sim/sim_platform.h"
 
 namespace moxel::cli {
@@ -49,6 +51,13 @@ std::string modifiers(ModifierFlags flags) {
   return text;
 }
 
+// Typed text on one transcript line: a line feed is shown as the scenario writes it.
+std::string oneLine(std::string_view text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return shown;
+}
+
 std::string describe(const ScenarioAction& action) {
   struct Describe {
     std::string operator()(const MoveAction& a) const { return "move to " + point(a.to); }
@@ -68,11 +77,7 @@ std::string describe(const ScenarioAction& action) {
     std::string operator()(const ModifierAction& a) const {
       return (a.pressed ? "press and hold " : "release ") + a.spelled;
     }
-    std::string operator()(const TypeAction& a) const {
-      std::string shown;
-      for (const char c : a.text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-      return "type \"" + shown + "\"";
-    }
+    std::string operator()(const TypeAction& a) const { return "type \"" + oneLine(a.text) + "\""; }
     std::string operator()(const GrantAction& a) const {
       return "grant " + std::string(title(a.permission)) + " in System Settings";
     }
@@ -314,9 +319,15 @@ class Player {
         transcript_ << "text editor: attachment pasted (" << attachments[i] << ")\n";
       shownAttachments_ = attachments.size();
     }
-    if (apps_.terminal && apps_.terminal->line() != shownTerminalLine_) {
-      shownTerminalLine_ = apps_.terminal->line();
-      transcript_ << "terminal: the line reads " << shownTerminalLine_ << '\n';
+    if (apps_.editor) watchTyping(*apps_.editor, editorTyping_);
+    if (apps_.terminal) {
+      // Typing and Return tell what became of the line; a paste is told by what it reads.
+      bool told = watchTyping(*apps_.terminal, terminalTyping_);
+      told |= watchCommandLines("terminal", apps_.terminal->commands(), shownTerminalCommands_);
+      if (apps_.terminal->line() != shownTerminalLine_) {
+        shownTerminalLine_ = apps_.terminal->line();
+        if (!told) transcript_ << "terminal: the line reads " << shownTerminalLine_ << '\n';
+      }
     }
     if (apps_.canvas) {
       const auto& placed = apps_.canvas->placements();
@@ -328,9 +339,17 @@ class Player {
       }
       shownPlacements_ = placed.size();
     }
-    if (apps_.browser && apps_.browser->searchText() != shownSearch_) {
-      shownSearch_ = apps_.browser->searchText();
-      transcript_ << "browser: the search field reads '" << shownSearch_ << "'\n";
+    if (apps_.browser) {
+      const sim::SimWebTerminal& page = *apps_.browser;
+      const bool told = watchTyping(page, browserTyping_, [&page](sim::SimNodeId element) {
+        return element == page.searchField() ? " into the search field"
+                                             : " into the page's terminal";
+      });
+      watchCommandLines("browser: the page's terminal", page.commands(), shownBrowserCommands_);
+      if (page.searchText() != shownSearch_) {
+        shownSearch_ = page.searchText();
+        if (!told) transcript_ << "browser: the search field reads '" << shownSearch_ << "'\n";
+      }
     }
     if (apps_.finder && apps_.folderWindow) {
       const auto files = apps_.finder->files(apps_.folderWindow);
@@ -340,6 +359,57 @@ class Player {
       }
       shownFiles_ = std::set<std::string>(files.begin(), files.end());
     }
+    if (apps_.finder) {
+      const auto icons = apps_.finder->desktopFiles();
+      for (const std::string& name : icons) {
+        if (shownDesktop_ && !shownDesktop_->count(name))
+          transcript_ << "desktop: file appeared '" << name << "'\n";
+      }
+      shownDesktop_ = std::set<std::string>(icons.begin(), icons.end());
+    }
+  }
+
+  // How much of an application's typing the transcript told.
+  struct TypingTold {
+    std::size_t pieces = 0;
+    // Of the last piece told, which may grow.
+    std::size_t lastLength = 0;
+  };
+
+  // What the keyboard typed into the application since the last look, each piece with where it
+  // went (`where` adds the element's place to the application's name); true when told.
+  bool watchTyping(const sim::SimApp& app, TypingTold& told,
+                   const std::function<std::string(sim::SimNodeId)>& where = {}) {
+    const auto& typed = app.typed();
+    bool any = false;
+    for (std::size_t i = told.pieces == 0 ? 0 : told.pieces - 1; i < typed.size(); ++i) {
+      const std::size_t from = i + 1 == told.pieces ? told.lastLength : 0;
+      if (typed[i].text.size() <= from) continue;
+      transcript_ << appName(app) << ": typed '" << oneLine(typed[i].text.substr(from)) << "'"
+                  << (where ? where(typed[i].element) : "") << '\n';
+      any = true;
+    }
+    told.pieces = typed.size();
+    told.lastLength = typed.empty() ? 0 : typed.back().text.size();
+    return any;
+  }
+
+  // The lines Return left on a terminal's screen since the last look; true when told.
+  bool watchCommandLines(std::string_view terminal, const std::vector<std::string>& commands,
+                         std::size_t& told) {
+    for (std::size_t i = told; i < commands.size(); ++i)
+      transcript_ << terminal << ": Return leaves the command line '" << oneLine(commands[i])
+                  << "' (nothing runs on this machine)\n";
+    const bool any = commands.size() > told;
+    told = commands.size();
+    return any;
+  }
+
+  std::string_view appName(const sim::SimApp& app) const {
+    if (&app == apps_.editor) return "text editor";
+    if (&app == apps_.terminal) return "terminal";
+    if (&app == apps_.browser) return "browser";
+    return app.bundleIdentifier();
   }
 
   // The ⌥ gesture's pill, told where the pointer is when it comes, in the window list's space
@@ -517,10 +587,16 @@ class Player {
   std::map<Uuid, std::vector<std::string>> shownNotes_;
   std::size_t shownAttachments_ = 0;
   std::string shownTerminalLine_;
+  TypingTold editorTyping_;
+  TypingTold terminalTyping_;
+  TypingTold browserTyping_;
+  std::size_t shownTerminalCommands_ = 0;
+  std::size_t shownBrowserCommands_ = 0;
   std::size_t shownPlacements_ = 0;
   std::string shownSearch_;
   // Absent until the folder was first looked at: what it held at the start is not news.
   std::optional<std::set<std::string>> shownFiles_;
+  std::optional<std::set<std::string>> shownDesktop_;
 };
 
 }  // namespace

@@ -214,8 +214,9 @@ TEST_F(MainRoadTest, TheCompanionLeavesTheScreenWhileTheToolIsUp) {
     for (int y = 0; y < seen->height(); ++y) {
       for (int x = 0; x < seen->width(); ++x) {
         const Point at{display.bounds.x + x / display.scale, display.bounds.y + y / display.scale};
+        // The arrow below and right of the tip, or the screenshot tool's crosshair around it.
         const bool byPointer =
-            at.x >= tip.x - 4 && at.x < tip.x + 20 && at.y >= tip.y - 4 && at.y < tip.y + 28;
+            at.x >= tip.x - 14 && at.x < tip.x + 20 && at.y >= tip.y - 14 && at.y < tip.y + 28;
         if (at.y >= display.visibleBounds.y && !byPointer &&
             seen->pixel(x, y) != shared->pixel(x, y)) {
           return true;

@@ -362,6 +362,111 @@ TEST_F(ScreenshotToolTest, ThePanelFollowsItsStoredStyle) {
   }
 }
 
+TEST_F(ScreenshotToolTest, ThePanelShowsItsButtonsWithTheWayItsSettingsChoosePressed) {
+  using Mark = sim::SimWindowMark;
+  using Symbol = Mark::Symbol;
+  struct Row {
+    std::string style;
+    bool video;
+    Symbol pressed;
+    std::string captureLabel;
+  };
+  const Row rows[] = {
+      {"selection", false, Symbol::selection, "Capture"},
+      {"window", false, Symbol::window, "Capture"},
+      {"display", false, Symbol::screen, "Capture"},
+      {"display", true, Symbol::recordScreen, "Record"},
+      {"selection", true, Symbol::recordSelection, "Record"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.style + (row.video ? " recording" : ""));
+    setPreference("style", row.style);
+    setPreference("video", row.video);
+    press(key_code::digit5);
+    ASSERT_TRUE(tool().panelWindow());
+    const auto& marks =
+        sim().desktop().windowServer().find(*tool().panelWindow())->appearance.marks;
+    std::vector<Symbol> symbols;
+    std::vector<Symbol> pressed;
+    std::vector<std::string> labels;
+    for (const Mark& mark : marks) {
+      if (mark.kind == Mark::Kind::text) labels.push_back(mark.text);
+      if (mark.kind != Mark::Kind::symbol) continue;
+      symbols.push_back(mark.symbol);
+      const bool onAFace = std::any_of(marks.begin(), marks.end(), [&mark](const Mark& face) {
+        return face.kind == Mark::Kind::button && face.frame.contains(mark.frame.origin()) &&
+               face.frame.contains({mark.frame.maxX(), mark.frame.maxY()});
+      });
+      if (onAFace) pressed.push_back(mark.symbol);
+    }
+    EXPECT_EQ(symbols,
+              (std::vector<Symbol>{Symbol::close, Symbol::screen, Symbol::window, Symbol::selection,
+                                   Symbol::recordScreen, Symbol::recordSelection}));
+    EXPECT_EQ(pressed, std::vector<Symbol>{row.pressed});
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.back(), row.captureLabel);
+    press(key_code::escape, 0);
+    advance(1.5);
+  }
+}
+
+TEST_F(ScreenshotToolTest, ThePointerIsTheToolsCrosshairWhileItsOverlayIsUp) {
+  struct Row {
+    const char* name;
+    std::int64_t key;
+    // Over the toolbar rather than the screen.
+    bool overToolbar;
+    bool crosshair;
+  };
+  const Row rows[] = {
+      {"a selection", key_code::digit4, false, true},
+      {"the panel, over the screen", key_code::digit5, false, true},
+      {"the panel, over its toolbar", key_code::digit5, true, false},
+  };
+  const sim::SimWindowServer& server = sim().desktop().windowServer();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    input().moveTo({400, 300});
+    EXPECT_FALSE(server.shownPointerImage(input().location()));
+    press(row.key);
+    if (row.overToolbar) {
+      const Rect toolbar = server.find(*tool().panelWindow())->bounds;
+      input().moveTo({toolbar.x + 200, toolbar.midY()});
+    }
+    const auto shown = server.shownPointerImage(input().location());
+    ASSERT_EQ(shown.has_value(), row.crosshair);
+    if (row.crosshair) {
+      EXPECT_EQ(shown->size, (Size{24, 24}));
+      EXPECT_EQ(shown->hotSpot, (Point{12, 12}));
+      // The screen shows the cross's black lines through the pointer's tip, and not beside it.
+      const Image screen = *sim().framebuffer().screenImage(1);
+      EXPECT_EQ(screen.pixel(800, 600), 0xFF000000u);
+      EXPECT_EQ(screen.pixel(800 - 8, 600), 0xFF000000u);
+      EXPECT_NE(screen.pixel(800 - 8, 600 - 8), 0xFF000000u);
+    }
+    press(key_code::escape, 0);
+    advance(1.5);
+    EXPECT_FALSE(server.shownPointerImage(input().location()));
+  }
+}
+
+TEST_F(ScreenshotToolTest, TheOverlayDimsTheScreenAndShowsADrawnSelectionAsItIs) {
+  const auto pixel = [this](Point p) {
+    return sim().framebuffer().screenImage(1)->pixel(int(p.x * 2), int(p.y * 2));
+  };
+  const Point inside{300, 250}, outside{650, 450};
+  const std::uint32_t insideBefore = pixel(inside), outsideBefore = pixel(outside);
+  press(key_code::digit5);
+  input().drag({200, 150}, {500, 350});
+  advance(0.01);
+  ASSERT_EQ(tool().selection(), (Rect{200, 150, 300, 200}));
+  EXPECT_EQ(pixel(inside), insideBefore);
+  EXPECT_NE(pixel(outside), outsideBefore);
+  press(key_code::escape, 0);
+  advance(1.5);
+  EXPECT_EQ(pixel(outside), outsideBefore);
+}
+
 TEST_F(ScreenshotToolTest, TheClipboardShortcutsPutAPictureOnThePasteboard) {
   press(key_code::digit4, kCommandShift | modifier::control);
   input().drag({200, 120}, {300, 220}, 2);

@@ -161,6 +161,29 @@ bool SimApp::isPlain(const InputEvent& event, std::int64_t keyCode) {
   return event.keyCode == keyCode && (event.flags & kShortcutModifiers) == 0;
 }
 
+std::string_view SimApp::typedCharacters(const InputEvent& event) {
+  if (event.flags & (modifier::command | modifier::control)) return {};
+  return event.characters;
+}
+
+void SimApp::tookTyping(SimNodeId element, std::string_view text) {
+  if (text.empty()) return;
+  if (typed_.empty() || typed_.back().element != element) typed_.push_back({element, {}});
+  typed_.back().text += text;
+}
+
+void SimApp::typeAtPrompt(SimNodeId element, std::string_view typed, std::string& line,
+                          const std::function<void()>& enter) {
+  tookTyping(element, typed);
+  while (!typed.empty()) {
+    const std::size_t end = typed.find('\n');
+    line += typed.substr(0, end);
+    if (end == std::string_view::npos) break;
+    enter();
+    typed.remove_prefix(end + 1);
+  }
+}
+
 std::int64_t SimApp::utf16Length(std::string_view utf8) {
   return static_cast<std::int64_t>(moxel::utf16Length(utf8));
 }

@@ -78,6 +78,16 @@ class SimApp {
   // (a folder window lists its folder anew).
   virtual void prepareToDraw() {}
 
+  // Text the keyboard typed into one of the application's elements. Keys typed one after
+  // another into the same element join one piece; Return counts as a line feed where it breaks
+  // a line or ends a terminal's line.
+  struct Typed {
+    SimNodeId element = 0;
+    std::string text;
+  };
+  // Oldest first, as the elements took it.
+  const std::vector<Typed>& typed() const { return typed_; }
+
   // Text as the accessibility interface counts it: in UTF-16 units, as the platform's strings.
   static std::int64_t utf16Length(std::string_view utf8);
   // The byte offset in `utf8` of the UTF-16 position `index` (clamped to the text).
@@ -120,6 +130,15 @@ class SimApp {
 
   static bool isCommand(const InputEvent& event, std::int64_t keyCode);
   static bool isPlain(const InputEvent& event, std::int64_t keyCode);
+  // What a key press types, as the keyboard layout made it; empty for a press that types
+  // nothing or that command or control turn into a shortcut.
+  static std::string_view typedCharacters(const InputEvent& event);
+  // `element` took `text` from the keyboard.
+  void tookTyping(SimNodeId element, std::string_view text);
+  // Typing at a prompt: `element` takes the characters onto `line`, and a line feed among them
+  // ends the line through `enter` as Return does.
+  void typeAtPrompt(SimNodeId element, std::string_view typed, std::string& line,
+                    const std::function<void()>& enter);
 
   SimAppServices services_;
   SimAccessibility& ax_;
@@ -131,6 +150,7 @@ class SimApp {
   SimNodeId windowNode_ = 0;
   std::vector<WindowId> windows_;
   SimNodeId focused_ = 0;
+  std::vector<Typed> typed_;
   // Work scheduled by the application does nothing once it is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

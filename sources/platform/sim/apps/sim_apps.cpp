@@ -79,7 +79,8 @@ SimClipboardManager& SimApps::addClipboardManager(SimClipboardManagerConfig conf
 SimDefaultDesktop SimApps::addDefaultDesktop(const std::filesystem::path& folder) {
   SimDefaultDesktop desk;
   desk.finder = &finder();
-  desk.folderWindow = desk.finder->openFolder(folder, {960, 40, 460, 400}).window;
+  // Narrower than the others, so the desktop's first column of icons, at its right edge, shows.
+  desk.folderWindow = desk.finder->openFolder(folder, {960, 40, 360, 400}).window;
   desk.terminal = &addTerminal({.window = {490, 40, 460, 400}});
   desk.canvas = &addCanvas({.window = {20, 460, 460, 420}});
   desk.browser = &addWebTerminal({.window = {490, 460, 460, 420}, .searchPlaceholder = "Search"});

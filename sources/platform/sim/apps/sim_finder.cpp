@@ -3,6 +3,7 @@
 #include "platform/sim/apps/sim_finder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <utility>
 
@@ -14,22 +15,30 @@ namespace moxel::sim {
 namespace {
 
 constexpr double kToolbarHeight = 52;
+// The list's column header, which names what the list is sorted by.
+constexpr double kHeaderHeight = 22;
 constexpr double kRowHeight = 24;
-constexpr double kListTop = 6;
+constexpr double kListTop = 4;
 constexpr Size kIconSize{18, 20};
+constexpr std::uint32_t kHeaderColour = 0x6E6E73;
+// The desktop's grid: icons are placed from the top right corner down, then leftwards column
+// by column, each with its name under it in up to two lines.
+constexpr Size kDesktopCell{96, 100};
+constexpr double kDesktopMargin = 12;
+constexpr Size kDesktopIconSize{44, 52};
+constexpr double kDesktopLabelGap = 4;
+constexpr double kDesktopLabelLineHeight = 15;
+constexpr int kDesktopLabelLines = 2;
 
 struct Listed {
   std::string name;
   bool isFolder = false;
+  std::filesystem::file_time_type changed{};
 };
 
-// Oldest first; files changed at the same moment by name.
+// What the folder holds, hidden items left out, in no particular order.
 std::vector<Listed> folderListing(const std::filesystem::path& folder) {
-  struct Entry {
-    std::filesystem::file_time_type changed;
-    Listed listed;
-  };
-  std::vector<Entry> entries;
+  std::vector<Listed> entries;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
@@ -40,15 +49,76 @@ std::vector<Listed> folderListing(const std::filesystem::path& folder) {
     std::error_code kindError;
     const bool isFolder = it->is_directory(kindError);
     entries.push_back(
-        {timeError ? std::filesystem::file_time_type{} : changed, {std::move(name), isFolder}});
+        {std::move(name), isFolder, timeError ? std::filesystem::file_time_type{} : changed});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.changed != b.changed ? a.changed < b.changed : a.listed.name < b.listed.name;
+  return entries;
+}
+
+bool isDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// Whether `a` comes before `b` in a list sorted by name.
+bool nameBefore(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      std::size_t endA = i, endB = j;
+      while (endA < a.size() && isDigit(a[endA])) ++endA;
+      while (endB < b.size() && isDigit(b[endB])) ++endB;
+      std::string_view numberA = a.substr(i, endA - i), numberB = b.substr(j, endB - j);
+      while (numberA.size() > 1 && numberA.front() == '0') numberA.remove_prefix(1);
+      while (numberB.size() > 1 && numberB.front() == '0') numberB.remove_prefix(1);
+      if (numberA.size() != numberB.size()) return numberA.size() < numberB.size();
+      if (numberA != numberB) return numberA < numberB;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    const auto lowerA = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
+    const auto lowerB = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[j])));
+    if (lowerA != lowerB) return lowerA < lowerB;
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  // Names the Finder holds equal still get one order.
+  return a < b;
+}
+
+// Puts `listed` in the window's order, and remembers when each name was first seen.
+void arrange(std::vector<Listed>& listed, SimFinderSort sort, std::vector<std::string>& added) {
+  if (sort == SimFinderSort::name) {
+    std::sort(listed.begin(), listed.end(),
+              [](const Listed& a, const Listed& b) { return nameBefore(a.name, b.name); });
+    return;
+  }
+  // What went away is forgotten: brought back, it counts as added anew.
+  std::erase_if(added, [&listed](const std::string& name) {
+    return std::none_of(listed.begin(), listed.end(),
+                        [&name](const Listed& entry) { return entry.name == name; });
   });
-  std::vector<Listed> listed;
-  listed.reserve(entries.size());
-  for (auto& entry : entries) listed.push_back(std::move(entry.listed));
-  return listed;
+  // What is new since the last look joins at the end, the oldest changed first.
+  std::vector<const Listed*> fresh;
+  for (const Listed& entry : listed) {
+    if (std::find(added.begin(), added.end(), entry.name) == added.end()) fresh.push_back(&entry);
+  }
+  std::sort(fresh.begin(), fresh.end(), [](const Listed* a, const Listed* b) {
+    return a->changed != b->changed ? a->changed < b->changed : nameBefore(a->name, b->name);
+  });
+  for (const Listed* entry : fresh) added.push_back(entry->name);
+  const auto rank = [&added](const Listed& entry) {
+    return std::find(added.begin(), added.end(), entry.name) - added.begin();
+  };
+  std::sort(listed.begin(), listed.end(),
+            [&rank](const Listed& a, const Listed& b) { return rank(a) < rank(b); });
+}
+
+std::vector<std::string> namesOf(const std::vector<Listed>& listed) {
+  std::vector<std::string> names;
+  names.reserve(listed.size());
+  for (const Listed& entry : listed) names.push_back(entry.name);
+  return names;
 }
 
 }  // namespace
@@ -56,16 +126,20 @@ std::vector<Listed> folderListing(const std::filesystem::path& folder) {
 SimFinder::SimFinder(SimAppServices services, bool frontmost)
     : SimApp(services, kBundleIdentifier, "Finder", frontmost) {
   desktopFolder_ = services_.appleScript.finder().insertionLocation;
-  Rect screen{0, 0, 1440, 900};
+  screen_ = {0, 0, 1440, 900};
   if (const auto primary = services_.desktop.displays().primaryDisplay()) {
-    screen = primary->bounds;
+    screen_ = primary->bounds;
+    visible_ = primary->visibleBounds;
+  } else {
+    visible_ = screen_;
   }
-  openWindow(screen, std::nullopt, window_layer::desktop);
-  add(windowNode(), "AXScrollArea", screen);
-  services_.desktop.windowServer().setAppearance(windowId(), {.transparent = true});
+  openWindow(screen_, std::nullopt, window_layer::desktop);
+  add(windowNode(), "AXScrollArea", screen_);
+  showDesktop(true);
 }
 
-const SimFinder::FolderWindow& SimFinder::openFolder(std::filesystem::path folder, Rect bounds) {
+const SimFinder::FolderWindow& SimFinder::openFolder(std::filesystem::path folder, Rect bounds,
+                                                     SimFinderSort sort) {
   FolderWindow window;
   window.window = openWindow(bounds, folder.filename().string());
   window.node = *ax_.windowNode(window.window);
@@ -75,6 +149,7 @@ const SimFinder::FolderWindow& SimFinder::openFolder(std::filesystem::path folde
                      bounds.height - kToolbarHeight};
   window.list = add(add(window.node, "AXScrollArea", content), "AXOutline", content);
   window.folder = std::move(folder);
+  window.sort = sort;
   folders_.push_back(std::move(window));
   list(folders_.back(), true);
   updateScriptedFinder();
@@ -83,6 +158,7 @@ const SimFinder::FolderWindow& SimFinder::openFolder(std::filesystem::path folde
 
 void SimFinder::refresh() {
   for (FolderWindow& window : folders_) list(window, false);
+  showDesktop(false);
 }
 
 std::vector<std::string> SimFinder::files(WindowId window) {
@@ -94,27 +170,75 @@ std::vector<std::string> SimFinder::files(WindowId window) {
   return {};
 }
 
+std::vector<std::string> SimFinder::desktopFiles() {
+  showDesktop(false);
+  return desktopFiles_;
+}
+
 void SimFinder::list(FolderWindow& window, bool force) {
-  const std::vector<Listed> listed = folderListing(window.folder);
-  std::vector<std::string> files;
-  files.reserve(listed.size());
-  for (const Listed& entry : listed) files.push_back(entry.name);
+  std::vector<Listed> listed = folderListing(window.folder);
+  arrange(listed, window.sort, window.added);
+  std::vector<std::string> files = namesOf(listed);
   if (!force && files == window.files) return;
   window.files = std::move(files);
   SimWindowAppearance appearance;
   appearance.fill = 0xFFFFFF;
   appearance.chromeHeight = kToolbarHeight;
-  double top = kToolbarHeight + kListTop;
-  for (const auto& [name, isFolder] : listed) {
+  appearance.marks.push_back(
+      {.kind = SimWindowMark::Kind::text,
+       .frame = {40, kToolbarHeight, 0, kHeaderHeight},
+       .text = window.sort == SimFinderSort::name ? "Name  \u2303" : "Date Added  \u2304",
+       .colour = kHeaderColour});
+  double top = kToolbarHeight + kHeaderHeight + kListTop;
+  for (const Listed& entry : listed) {
     appearance.marks.push_back(
-        {.kind = isFolder ? SimWindowMark::Kind::folderIcon : SimWindowMark::Kind::fileIcon,
+        {.kind = entry.isFolder ? SimWindowMark::Kind::folderIcon : SimWindowMark::Kind::fileIcon,
          .frame = {12, top + (kRowHeight - kIconSize.height) / 2, kIconSize.width,
                    kIconSize.height}});
     appearance.marks.push_back(
-        {.kind = SimWindowMark::Kind::text, .frame = {40, top, 0, kRowHeight}, .text = name});
+        {.kind = SimWindowMark::Kind::text, .frame = {40, top, 0, kRowHeight}, .text = entry.name});
     top += kRowHeight;
   }
   services_.desktop.windowServer().setAppearance(window.window, std::move(appearance));
+}
+
+std::optional<Rect> SimFinder::desktopIconFrame(std::string_view name) const {
+  const auto found = std::find(desktopFiles_.begin(), desktopFiles_.end(), name);
+  if (found == desktopFiles_.end()) return std::nullopt;
+  const int rows = std::max(1, int((visible_.height - kDesktopMargin) / kDesktopCell.height));
+  const auto index = int(found - desktopFiles_.begin());
+  const double right = visible_.maxX() - kDesktopMargin - kDesktopCell.width * (index / rows);
+  const double top = visible_.y + kDesktopMargin + kDesktopCell.height * (index % rows);
+  return Rect{right - kDesktopCell.width, top, kDesktopCell.width, kDesktopCell.height};
+}
+
+void SimFinder::showDesktop(bool force) {
+  std::vector<Listed> listed;
+  if (desktopFolder_) listed = folderListing(*desktopFolder_);
+  std::sort(listed.begin(), listed.end(),
+            [](const Listed& a, const Listed& b) { return nameBefore(a.name, b.name); });
+  std::vector<std::string> files = namesOf(listed);
+  if (!force && files == desktopFiles_) return;
+  desktopFiles_ = std::move(files);
+  // Only the icons are drawn; the desktop picture shows through everywhere else.
+  SimWindowAppearance appearance{.transparent = true};
+  for (const Listed& entry : listed) {
+    const Rect cell = *desktopIconFrame(entry.name);
+    const Rect local{cell.x - screen_.x, cell.y - screen_.y, cell.width, cell.height};
+    appearance.marks.push_back(
+        {.kind = entry.isFolder ? SimWindowMark::Kind::folderIcon : SimWindowMark::Kind::fileIcon,
+         .frame = {local.midX() - kDesktopIconSize.width / 2, local.y, kDesktopIconSize.width,
+                   kDesktopIconSize.height}});
+    appearance.marks.push_back(
+        {.kind = SimWindowMark::Kind::text,
+         .frame = {local.x, local.y + kDesktopIconSize.height + kDesktopLabelGap, local.width,
+                   kDesktopLabelLineHeight * kDesktopLabelLines},
+         .text = entry.name,
+         .colour = 0xFFFFFF,
+         .centred = true,
+         .lines = kDesktopLabelLines});
+  }
+  services_.desktop.windowServer().setAppearance(windowId(), std::move(appearance));
 }
 
 void SimFinder::closeFolder(WindowId window) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 
 #include "platform/sim/apps/sim_screenshot_tool_parts.h"
 #include "platform/sim/desktop/sim_desktop.h"
@@ -21,6 +23,11 @@ namespace {
 constexpr double kOverlayAlpha = 0.25;
 constexpr std::uint32_t kOverlayFill = 0x202020;
 constexpr std::uint32_t kPanelFill = 0x3A3A3C;
+constexpr std::uint32_t kToolSymbol = 0xF2F2F7;
+constexpr std::uint32_t kToolSymbolDim = 0x98989D;
+constexpr std::uint32_t kToolChosen = 0x5A5A5E;
+constexpr std::uint32_t kToolDivider = 0x5A5A5E;
+constexpr Size kToolButton{44, 38};
 
 bool isModifierSet(ModifierFlags flags, ModifierFlags bit) {
   return (flags & bit) != 0;
@@ -32,6 +39,92 @@ std::optional<double> number(const std::string& text) {
   const double v = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+// The tool's crosshair, which the pointer turns into over its overlay: a black cross with a
+// white edge, one point wide, its hot spot where the lines cross; drawn for two pixels a point.
+SimPointerImage crosshairPointer() {
+  constexpr int kPixels = 48;
+  constexpr int kMiddle = kPixels / 2;
+  std::vector<std::uint32_t> pixels(std::size_t(kPixels) * kPixels, 0);
+  const auto paint = [&pixels](int x, int y, std::uint32_t colour) {
+    pixels[std::size_t(y) * kPixels + x] = colour;
+  };
+  for (int along = 0; along < kPixels; ++along) {
+    for (const int across : {kMiddle - 2, kMiddle + 1}) {
+      paint(along, across, 0xFFFFFFFF);
+      paint(across, along, 0xFFFFFFFF);
+    }
+  }
+  for (int along = 1; along < kPixels - 1; ++along) {
+    for (const int across : {kMiddle - 1, kMiddle}) {
+      paint(along, across, 0xFF000000);
+      paint(across, along, 0xFF000000);
+    }
+  }
+  return {.image = Image(kPixels, kPixels, std::move(pixels)),
+          .size = {kPixels / 2.0, kPixels / 2.0},
+          .hotSpot = {kMiddle / 2.0, kMiddle / 2.0}};
+}
+
+// The toolbar ⌘⇧5 shows: a close button, the three ways to take a picture and the two to
+// record, the options, and the button at the right end that captures; the way its settings
+// choose is shown pressed.
+SimWindowAppearance toolbarLook(const std::string& style, bool recordsVideo) {
+  using Mark = SimWindowMark;
+  SimWindowAppearance look;
+  look.fill = kPanelFill;
+  const double top = (SimScreenshotTool::kPanelSize.height - kToolButton.height) / 2;
+  look.marks.push_back({.kind = Mark::Kind::symbol,
+                        .frame = {14, (SimScreenshotTool::kPanelSize.height - 20) / 2, 20, 20},
+                        .colour = kToolSymbolDim,
+                        .symbol = Mark::Symbol::close});
+  const bool wholeScreen = style == "display" || style == "screen";
+  const struct {
+    Mark::Symbol symbol;
+    bool chosen;
+  } buttons[] = {
+      {Mark::Symbol::screen, !recordsVideo && wholeScreen},
+      {Mark::Symbol::window, !recordsVideo && style == "window"},
+      {Mark::Symbol::selection, !recordsVideo && style == "selection"},
+      {Mark::Symbol::recordScreen, recordsVideo && style != "selection"},
+      {Mark::Symbol::recordSelection, recordsVideo && style == "selection"},
+  };
+  double x = 48;
+  for (std::size_t i = 0; i < std::size(buttons); ++i) {
+    // A divider before each group.
+    if (i == 0 || i == 3) {
+      look.marks.push_back({.kind = Mark::Kind::button,
+                            .frame = {x, top + 4, 1, kToolButton.height - 8},
+                            .colour = kToolDivider});
+      x += 9;
+    }
+    const Rect frame{x, top, kToolButton.width, kToolButton.height};
+    if (buttons[i].chosen)
+      look.marks.push_back({.kind = Mark::Kind::button, .frame = frame, .colour = kToolChosen});
+    look.marks.push_back({.kind = Mark::Kind::symbol,
+                          .frame = frame.insetBy(8, 9),
+                          .colour = kToolSymbol,
+                          .symbol = buttons[i].symbol});
+    x += kToolButton.width + 4;
+  }
+  look.marks.push_back({.kind = Mark::Kind::button,
+                        .frame = {x + 5, top + 4, 1, kToolButton.height - 8},
+                        .colour = kToolDivider});
+  look.marks.push_back({.kind = Mark::Kind::text,
+                        .frame = {x + 14, top, 100, kToolButton.height},
+                        .text = "Options \u2304",
+                        .colour = kToolSymbol});
+  const Rect capture{
+      SimScreenshotTool::kPanelSize.width - SimScreenshotTool::kPanelCaptureZoneWidth + 14, top + 2,
+      SimScreenshotTool::kPanelCaptureZoneWidth - 28, kToolButton.height - 4};
+  look.marks.push_back({.kind = Mark::Kind::button, .frame = capture, .colour = kToolChosen});
+  look.marks.push_back({.kind = Mark::Kind::text,
+                        .frame = capture,
+                        .text = recordsVideo ? "Record" : "Capture",
+                        .colour = kToolSymbol,
+                        .centred = true});
+  return look;
 }
 
 }  // namespace
@@ -111,7 +204,8 @@ SimScreenshotTool::SimScreenshotTool(const Clock& clock, Scheduler& scheduler,
       codec_(codec),
       pasteboard_(pasteboard),
       queue_(scheduler.makeSerialQueue("sim.screenshot-tool")),
-      alive_(std::make_shared<int>(0)) {
+      alive_(std::make_shared<int>(0)),
+      crosshair_(crosshairPointer()) {
   desktop_.eventTaps().setApplicationReceiver([this](const InputEvent& e) { receive(e); });
 }
 
@@ -252,6 +346,7 @@ ProcessId SimScreenshotTool::startRun(std::vector<std::string> arguments) {
     overlay.bounds = display.bounds;
     overlay.alpha = kOverlayAlpha;
     overlay.appearance.fill = kOverlayFill;
+    overlay.pointer = crosshair_;
     interaction->overlays.push_back(desktop_.windowServer().open(overlay));
   }
   if (request.panel) {
@@ -267,7 +362,7 @@ ProcessId SimScreenshotTool::startRun(std::vector<std::string> arguments) {
       panel.bounds = {display->bounds.midX() - kPanelSize.width / 2,
                       display->bounds.maxY() - kPanelBottomMargin - kPanelSize.height,
                       kPanelSize.width, kPanelSize.height};
-      panel.appearance.fill = kPanelFill;
+      panel.appearance = toolbarLook(interaction->panelStyle, interaction->panelRecordsVideo);
       interaction->panel = desktop_.windowServer().open(panel);
     }
   }

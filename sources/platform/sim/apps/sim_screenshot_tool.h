@@ -30,6 +30,7 @@
 #include "platform/event_tap.h"
 #include "platform/image_codec.h"
 #include "platform/scheduler.h"
+#include "platform/sim/desktop/sim_window_server.h"
 #include "platform/user_defaults.h"
 #include "platform/window_list.h"
 
@@ -150,6 +151,8 @@ class SimScreenshotTool {
   void handleInteractiveEvent(const InputEvent& event);
   void handleKey(std::int64_t keyCode, bool isAutorepeat);
   void handleRelease(Point at, double dragDistance);
+  // The overlay shows the selection undimmed.
+  void showSelection();
   void confirmPanel(Point pointer);
   void finishWithDisplayRegion(Rect region);
   void finishWithDisplays(const std::vector<DisplayId>& displays);
@@ -201,6 +204,8 @@ class SimScreenshotTool {
   std::unique_ptr<PendingWrite> thumbnailWrite_;
   // Overlay and panel windows fading out after the user's choice.
   std::vector<WindowId> fading_;
+  // What the pointer shows over the overlay.
+  SimPointerImage crosshair_;
 };
 
 }  // namespace moxel::sim

@@ -39,7 +39,10 @@ void SimScreenshotTool::handleInteractiveEvent(const InputEvent& event) {
       const bool drawsSelection =
           in.kind == Interaction::Kind::panel ? in.panelStyle == "selection" : !in.pickingWindow;
       const Rect spanned = rectBetween(*in.pressAt, p);
-      if (drawsSelection && spanned.width >= 1 && spanned.height >= 1) in.selection = spanned;
+      if (drawsSelection && spanned.width >= 1 && spanned.height >= 1) {
+        in.selection = spanned;
+        showSelection();
+      }
       if (event.type == EventType::leftMouseUp) {
         const double distance = in.dragDistance;
         in.pressAt.reset();
@@ -97,9 +100,27 @@ void SimScreenshotTool::handleKey(std::int64_t keyCode, bool isAutorepeat) {
              in.kind == Interaction::Kind::selection && !in.request.windowOnly && !in.pressAt) {
     in.pickingWindow = !in.pickingWindow;
     in.selection.reset();
+    showSelection();
   } else if ((keyCode == key_code::returnKey || keyCode == key_code::keypadEnter) &&
              !isAutorepeat && in.kind == Interaction::Kind::panel) {
     confirmPanel(desktop_.input().location());
+  }
+}
+
+void SimScreenshotTool::showSelection() {
+  const Interaction& in = *interaction_;
+  for (const WindowId id : in.overlays) {
+    const SimWindow* overlay = desktop_.windowServer().find(id);
+    if (!overlay) continue;
+    SimWindowAppearance look = overlay->appearance;
+    look.marks.clear();
+    if (in.selection) {
+      const Rect& s = *in.selection;
+      const Rect& b = overlay->bounds;
+      look.marks.push_back(
+          {.kind = SimWindowMark::Kind::hole, .frame = {s.x - b.x, s.y - b.y, s.width, s.height}});
+    }
+    desktop_.windowServer().setAppearance(id, std::move(look));
   }
 }
 

@@ -54,15 +54,25 @@ void SimTerminal::copySelection() {
 
 void SimTerminal::keyDown(const InputEvent& event) {
   if (!hasFocus(view_)) return;
+  if (const std::string_view typed = typedCharacters(event); !typed.empty()) {
+    typeAtPrompt(view_, typed, line_, [this] { enter(); });
+    refresh();
+    return;
+  }
   if (isCommand(event, key_code::v)) {
     whenReading(config_.reads, [this] { paste(); });
   } else if (isCommand(event, key_code::c)) {
     copySelection();
   } else if (isPlain(event, key_code::returnKey)) {
-    commands_.push_back(std::move(line_));
-    line_.clear();
-    refresh();
+    typeAtPrompt(view_, "\n", line_, [this] { enter(); });
   }
+}
+
+void SimTerminal::enter() {
+  // The line stays on the screen as a command line behind its prompt; nothing runs it.
+  commands_.push_back(std::move(line_));
+  line_.clear();
+  refresh();
 }
 
 void SimTerminal::paste() {

@@ -1,9 +1,11 @@
-// A simulated terminal. Command-V types the pasteboard's text at the prompt, where it waits for
-// Return as a shell's line editor keeps a bracketed paste; anything but text it leaves unread.
-// Its text view reports the role real terminals give it (a text area whose value the user
-// cannot set), or no role at all, as some terminals' views do. It also writes the pasteboard
-// itself: command-C, or a copy of its selection right after a paste, is somebody else's write
-// as far as the paste is concerned.
+// A simulated terminal. What is typed goes on the line at the prompt, and Return leaves the line
+// on the screen as a command line under which a new prompt waits: nothing is ever run on this
+// machine. Command-V types the pasteboard's text at the prompt, where it waits for Return as a
+// shell's line editor keeps a bracketed paste; anything but text it leaves unread. Its text view
+// reports the role real terminals give it (a text area whose value the user cannot set), or no
+// role at all, as some terminals' views do. It also writes the pasteboard itself: command-C, or a
+// copy of its selection right after a paste, is somebody else's write as far as the paste is
+// concerned.
 #pragma once
 
 #include <optional>
@@ -54,6 +56,8 @@ class SimTerminal final : public SimApp {
 
  private:
   void keyDown(const InputEvent& event) override;
+  // Return: the line becomes a command line and a new prompt follows.
+  void enter();
   void paste();
   void refresh();
 

@@ -100,6 +100,10 @@ void SimTextEditor::select(TextRange range) {
 
 void SimTextEditor::keyDown(const InputEvent& event) {
   if (!hasFocus(field_)) return;
+  if (const std::string_view typed = typedCharacters(event); !typed.empty()) {
+    type(typed);
+    return;
+  }
   const TextRange range = selection();
   const std::int64_t length = utf16Length(text());
   if (isCommand(event, key_code::v)) {
@@ -116,8 +120,17 @@ void SimTextEditor::keyDown(const InputEvent& event) {
         range.length > 0 ? range.location : previousCaret(text(), range.location);
     select({caret, 0});
   } else if (isPlain(event, key_code::returnKey) && config_.multiline) {
-    insert("\n");
+    type("\n");
   }
+}
+
+void SimTextEditor::type(std::string_view typed) {
+  std::string text(typed);
+  // A one-line field has no line to break.
+  if (!config_.multiline) std::erase(text, '\n');
+  if (text.empty()) return;
+  insert(text);
+  tookTyping(field_, text);
 }
 
 void SimTextEditor::paste() {

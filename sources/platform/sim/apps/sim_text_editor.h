@@ -1,8 +1,9 @@
 // A simulated text editor: one window with one text input that takes keys as a real one does.
-// Command-V inserts the pasteboard's text at the selection, or an image as an attachment (an
-// object replacement character in the value and an image element inside the field, as the
-// platform's text views show one); Right Arrow collapses a selection to its end. A field can
-// take images, read them and leave them (a web page's text box), or look for text only.
+// What is typed goes in at the selection and Return breaks the line in a text area. Command-V
+// inserts the pasteboard's text at the selection, or an image as an attachment (an object
+// replacement character in the value and an image element inside the field, as the platform's
+// text views show one); Right Arrow collapses a selection to its end. A field can take images,
+// read them and leave them (a web page's text box), or look for text only.
 #pragma once
 
 #include <optional>
@@ -66,6 +67,8 @@ class SimTextEditor final : public SimApp {
 
  private:
   void keyDown(const InputEvent& event) override;
+  // What the keyboard typed goes in at the selection.
+  void type(std::string_view typed);
   void paste();
   void insert(std::string_view utf8);
   // `picture` empty for a file, which shows as an icon with its name.

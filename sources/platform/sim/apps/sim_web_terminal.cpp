@@ -100,17 +100,21 @@ void SimWebTerminal::mouseDown(const InputEvent& event, WindowId) {
   }
 }
 
+void SimWebTerminal::addToSearch(std::string_view added) {
+  const std::string text = searchText() + std::string(added);
+  const std::int64_t length = utf16Length(text);
+  set(*search_, "AXValue", text);
+  set(*search_, "AXNumberOfCharacters", double(length));
+  set(*search_, "AXSelectedTextRange", TextRange{length, 0});
+  refresh();
+}
+
 void SimWebTerminal::pasteIntoSearch() {
   const std::vector<std::string> types = pasteboardTypes();
   if (firstOffered(types, {pasteboard_type::string})) {
     const PasteboardData data = read(pasteboard_type::string);
     if (!data.ok()) return;
-    const std::string text = searchText() + std::string(data.bytes->begin(), data.bytes->end());
-    const std::int64_t length = utf16Length(text);
-    set(*search_, "AXValue", text);
-    set(*search_, "AXNumberOfCharacters", double(length));
-    set(*search_, "AXSelectedTextRange", TextRange{length, 0});
-    refresh();
+    addToSearch(std::string(data.bytes->begin(), data.bytes->end()));
     return;
   }
   // The page is handed the picture and its box has no use for it.
@@ -121,19 +125,35 @@ void SimWebTerminal::pasteIntoSearch() {
 }
 
 void SimWebTerminal::keyDown(const InputEvent& event) {
+  const std::string_view typed = typedCharacters(event);
   if (search_ && hasFocus(*search_)) {
-    if (isCommand(event, key_code::v)) whenReading(config_.reads, [this] { pasteIntoSearch(); });
+    if (!typed.empty()) {
+      // A search box holds one line; Return would submit it, which the page ignores.
+      std::string text(typed);
+      std::erase(text, '\n');
+      tookTyping(*search_, text);
+      addToSearch(text);
+    } else if (isCommand(event, key_code::v)) {
+      whenReading(config_.reads, [this] { pasteIntoSearch(); });
+    }
     return;
   }
   if (!hasFocus(input_)) return;
-  if (isCommand(event, key_code::v)) {
+  if (!typed.empty()) {
+    typeAtPrompt(input_, typed, line_, [this] { enter(); });
+    refresh();
+  } else if (isCommand(event, key_code::v)) {
     whenReading(config_.reads, [this] { paste(); });
   } else if (isPlain(event, key_code::returnKey)) {
-    commands_.push_back(std::move(line_));
-    line_.clear();
-    addRow();
-    refresh();
+    typeAtPrompt(input_, "\n", line_, [this] { enter(); });
   }
+}
+
+void SimWebTerminal::enter() {
+  commands_.push_back(std::move(line_));
+  line_.clear();
+  addRow();
+  refresh();
 }
 
 void SimWebTerminal::paste() {

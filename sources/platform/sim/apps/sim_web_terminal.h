@@ -5,6 +5,7 @@
 // by script for the address of its front window's active tab, it answers the page's address. The
 // page may also carry a search box above the terminal that takes text and drops anything else,
 // as a page's own text box does: the browser reads the image for it and the box stays as it was.
+// Typed keys go to whichever of the two has the focus, the terminal until a click picks the box.
 #pragma once
 
 #include <optional>
@@ -57,7 +58,9 @@ class SimWebTerminal final : public SimApp {
  private:
   void keyDown(const InputEvent& event) override;
   void mouseDown(const InputEvent& event, WindowId window) override;
+  void enter();
   void paste();
+  void addToSearch(std::string_view text);
   void pasteIntoSearch();
   void addRow();
   void refresh();

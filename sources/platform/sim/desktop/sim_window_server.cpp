@@ -125,12 +125,28 @@ std::string SimWindowServer::activeApplicationName() const {
   return front->localizedName.value_or("Finder");
 }
 
+std::optional<WindowId> SimWindowServer::keyWindow() const {
+  const auto front = applications_.frontmostApplication();
+  if (!front) return std::nullopt;
+  for (const Entry* e : sorted()) {
+    const SimWindow& w = e->window;
+    if (w.ownerPid == front->pid && w.isOnScreen && w.layer == window_layer::normal && w.title &&
+        w.alpha > 0) {
+      return w.id;
+    }
+  }
+  return std::nullopt;
+}
+
 void SimWindowServer::setPointerImage(ProcessId owner, std::optional<SimPointerImage> image) {
   pointerImageOwner_ = owner;
   pointerImage_ = std::move(image);
 }
 
-std::optional<SimPointerImage> SimWindowServer::shownPointerImage() const {
+std::optional<SimPointerImage> SimWindowServer::shownPointerImage(std::optional<Point> at) const {
+  if (const auto under = at ? windowTakingPointerAt(*at) : std::nullopt) {
+    if (const SimWindow* window = find(*under); window && window->pointer) return window->pointer;
+  }
   if (!pointerImage_) return std::nullopt;
   if (setsPointerInBackground_) return pointerImage_;
   const auto front = applications_.frontmostApplication();

@@ -45,16 +45,39 @@ struct SimWindowMark {
     folderIcon,
     // A text field's box.
     box,
+    // A button's face, a rounded rectangle filled with `colour`.
+    button,
+    // A tool's symbol (`symbol`), its lines in `colour`, filling the frame.
+    symbol,
+    // The frame is cut out of the window, so what lies behind shows through it: the selection
+    // drawn on the screenshot tool's dimming overlay.
+    hole,
+  };
+  // The symbols of the screenshot tool's toolbar.
+  enum class Symbol {
+    close,
+    screen,
+    window,
+    selection,
+    recordScreen,
+    recordSelection,
   };
   Kind kind = Kind::text;
   Rect frame{};
   std::string text{};
   Image picture{};
-  // 0xRRGGBB, for text.
+  // 0xRRGGBB, for text, a button's face and a symbol.
   std::uint32_t colour = 0x1D1D1F;
+  Symbol symbol = Symbol::close;
+  // Text is centred in the frame's width rather than set from its left edge.
+  bool centred = false;
+  // Text takes up to this many lines, broken between words to fit the frame's width; what
+  // still does not fit ends in an ellipsis. One line is drawn as it is, however long.
+  int lines = 1;
   // Pictures count as the same when they share their pixels.
   friend bool operator==(const SimWindowMark& a, const SimWindowMark& b) {
     return a.kind == b.kind && a.frame == b.frame && a.text == b.text && a.colour == b.colour &&
+           a.symbol == b.symbol && a.centred == b.centred && a.lines == b.lines &&
            a.picture.sharesPixelsWith(b.picture) && a.picture.width() == b.picture.width() &&
            a.picture.height() == b.picture.height();
   }
@@ -76,7 +99,8 @@ struct SimWindowAppearance {
   // When set, the window shows this picture alone, stretched over its bounds: how our own
   // windows (drawn by the application) reach the screen.
   Image content{};
-  // Nothing is drawn and what lies behind shows through, as over the Finder's desktop window.
+  // Only the marks are drawn and what lies behind shows through, as over the Finder's desktop
+  // window.
   bool transparent = false;
 };
 
@@ -94,6 +118,9 @@ struct SimWindow {
   double alpha = 1;
   // Clicks go through the window to whatever lies behind it.
   bool ignoresMouseEvents = false;
+  // The pointer shown while it is over the window, as a window's cursor rectangle sets it
+  // whichever application is in front; absent: the arrow, or what an application set.
+  std::optional<SimPointerImage> pointer{};
   SimWindowAppearance appearance;
 };
 
@@ -146,6 +173,10 @@ class SimWindowServer final : public WindowList {
   const SimMenuBar& menuBar() const { return menuBar_; }
   // The name the menu bar shows first: the frontmost application's.
   std::string activeApplicationName() const;
+  // The window the user works in: the front titled window of the frontmost application, the
+  // one whose title bar shows its buttons in colour. Absent when that application shows none
+  // (this one, whose panels never take it).
+  std::optional<WindowId> keyWindow() const;
   // How large the pointer is drawn, 1 being its usual size.
   void setPointerScale(double scale) { pointerScale_ = scale; }
   double pointerScale() const { return pointerScale_; }
@@ -153,9 +184,10 @@ class SimWindowServer final : public WindowList {
   void setPointerImage(ProcessId owner, std::optional<SimPointerImage> image);
   // Whether the owner's connection may set the pointer while it is in the background.
   void setSetsPointerInBackground(bool allowed) { setsPointerInBackground_ = allowed; }
-  // The image shown in place of the arrow: the one its owner set, while the owner is the
-  // frontmost application or allowed to set the pointer from the background.
-  std::optional<SimPointerImage> shownPointerImage() const;
+  // The image shown in place of the arrow with the pointer `at` that point: the pointer of the
+  // window that takes the pointer there when it sets one, else the one its owner set, while the
+  // owner is the frontmost application or allowed to set the pointer from the background.
+  std::optional<SimPointerImage> shownPointerImage(std::optional<Point> at = std::nullopt) const;
 
   // The appearance the user picked in System Settings; the menu bar follows it, and so does
   // every window that does not force its own.

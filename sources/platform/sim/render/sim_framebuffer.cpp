@@ -162,7 +162,8 @@ SimScreenDecor SimFramebuffer::decor(const DisplayInfo& display) const {
     decor.pointer = pointer_->location();
   }
   decor.pointerScale = windows_.pointerScale();
-  decor.pointerImage = windows_.shownPointerImage();
+  decor.pointerImage =
+      windows_.shownPointerImage(pointer_ ? std::optional(pointer_->location()) : std::nullopt);
   decor.dark = windows_.systemAppearance() == Appearance::dark;
   return decor;
 }
@@ -177,7 +178,8 @@ std::optional<Image> SimFramebuffer::composed(DisplayId id, const Omissions& omi
   if (display->bounds.isEmpty() || tooLarge(width, height)) return std::nullopt;
   Omissions omit = normalised(omissions);
   SimScene scene{*display, drawnWindows(*display, omit, showsUnshared),
-                 showsUnshared ? std::optional<SimScreenDecor>(decor(*display)) : std::nullopt};
+                 showsUnshared ? std::optional<SimScreenDecor>(decor(*display)) : std::nullopt,
+                 windows_.keyWindow()};
 
   const auto found = std::find_if(cache_.begin(), cache_.end(), [&](const CacheEntry& entry) {
     return entry.scene.display.id == id && entry.omit == omit &&
@@ -245,7 +247,7 @@ std::optional<Image> SimFramebuffer::region(DisplayId id, Rect source, int width
     Canvas canvas(base.width(), base.height(), base);
     cairo_scale(canvas.cr(), pxPerPointX, pxPerPointY);
     SimScreenPainter::paintPointer(canvas.cr(), {pointer->x - bounds.x, pointer->y - bounds.y},
-                                   windows_.pointerScale(), windows_.shownPointerImage());
+                                   windows_.pointerScale(), windows_.shownPointerImage(pointer));
     auto drawn = canvas.finish();
     if (!drawn) return std::nullopt;
     base = std::move(*drawn);
@@ -285,7 +287,7 @@ bool SimFramebuffer::drawDisplayInto(DisplayId id, int width, int height, const 
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, width / bounds.width, height / bounds.height);
   SimScreenPainter::paintPointer(cr, {pointer->x - bounds.x, pointer->y - bounds.y},
-                                 windows_.pointerScale(), windows_.shownPointerImage());
+                                 windows_.pointerScale(), windows_.shownPointerImage(pointer));
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   cairo_surface_finish(surface);
@@ -304,7 +306,7 @@ std::optional<SimFrameStamp> SimFramebuffer::frameStamp(DisplayId id, int width,
                        .height = height,
                        .pointer = pointer,
                        .pointerScale = windows_.pointerScale(),
-                       .pointerImage = windows_.shownPointerImage()};
+                       .pointerImage = windows_.shownPointerImage(pointer)};
 }
 
 std::optional<Image> SimFramebuffer::resampled(const Image& image, Rect source, int width,
@@ -347,7 +349,7 @@ std::optional<Image> SimFramebuffer::windowImage(WindowId id, double scale) cons
   Canvas canvas(width, height);
   cairo_scale(canvas.cr(), width / w->bounds.width, height / w->bounds.height);
   cairo_translate(canvas.cr(), -w->bounds.x, -w->bounds.y);
-  SimScreenPainter::paintWindow(canvas.cr(), *w);
+  SimScreenPainter::paintWindow(canvas.cr(), *w, windows_.keyWindow() == id);
   return canvas.finish();
 }
 

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <string_view>
 
+#include "core/text/utf8.h"
 #include "platform/sim/render/sim_cairo_drawing.h"
 #include "platform/sim/render/sim_menu_painter.h"
 
@@ -24,6 +26,10 @@ constexpr std::uint32_t kTitleBarColour = 0xE6E6E6;
 constexpr std::uint32_t kTitleBarEdge = 0xC4C4C4;
 constexpr std::uint32_t kTitleTextColour = 0x4D4D4D;
 constexpr std::uint32_t kWindowButtons[] = {0xFF5F57, 0xFEBC2E, 0x28C840};
+// Every window but the key window shows its buttons without colour.
+constexpr std::uint32_t kInactiveWindowButton = 0xD1D1D1;
+constexpr std::uint32_t kInactiveWindowButtonEdge = 0xBDBDBD;
+constexpr double kWindowButtonRadius = 6;
 // The desktop picture, top to bottom; it changes only down the screen, so every pixel of one
 // row shares its colour.
 constexpr std::uint32_t kDesktopTop = 0x2C4A7A;
@@ -42,6 +48,117 @@ constexpr int kEdgePixels = 2;
 
 double luminance(std::uint32_t rgb) {
   return 0.299 * ((rgb >> 16) & 0xFF) + 0.587 * ((rgb >> 8) & 0xFF) + 0.114 * (rgb & 0xFF);
+}
+
+// The longest start of `word` (at least one character) that fits `width`.
+std::size_t fittingPrefix(cairo_t* cr, const std::string& word, double width) {
+  std::size_t fits = 0;
+  for (std::size_t at = 0; at < word.size();) {
+    std::size_t next = at;
+    decodeUtf8(word, next);
+    if (fits > 0 && textWidth(cr, word.substr(0, next)) > width) break;
+    fits = next;
+    at = next;
+  }
+  return fits;
+}
+
+std::string trimmedEnd(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// Broken between words to fit `width` in the context's font; see SimScreenPainter::wrappedText.
+std::vector<std::string> wrap(cairo_t* cr, const std::string& text, double width, int maxLines) {
+  // Each word keeps the spaces after it, so the text is whole again when the lines are joined.
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    end = end == std::string::npos ? text.size() : text.find_first_not_of(' ', end);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::string word : words) {
+    if (!line.empty() && textWidth(cr, line + trimmedEnd(word)) > width) {
+      lines.push_back(trimmedEnd(std::move(line)));
+      line.clear();
+    }
+    // A word wider than a whole line is broken where the line ends.
+    while (line.empty() && textWidth(cr, trimmedEnd(word)) > width) {
+      const std::size_t fits = fittingPrefix(cr, word, width);
+      lines.push_back(word.substr(0, fits));
+      word.erase(0, fits);
+    }
+    line += word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(trimmedEnd(std::move(line)));
+  if (maxLines > 0 && int(lines.size()) > maxLines) {
+    lines.resize(std::size_t(maxLines));
+    std::string& last = lines.back();
+    static constexpr std::string_view kEllipsis = "\u2026";
+    while (!last.empty() && textWidth(cr, last + std::string(kEllipsis)) > width) {
+      std::size_t end = 0;
+      for (std::size_t at = 0; at < last.size();) {
+        end = at;
+        decodeUtf8(last, at);
+      }
+      last.erase(end);
+    }
+    last = trimmedEnd(std::move(last)) + std::string(kEllipsis);
+  }
+  return lines;
+}
+
+// The symbols of the screenshot tool's toolbar, in lines one point wide.
+void paintSymbol(cairo_t* cr, SimWindowMark::Symbol symbol, const Rect& f) {
+  using Symbol = SimWindowMark::Symbol;
+  cairo_save(cr);
+  cairo_set_line_width(cr, 1.5);
+  const Rect inner = f.insetBy(0.75, 0.75);
+  const bool dashed = symbol == Symbol::selection || symbol == Symbol::recordSelection;
+  switch (symbol) {
+    case Symbol::close: {
+      const double radius = std::min(f.width, f.height) / 2 - 0.75;
+      cairo_new_path(cr);
+      cairo_arc(cr, f.midX(), f.midY(), radius, 0, 2 * M_PI);
+      cairo_stroke(cr);
+      const double arm = radius * 0.45;
+      cairo_move_to(cr, f.midX() - arm, f.midY() - arm);
+      cairo_line_to(cr, f.midX() + arm, f.midY() + arm);
+      cairo_move_to(cr, f.midX() + arm, f.midY() - arm);
+      cairo_line_to(cr, f.midX() - arm, f.midY() + arm);
+      cairo_stroke(cr);
+      break;
+    }
+    case Symbol::screen:
+    case Symbol::recordScreen:
+    case Symbol::selection:
+    case Symbol::recordSelection: {
+      if (dashed) {
+        const double dashes[] = {3, 2};
+        cairo_set_dash(cr, dashes, 2, 0);
+      }
+      roundedRect(cr, inner, dashed ? 0 : 2);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+      if (symbol == Symbol::recordScreen || symbol == Symbol::recordSelection) {
+        cairo_new_path(cr);
+        cairo_arc(cr, f.midX(), f.midY(), std::min(f.width, f.height) * 0.22, 0, 2 * M_PI);
+        cairo_fill(cr);
+      }
+      break;
+    }
+    case Symbol::window:
+      roundedRect(cr, inner, 2);
+      cairo_stroke(cr);
+      cairo_rectangle(cr, inner.x, inner.y, inner.width, inner.height * 0.3);
+      cairo_fill(cr);
+      break;
+  }
+  cairo_restore(cr);
 }
 
 // A sheet of paper with its corner folded and a picture's blue band across it.
@@ -92,9 +209,36 @@ void paintMark(cairo_t* cr, const SimWindowMark& mark, Point origin) {
       cairo_font_extents_t font;
       cairo_font_extents(cr, &font);
       setColour(cr, mark.colour);
-      showText(cr, frame.x, frame.y + (frame.height + font.ascent - font.descent) / 2, mark.text);
+      const std::vector<std::string> lines = mark.lines > 1
+                                                 ? wrap(cr, mark.text, frame.width, mark.lines)
+                                                 : std::vector<std::string>{mark.text};
+      // One line sits in the middle of the frame; more are set from its top.
+      const double lineHeight = lines.size() > 1 ? frame.height / mark.lines : frame.height;
+      double top = frame.y;
+      for (const std::string& line : lines) {
+        const double x = mark.centred ? frame.midX() - textWidth(cr, line) / 2 : frame.x;
+        showText(cr, x, top + (lineHeight + font.ascent - font.descent) / 2, line);
+        top += lineHeight;
+      }
       break;
     }
+    case SimWindowMark::Kind::button:
+      roundedRect(cr, frame, std::min(6.0, std::min(frame.width, frame.height) / 2));
+      setColour(cr, mark.colour);
+      cairo_fill(cr);
+      break;
+    case SimWindowMark::Kind::symbol:
+      setColour(cr, mark.colour);
+      paintSymbol(cr, mark.symbol, frame);
+      break;
+    case SimWindowMark::Kind::hole:
+      // The window is drawn in a group of its own, so clearing reaches only its own pixels.
+      cairo_save(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      break;
     case SimWindowMark::Kind::picture:
       paintPicture(cr, mark.picture, frame);
       cairo_rectangle(cr, frame.x + 0.5, frame.y + 0.5, frame.width - 1, frame.height - 1);
@@ -119,7 +263,7 @@ void paintMark(cairo_t* cr, const SimWindowMark& mark, Point origin) {
   }
 }
 
-void paintTitleBar(cairo_t* cr, const Rect& b, double height, const std::string& title) {
+void paintTitleBar(cairo_t* cr, const Rect& b, double height, const std::string& title, bool key) {
   cairo_rectangle(cr, b.x, b.y, b.width, height);
   setColour(cr, kTitleBarColour);
   cairo_fill(cr);
@@ -128,9 +272,17 @@ void paintTitleBar(cairo_t* cr, const Rect& b, double height, const std::string&
   cairo_fill(cr);
   for (std::size_t i = 0; i < std::size(kWindowButtons); ++i) {
     cairo_new_path(cr);
-    cairo_arc(cr, b.x + 14 + 20 * double(i), b.y + 14, 6, 0, 2 * M_PI);
-    setColour(cr, kWindowButtons[i]);
-    cairo_fill(cr);
+    cairo_arc(cr, b.x + 14 + 20 * double(i), b.y + 14, kWindowButtonRadius, 0, 2 * M_PI);
+    if (key) {
+      setColour(cr, kWindowButtons[i]);
+      cairo_fill(cr);
+      continue;
+    }
+    setColour(cr, kInactiveWindowButton);
+    cairo_fill_preserve(cr);
+    setColour(cr, kInactiveWindowButtonEdge);
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
   }
   useFont(cr, kTextSize, true);
   const double width = textWidth(cr, title);
@@ -163,17 +315,22 @@ std::uint32_t SimScreenPainter::defaultFill(WindowId window) {
   return kPalette[window % std::size(kPalette)];
 }
 
-void SimScreenPainter::paintWindow(cairo_t* cr, const SimWindow& w) {
+void SimScreenPainter::paintWindow(cairo_t* cr, const SimWindow& w, bool key) {
   const Rect& b = w.bounds;
   cairo_save(cr);
   cairo_rectangle(cr, b.x, b.y, b.width, b.height);
   cairo_clip(cr);
-  const bool translucent = w.alpha < 1;
+  const bool holed =
+      std::any_of(w.appearance.marks.begin(), w.appearance.marks.end(),
+                  [](const SimWindowMark& mark) { return mark.kind == SimWindowMark::Kind::hole; });
+  const bool translucent = w.alpha < 1 || holed;
   if (translucent) cairo_push_group(cr);
 
   const SimWindowAppearance& look = w.appearance;
   if (!look.content.isNull()) {
     paintPicture(cr, look.content, b);
+  } else if (look.transparent) {
+    for (const auto& mark : look.marks) paintMark(cr, mark, b.origin());
   } else {
     const std::uint32_t fill = look.fill.value_or(defaultFill(w.id)) & 0xFFFFFF;
     setColour(cr, fill);
@@ -181,15 +338,18 @@ void SimScreenPainter::paintWindow(cairo_t* cr, const SimWindow& w) {
     double top = b.y;
     if (w.title) {
       const double chrome = look.chromeHeight.value_or(kTitleBarHeight);
-      paintTitleBar(cr, b, chrome, *w.title);
+      paintTitleBar(cr, b, chrome, *w.title, key);
       top += chrome;
     }
     useFont(cr, kTextSize);
     setColour(cr, luminance(fill) > 140 ? 0x111111 : 0xF5F5F5);
+    // A line longer than the window goes on in the rows below, broken between words.
     double baseline = top + kLineHeight;
     for (const auto& line : look.lines) {
-      showText(cr, b.x + kTextInset, baseline, line);
-      baseline += kLineHeight;
+      for (const auto& row : wrap(cr, line, b.width - 2 * kTextInset, 0)) {
+        showText(cr, b.x + kTextInset, baseline, row);
+        baseline += kLineHeight;
+      }
     }
     for (const auto& mark : look.marks) paintMark(cr, mark, b.origin());
   }
@@ -270,7 +430,7 @@ bool SimScreenPainter::paint(std::uint32_t* pixels, int width, int height, const
   };
   for (const SimWindow& w : scene.windows) {
     decorateBelow(w.layer);
-    if (!w.appearance.transparent && w.bounds.intersects(reach)) paintWindow(cr, w);
+    if (w.bounds.intersects(reach)) paintWindow(cr, w, scene.keyWindow == w.id);
   }
   decorateBelow(std::numeric_limits<int>::max());
   if (scene.decor && scene.decor->pointer) {
@@ -334,6 +494,15 @@ std::vector<Rect> SimScreenPainter::damage(const SimScene& before, const SimScen
     }
   }
 
+  // The key window's buttons lose their colour, and the next one's gain it.
+  if (before.keyWindow != after.keyWindow) {
+    for (const SimScene* scene : {&before, &after}) {
+      for (const SimWindow& w : scene->windows) {
+        if (scene->keyWindow == w.id) add(w.bounds);
+      }
+    }
+  }
+
   if (before.decor && after.decor) {
     const SimScreenDecor& a = *before.decor;
     const SimScreenDecor& b = *after.decor;
@@ -352,6 +521,13 @@ std::vector<Rect> SimScreenPainter::damage(const SimScene& before, const SimScen
     }
   }
   return out;
+}
+
+std::vector<std::string> SimScreenPainter::wrappedText(const std::string& text, double width,
+                                                       int maxLines) {
+  const TextMeasure measure;
+  useFont(measure.cr(), kTextSize);
+  return wrap(measure.cr(), text, width, maxLines);
 }
 
 PixelRect SimScreenPainter::pixelsOf(const Rect& points, const DisplayInfo& display, int width,

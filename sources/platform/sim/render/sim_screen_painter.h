@@ -46,6 +46,8 @@ struct SimScene {
   std::vector<SimWindow> windows{};
   // Absent for the images captures read.
   std::optional<SimScreenDecor> decor{};
+  // The window whose title bar shows its buttons in colour.
+  std::optional<WindowId> keyWindow{};
 };
 
 class SimScreenPainter {
@@ -64,8 +66,9 @@ class SimScreenPainter {
   // the edges antialiasing may touch; empty when none.
   static PixelRect pixelsOf(const Rect& points, const DisplayInfo& display, int width, int height);
 
-  // The window alone, in the context's points (the global display space).
-  static void paintWindow(cairo_t* cr, const SimWindow& window);
+  // The window alone, in the context's points (the global display space); the key window's
+  // buttons are drawn in colour, every other window's grey.
+  static void paintWindow(cairo_t* cr, const SimWindow& window, bool key);
   // The pointer at `tip`, `scale` times its usual size, in the context's points: the arrow, or
   // the application's image with its hot spot on `tip`.
   static void paintPointer(cairo_t* cr, Point tip, double scale,
@@ -77,6 +80,13 @@ class SimScreenPainter {
 
   // The body colour a window without its own gets (0xRRGGBB).
   static std::uint32_t defaultFill(WindowId window);
+
+  // `text` broken between words into lines that each fit `width` points in the windows' text
+  // font, the spaces at a break left out; a word wider than a line is broken where the line
+  // ends. At most `maxLines` lines (0: as many as it takes), the last ending in an ellipsis
+  // when text is left over.
+  static std::vector<std::string> wrappedText(const std::string& text, double width,
+                                              int maxLines = 0);
 
   // The height of a titled window's bar when the application does not say otherwise.
   static constexpr double kTitleBarHeight = 28;

@@ -80,6 +80,10 @@ TEST_F(DefaultRoadTest, TravelsTheMainRoadWritesTheSameBytesTwiceAndKeepsTheNote
 
   // In this order, each after the one before.
   ASSERT_TRUE(appearInOrder(text, {
+                                      "text editor: typed 'hello world'",
+                                      "terminal: typed 'echo hello\\n'",
+                                      "terminal: Return leaves the command line 'echo hello'",
+                                      "browser: typed 'cats' into the search field",
                                       "companion: hidden while the screenshot interface is up",
                                       "companion: shown again",
                                       "companion: carries 1 card",
@@ -122,6 +126,7 @@ TEST_F(DefaultRoadTest, TravelsTheMainRoadWritesTheSameBytesTwiceAndKeepsTheNote
                                       "notes: a note window shows",
                                       "[MoxelCursor] recording display ",
                                       "recording saved: ",
+                                      "desktop: file appeared 'Screen Recording ",
                                       "companion: hint \"double-click to save here\"",
                                       "[MoxelCursor] saved ",
                                       "settings shown",
@@ -145,12 +150,13 @@ TEST_F(DefaultRoadTest, TravelsTheMainRoadWritesTheSameBytesTwiceAndKeepsTheNote
   for (const auto& entry : std::filesystem::directory_iterator(out))
     if (entry.path().extension() == ".png") snapshots.push_back(entry.path().stem().string());
   EXPECT_THAT(snapshots,
-              UnorderedElementsAre(
-                  "01-launch", "02-tool-up", "03-carrying", "04-over-the-editor",
-                  "05-in-the-terminal", "06-carrying-again", "07-shaken-off", "07-status-menu",
-                  "08-restored", "08-search-refuses", "01a-guide-allowed", "01b-guide-scene",
-                  "settings-1-notes-off", "settings-2", "settings-3-dark", "notes-1-summon-pill",
-                  "notes-2-note", "notes-3-reopened", "recording-1-frame", "recording-2-inking"));
+              UnorderedElementsAre("01-launch", "01c-typed", "02-tool-up", "03-carrying",
+                                   "04-over-the-editor", "05-in-the-terminal", "06-toolbar",
+                                   "06-carrying-again", "07-shaken-off", "07-status-menu",
+                                   "08-restored", "08-search-refuses", "01a-guide-allowed",
+                                   "01b-guide-scene", "settings-1-notes-off", "settings-2",
+                                   "settings-3-dark", "notes-1-summon-pill", "notes-2-note",
+                                   "notes-3-reopened", "recording-1-frame", "recording-2-inking"));
 
   // The note's file holds what was typed and the attachment's line.
   const std::filesystem::path notes = out / "home" / "Documents" / "Moxel Notes";

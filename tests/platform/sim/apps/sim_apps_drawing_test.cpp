@@ -83,41 +83,124 @@ TEST_F(SimAppsDrawingTest, TheCanvasPlacesAPasteWhereTheBoardWasClicked) {
   EXPECT_EQ(texts(canvas.windowId()), (std::vector<std::string>{"a note"}));
 }
 
-TEST_F(SimAppsDrawingTest, AFolderWindowListsItsFilesNewestLastAndFollowsTheFolder) {
-  const auto folder = sim().locations().homeFolder() / "Shots";
-  std::filesystem::create_directories(folder);
-  const auto write = [&folder](const char* name, int secondsAgo) {
-    std::ofstream(folder / name) << name;
-    std::filesystem::last_write_time(folder / name, std::filesystem::file_time_type::clock::now() -
-                                                        std::chrono::seconds(secondsAgo));
+TEST_F(SimAppsDrawingTest, AFolderWindowKeepsTheOrderItsViewSortsByAsItsFolderChanges) {
+  using Kind = sim::SimWindowMark::Kind;
+  struct Row {
+    sim::SimFinderSort sort;
+    std::string header;
+    std::vector<std::string> first;
+    // After two screenshots came and a.png was written again.
+    std::vector<std::string> grown;
+    // After b.png went and a folder came.
+    std::vector<std::string> last;
+    std::vector<Kind> lastIcons;
   };
-  write("b.png", 20);
-  write("a.png", 10);
-  write(".hidden.partial", 5);
-  auto& finder = apps().finder();
-  const WindowId window = finder.openFolder(folder, {600, 100, 400, 300}).window;
-  EXPECT_EQ(finder.files(window), (std::vector<std::string>{"b.png", "a.png"}));
-  EXPECT_EQ(texts(window), (std::vector<std::string>{"b.png", "a.png"}));
+  const Row rows[] = {
+      {sim::SimFinderSort::name,
+       "Name  \u2303",
+       {"a.png", "b.png"},
+       {"a.png", "b.png", "Screenshot 9.png", "Screenshot 10.png"},
+       {"a.png", "Old", "Screenshot 9.png", "Screenshot 10.png"},
+       {Kind::fileIcon, Kind::folderIcon, Kind::fileIcon, Kind::fileIcon}},
+      {sim::SimFinderSort::dateAdded,
+       "Date Added  \u2304",
+       {"b.png", "a.png"},
+       {"b.png", "a.png", "Screenshot 9.png", "Screenshot 10.png"},
+       {"a.png", "Screenshot 9.png", "Screenshot 10.png", "Old"},
+       {Kind::fileIcon, Kind::fileIcon, Kind::fileIcon, Kind::folderIcon}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.header);
+    const auto folder = sim().locations().homeFolder() / row.header;
+    std::filesystem::create_directories(folder);
+    const auto write = [&folder](const char* name, int secondsAgo) {
+      std::ofstream(folder / name) << name;
+      std::filesystem::last_write_time(
+          folder / name,
+          std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+    };
+    const auto listed = [&](const std::vector<std::string>& names) {
+      std::vector<std::string> shown{row.header};
+      shown.insert(shown.end(), names.begin(), names.end());
+      return shown;
+    };
+    write("b.png", 20);
+    write("a.png", 10);
+    write(".hidden.partial", 5);
+    auto& finder = apps().finder();
+    const WindowId window = finder.openFolder(folder, {600, 100, 400, 300}, row.sort).window;
+    EXPECT_EQ(finder.files(window), row.first);
+    EXPECT_EQ(texts(window), listed(row.first));
 
-  // A snapshot finds the window caught up with its folder.
-  write("Screenshot 1.png", 0);
-  sim().framebuffer().screenImage(1);
-  EXPECT_EQ(texts(window), (std::vector<std::string>{"b.png", "a.png", "Screenshot 1.png"}));
-  std::filesystem::remove(folder / "b.png");
-  EXPECT_EQ(finder.files(window), (std::vector<std::string>{"a.png", "Screenshot 1.png"}));
+    // A snapshot finds the window caught up with its folder; a file written again keeps its
+    // place.
+    write("Screenshot 10.png", 0);
+    write("Screenshot 9.png", 1);
+    sim().framebuffer().screenImage(1);
+    EXPECT_EQ(texts(window), listed(row.grown));
+    write("a.png", -5);
+    sim().framebuffer().screenImage(1);
+    EXPECT_EQ(texts(window), listed(row.grown));
 
-  // A folder is listed with a folder's icon, a file with a document's.
-  std::filesystem::create_directory(folder / "Old");
-  std::filesystem::last_write_time(
-      folder / "Old", std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
-  finder.refresh();
-  std::vector<sim::SimWindowMark::Kind> icons;
-  for (const auto& mark : look(window).marks) {
-    if (mark.kind != sim::SimWindowMark::Kind::text) icons.push_back(mark.kind);
+    std::filesystem::remove(folder / "b.png");
+    std::filesystem::create_directory(folder / "Old");
+    finder.refresh();
+    EXPECT_EQ(finder.files(window), row.last);
+    std::vector<Kind> icons;
+    for (const auto& mark : look(window).marks) {
+      if (mark.kind != Kind::text) icons.push_back(mark.kind);
+    }
+    EXPECT_EQ(icons, row.lastIcons);
+    finder.closeFolder(window);
   }
-  EXPECT_EQ(icons, (std::vector<sim::SimWindowMark::Kind>{sim::SimWindowMark::Kind::fileIcon,
-                                                          sim::SimWindowMark::Kind::fileIcon,
-                                                          sim::SimWindowMark::Kind::folderIcon}));
+}
+
+TEST_F(SimAppsDrawingTest, NamesSortAsTheFinderComparesThem) {
+  const auto folder = sim().locations().homeFolder() / "Names";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"shot 10.png", "Shot 9.png", "Shot 009b.png", "alpha", "Beta", "10"})
+    std::ofstream(folder / name) << name;
+  const WindowId window = apps().finder().openFolder(folder, {600, 100, 400, 300}).window;
+  EXPECT_EQ(apps().finder().files(window),
+            (std::vector<std::string>{"10", "alpha", "Beta", "Shot 9.png", "Shot 009b.png",
+                                      "shot 10.png"}));
+}
+
+TEST_F(SimAppsDrawingTest, AFileSavedToTheDesktopShowsAsAnIconAtItsTopRight) {
+  auto& finder = apps().finder();
+  const auto desktop = sim().locations().desktopFolder();
+  std::filesystem::create_directories(desktop);
+  EXPECT_TRUE(finder.desktopFiles().empty());
+  const std::uint32_t before = shown({1380, 70});
+
+  std::ofstream(desktop / "Screen Recording 2026-01-05 at 14.00.38.mov") << "movie";
+  std::ofstream(desktop / ".partial") << "hidden";
+  sim().framebuffer().screenImage(1);
+  EXPECT_EQ(finder.desktopFiles(),
+            (std::vector<std::string>{"Screen Recording 2026-01-05 at 14.00.38.mov"}));
+  const auto icon = finder.desktopIconFrame("Screen Recording 2026-01-05 at 14.00.38.mov");
+  ASSERT_TRUE(icon);
+  // Under the menu bar, at the display's right edge.
+  EXPECT_GT(icon->y, 24);
+  EXPECT_LT(icon->y, 60);
+  EXPECT_GT(icon->maxX(), 1400);
+  EXPECT_LE(icon->maxX(), 1440);
+  // The document's white page shows where the desktop picture was, its name under it.
+  const Point page{icon->midX(), icon->y + 12};
+  EXPECT_EQ(shown(page), 0xFFFFFFFFu);
+  EXPECT_NE(before, 0xFFFFFFFFu);
+  EXPECT_EQ(texts(finder.desktopWindow()),
+            (std::vector<std::string>{"Screen Recording 2026-01-05 at 14.00.38.mov"}));
+
+  // A second one goes under the first; a folder too.
+  std::filesystem::create_directory(desktop / "Archive");
+  sim().framebuffer().screenImage(1);
+  EXPECT_EQ(finder.desktopFiles(),
+            (std::vector<std::string>{"Archive", "Screen Recording 2026-01-05 at 14.00.38.mov"}));
+  const auto second = finder.desktopIconFrame("Screen Recording 2026-01-05 at 14.00.38.mov");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->x, icon->x);
+  EXPECT_GT(second->y, icon->maxY() - 1);
 }
 
 TEST_F(SimAppsDrawingTest, ThePageSearchFieldTakesTextAndDropsPictures) {
