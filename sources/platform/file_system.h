@@ -39,6 +39,18 @@ struct FileEntry {
   std::uint64_t version = 0;
 };
 
+// A write that never reached its place: the temporary file that a process killed in the middle
+// of `writeAtomically` or `createExclusively` left beside the file it was writing.
+struct LeftoverWrite {
+  std::filesystem::path temporary;
+  // The file it was to become.
+  std::filesystem::path target;
+  // Every byte of it was written; an incomplete one holds at most a beginning of its content.
+  bool complete = false;
+  // The temporary file itself.
+  FileEntry entry;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -82,6 +94,12 @@ class FileSystem {
   // Trash on success.
   virtual std::optional<std::filesystem::path> moveToTrash(const std::filesystem::path& item,
                                                            FileResult* failure = nullptr) = 0;
+
+  // The writes left unfinished in the folder by an earlier process; absent when the folder
+  // cannot be listed. What becomes of them is the caller's decision: only it knows whether the
+  // target's content or the temporary's is the one to keep.
+  virtual std::optional<std::vector<LeftoverWrite>> leftoverWrites(
+      const std::filesystem::path& folder) const = 0;
 };
 
 }  // namespace moxel

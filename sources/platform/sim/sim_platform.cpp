@@ -33,7 +33,7 @@ SimPlatform::SimPlatform(SimConfig config)
       systemLog_(config.logEcho),
       environment_(std::move(config.environment), std::move(config.arguments)),
       locations_(home_.path),
-      fileSystem_(clock_, home_.path),
+      fileSystem_(clock_, home_.path, killPoint_),
       defaults_(locations_.preferencesFolder() / "defaults.json", systemLog_),
       permissions_(config.accessibilityTrusted, config.screenCaptureAccess),
       desktop_(clock_, scheduler_, permissions_, config.desktop),

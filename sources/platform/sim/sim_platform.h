@@ -24,6 +24,7 @@
 #include "platform/sim/desktop/sim_file_system.h"
 #include "platform/sim/desktop/sim_folder_chooser.h"
 #include "platform/sim/desktop/sim_installation.h"
+#include "platform/sim/desktop/sim_kill_point.h"
 #include "platform/sim/desktop/sim_locations.h"
 #include "platform/sim/desktop/sim_login_items.h"
 #include "platform/sim/desktop/sim_pasteboard.h"
@@ -92,6 +93,8 @@ class SimPlatform {
   SimLocations& locations() { return locations_; }
   // Real files under the home, dated by the simulated clock, with writes that can be refused.
   SimFileSystem& fileSystem() { return fileSystem_; }
+  // Where a test kills the process: from a chosen step on, nothing more reaches the disk.
+  SimKillPoint& killPoint() { return killPoint_; }
   SimEnvironment& environment() { return environment_; }
   SimSystemLog& systemLog() { return systemLog_; }
   SimPermissionAuthority& permissions() { return permissions_; }
@@ -158,6 +161,7 @@ class SimPlatform {
   SimSystemLog systemLog_;
   SimEnvironment environment_;
   SimLocations locations_;
+  SimKillPoint killPoint_;
   SimFileSystem fileSystem_;
   SimUserDefaults defaults_;
   SimPermissionAuthority permissions_;

@@ -1,5 +1,8 @@
 // POSIX underneath: renameat2 with RENAME_NOREPLACE (link and unlink where the file system lacks
-// it) so that no move ever replaces a file, statx for creation dates where they exist.
+// it) so that no move ever replaces a file, statx for creation dates where they exist. A
+// temporary file is made readable by its owner alone while its bytes go in and opened to others
+// once all of them are written, so a temporary left by a kill says by its mode whether it is
+// whole.
 #include "platform/sim/desktop/sim_file_system.h"
 
 #include <dirent.h>
@@ -7,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,22 @@ FileResult failure(int error) {
 }
 FileResult success() {
   return {};
+}
+
+// A temporary file's mode while its bytes are written, and once all of them are.
+constexpr mode_t kWritingMode = 0600;
+constexpr mode_t kWrittenMode = 0644;
+
+// ".NAME.N.tmp", the name `writeTemporary` gives: NAME, or empty for any other name.
+std::string targetOfTemporary(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (!name.starts_with('.') || !name.ends_with(kSuffix)) return {};
+  const std::string_view inner = name.substr(1, name.size() - 1 - kSuffix.size());
+  const std::size_t dot = inner.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == inner.size()) return {};
+  for (const char c : inner.substr(dot + 1))
+    if (c < '0' || c > '9') return {};
+  return std::string(inner.substr(0, dot));
 }
 
 Date dateFrom(const struct statx_timestamp& t) {
@@ -93,8 +113,8 @@ std::string percentEncoded(const std::string& path) {
 
 }  // namespace
 
-SimFileSystem::SimFileSystem(const Clock& clock, fs::path home)
-    : clock_(clock), home_(std::move(home)) {}
+SimFileSystem::SimFileSystem(const Clock& clock, fs::path home, SimKillPoint& killPoint)
+    : clock_(clock), home_(std::move(home)), killPoint_(killPoint) {}
 
 fs::path SimFileSystem::trashFolder() const {
   return home_ / ".local" / "share" / "Trash";
@@ -116,6 +136,12 @@ const std::string* SimFileSystem::refusal(const fs::path& path) const {
     if (end == refused.end()) return &reason;
   }
   return nullptr;
+}
+
+FileResult SimFileSystem::stepAllowed(SimKillPoint::Step step, const fs::path& path,
+                                      const fs::path& to) {
+  if (killPoint_.allows({step, path, to})) return success();
+  return {SimKillPoint::kKilled};
 }
 
 std::optional<std::vector<FileEntry>> SimFileSystem::list(const fs::path& folder,
@@ -168,15 +194,23 @@ std::optional<std::string> SimFileSystem::read(const fs::path& file) const {
 FileResult SimFileSystem::writeTemporary(const fs::path& file, std::string_view bytes,
                                          fs::path& temporary) {
   if (const auto* reason = refusal(file)) return {*reason};
+  if (killPoint_.killed()) return {SimKillPoint::kKilled};
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = file.parent_path() / ("." + file.filename().string() + "." +
                                       std::to_string(++temporaryCounter_) + ".tmp");
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kWritingMode);
     if (fd < 0 && errno != EEXIST) return failure(errno);
   }
   if (fd < 0) return failure(EEXIST);
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::write, temporary, file); !killed) {
+    // Killed in the middle of the write: the first half of the bytes went in.
+    (void)writeAll(fd, bytes.substr(0, bytes.size() / 2));
+    ::close(fd);
+    return killed;
+  }
   FileResult result = writeAll(fd, bytes);
+  if (result && ::fchmod(fd, kWrittenMode) != 0) result = failure(errno);
   if (result) {
     const struct timespec times[2] = {timespecFrom(clock_.now()), timespecFrom(clock_.now())};
     ::futimens(fd, times);
@@ -189,6 +223,8 @@ FileResult SimFileSystem::writeTemporary(const fs::path& file, std::string_view 
 FileResult SimFileSystem::writeAtomically(const fs::path& file, std::string_view bytes) {
   fs::path temporary;
   if (FileResult result = writeTemporary(file, bytes, temporary); !result) return result;
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::rename, temporary, file); !killed)
+    return killed;
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -200,15 +236,19 @@ FileResult SimFileSystem::writeAtomically(const fs::path& file, std::string_view
 FileResult SimFileSystem::createExclusively(const fs::path& file, std::string_view bytes) {
   fs::path temporary;
   if (FileResult result = writeTemporary(file, bytes, temporary); !result) return result;
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::link, temporary, file); !killed)
+    return killed;
   // The link claims the name only when it is free; the content is complete before it appears.
   const int linked = ::link(temporary.c_str(), file.c_str());
   const int error = errno;
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::other, temporary); !killed) return killed;
   ::unlink(temporary.c_str());
   return linked == 0 ? success() : failure(error);
 }
 
 FileResult SimFileSystem::append(const fs::path& file, std::string_view bytes) {
   if (const auto* reason = refusal(file)) return {*reason};
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::write, file); !killed) return killed;
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return failure(errno);
   FileResult result = writeAll(fd, bytes);
@@ -223,6 +263,9 @@ FileResult SimFileSystem::append(const fs::path& file, std::string_view bytes) {
 FileResult SimFileSystem::createFolders(const fs::path& folder) {
   if (const auto* reason = refusal(folder)) return {*reason};
   std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    if (FileResult killed = stepAllowed(SimKillPoint::Step::other, folder); !killed) return killed;
+  }
   fs::create_directories(folder, error);
   if (error) return {error.message()};
   if (!fs::is_directory(folder, error)) return failure(ENOTDIR);
@@ -232,6 +275,7 @@ FileResult SimFileSystem::createFolders(const fs::path& folder) {
 FileResult SimFileSystem::moveNoReplace(const fs::path& from, const fs::path& to) {
   if (const auto* reason = refusal(from)) return {*reason};
   if (const auto* reason = refusal(to)) return {*reason};
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::rename, from, to); !killed) return killed;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     return success();
   if (errno != EINVAL && errno != ENOSYS) return failure(errno);
@@ -259,12 +303,14 @@ FileResult SimFileSystem::copyNoReplace(const fs::path& from, const fs::path& to
 
 FileResult SimFileSystem::remove(const fs::path& file) {
   if (const auto* reason = refusal(file)) return {*reason};
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::other, file); !killed) return killed;
   if (::unlink(file.c_str()) != 0) return failure(errno);
   return success();
 }
 
 FileResult SimFileSystem::setModified(const fs::path& file, Date at) {
   if (const auto* reason = refusal(file)) return {*reason};
+  if (FileResult killed = stepAllowed(SimKillPoint::Step::other, file); !killed) return killed;
   const struct timespec times[2] = {{0, UTIME_OMIT}, timespecFrom(at)};
   if (::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return failure(errno);
   return success();
@@ -304,10 +350,36 @@ std::optional<fs::path> SimFileSystem::moveToTrash(const fs::path& item, FileRes
     }
     const FileResult moved = moveNoReplace(item, files / name);
     if (moved) return files / name;
+    if (killPoint_.killed()) return fail(moved);
     ::unlink((info / (name + ".trashinfo")).c_str());
     if (!exists(files / name)) return fail(moved);
   }
   return fail(failure(EEXIST));
+}
+
+std::optional<std::vector<LeftoverWrite>> SimFileSystem::leftoverWrites(
+    const fs::path& folder) const {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<LeftoverWrite> found;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string target = targetOfTemporary(item->d_name);
+    if (target.empty()) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+      continue;
+    auto entry = statEntry(::dirfd(dir), item->d_name, folder / item->d_name);
+    if (!entry) continue;
+    found.push_back(LeftoverWrite{entry->path, folder / target,
+                                  (info.st_mode & 07777) == kWrittenMode, std::move(*entry)});
+  }
+  ::closedir(dir);
+  // The order of the folder's listing is the file system's; the names' order is stable.
+  std::sort(found.begin(), found.end(), [](const LeftoverWrite& a, const LeftoverWrite& b) {
+    return a.temporary < b.temporary;
+  });
+  return found;
 }
 
 }  // namespace moxel::sim

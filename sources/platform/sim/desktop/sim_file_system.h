@@ -1,6 +1,7 @@
 // Files of the simulated desktop are real files under its home folder. What the simulation adds:
 // modification dates come from the simulated wall clock, so two runs write the same dates; the
-// Trash is the freedesktop Trash of the home; and a test can make the disk refuse a write.
+// Trash is the freedesktop Trash of the home; a test can make the disk refuse a write; and a test
+// can kill the process at a chosen step (sim_kill_point.h).
 #pragma once
 
 #include <filesystem>
@@ -9,12 +10,14 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/sim/desktop/sim_kill_point.h"
 
 namespace moxel::sim {
 
 class SimFileSystem final : public FileSystem {
  public:
-  SimFileSystem(const Clock& clock, std::filesystem::path home);
+  // `killPoint` must outlive the file system.
+  SimFileSystem(const Clock& clock, std::filesystem::path home, SimKillPoint& killPoint);
 
   std::optional<std::vector<FileEntry>> list(const std::filesystem::path& folder,
                                              bool includeHidden = false) const override;
@@ -34,6 +37,8 @@ class SimFileSystem final : public FileSystem {
   FileResult setCreated(const std::filesystem::path& file, Date at) override;
   std::optional<std::filesystem::path> moveToTrash(const std::filesystem::path& item,
                                                    FileResult* failure = nullptr) override;
+  std::optional<std::vector<LeftoverWrite>> leftoverWrites(
+      const std::filesystem::path& folder) const override;
 
   // The freedesktop Trash of the home: "files" and "info" inside it.
   std::filesystem::path trashFolder() const;
@@ -48,12 +53,16 @@ class SimFileSystem final : public FileSystem {
  private:
   // The refusal that covers the path, if any.
   const std::string* refusal(const std::filesystem::path& path) const;
+  // Empty when the step may go ahead; else why not (the process was killed at or before it).
+  FileResult stepAllowed(SimKillPoint::Step step, const std::filesystem::path& path,
+                         const std::filesystem::path& to = {});
   // The bytes written to a fresh temporary file beside `file`; its path, or the failure.
   FileResult writeTemporary(const std::filesystem::path& file, std::string_view bytes,
                             std::filesystem::path& temporary);
 
   const Clock& clock_;
   std::filesystem::path home_;
+  SimKillPoint& killPoint_;
   std::map<std::filesystem::path, std::string> refusals_;
   mutable std::size_t reads_ = 0;
   unsigned temporaryCounter_ = 0;

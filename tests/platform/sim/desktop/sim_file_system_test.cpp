@@ -1,8 +1,13 @@
 // Files of the simulated desktop: whole writes, moves and copies that never replace, the Trash
-// of the home, dates from the simulated clock, and refused writes.
+// of the home, dates from the simulated clock, refused writes, and what a kill at a chosen step
+// leaves behind.
 #include "platform/sim/desktop/sim_file_system.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/files.h"
 #include "support/sim_desktop_test.h"
@@ -16,6 +21,10 @@ class SimFileSystemTest : public SimDesktopTest {
  protected:
   FileSystem& files() { return platform().fileSystem; }
   fs::path home() { return sim().locations().homeFolder(); }
+  void writeOutside(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
 };
 
 TEST_F(SimFileSystemTest, WritesWholeFilesDatedByTheSimulatedClock) {
@@ -93,6 +102,71 @@ TEST_F(SimFileSystemTest, ARefusedPathFailsEveryChangeWithItsReason) {
   EXPECT_EQ(readFile(folder / "a.md"), "A");
   sim().fileSystem().allow(folder);
   EXPECT_TRUE(files().writeAtomically(folder / "a.md", "B"));
+}
+
+TEST_F(SimFileSystemTest, AKillLeavesTheTemporaryOfTheWriteItCutAndSaysWhetherItIsWhole) {
+  using Step = sim::SimKillPoint::Step;
+  struct Row {
+    const char* what;
+    Step step;
+    bool exclusive;
+    // What the place holds afterwards (empty: nothing), and the temporary left beside it.
+    std::string placed;
+    std::string left;
+    bool complete;
+  };
+  const std::vector<Row> rows = {
+      {"in the middle of the bytes", Step::write, false, "old", "01234", false},
+      {"before the rename", Step::rename, false, "old", "0123456789", true},
+      {"before the name is claimed", Step::link, true, "", "0123456789", true},
+      {"after the name is claimed", Step::other, true, "0123456789", "0123456789", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = home() / row.what;
+    ASSERT_TRUE(files().createFolders(folder));
+    if (!row.exclusive) {
+      ASSERT_TRUE(files().writeAtomically(folder / "a.md", "old"));
+    }
+    sim().killPoint().arm(
+        sim::SimKillPoint::nth(row.step, 1, row.step == Step::other ? "" : "a.md"));
+    const FileResult result = row.exclusive
+                                  ? files().createExclusively(folder / "a.md", "0123456789")
+                                  : files().writeAtomically(folder / "a.md", "0123456789");
+    EXPECT_EQ(result.error, sim::SimKillPoint::kKilled);
+    EXPECT_TRUE(sim().killPoint().killed());
+    EXPECT_EQ(fs::exists(folder / "a.md") ? readFile(folder / "a.md") : "", row.placed);
+
+    const auto left = files().leftoverWrites(folder);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 1u);
+    EXPECT_EQ(left->front().target, folder / "a.md");
+    EXPECT_EQ(left->front().complete, row.complete);
+    EXPECT_EQ(readFile(left->front().temporary), row.left);
+    EXPECT_TRUE(left->front().temporary.filename().string().starts_with("."));
+
+    // Dead: nothing more reaches the disk.
+    EXPECT_EQ(files().writeAtomically(folder / "b.md", "b").error, sim::SimKillPoint::kKilled);
+    EXPECT_FALSE(files().remove(left->front().temporary));
+    EXPECT_FALSE(files().append(folder / "log", "line"));
+    EXPECT_EQ(namesIn(folder).size(), row.placed.empty() ? 1u : 2u);
+    sim().killPoint() = sim::SimKillPoint();
+  }
+}
+
+TEST_F(SimFileSystemTest, OnlyTemporariesOfWritesCountAsLeftovers) {
+  const fs::path folder = home() / "mixed";
+  ASSERT_TRUE(files().createFolders(folder));
+  for (const char* name :
+       {".hidden", ".a.md.tmp", ".a.md.x1.tmp", "..1.tmp", "a.md.1.tmp", ".a.md.1"})
+    writeOutside(folder / name, "x");
+  writeOutside(folder / ".Plan 2.md.17.tmp" / "inside", "a folder");
+  writeOutside(folder / ".Plan.md.3.tmp", "x");
+  const auto left = files().leftoverWrites(folder);
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->size(), 1u);
+  EXPECT_EQ(left->front().target, folder / "Plan.md");
+  EXPECT_FALSE(files().leftoverWrites(home() / "nowhere"));
 }
 
 }  // namespace
