@@ -50,6 +50,12 @@ std::string editedLabel(Date createdAt, Date updatedAt, Date now, const std::str
   return word + " " + relativeDate(updatedAt, now, locale);
 }
 
+std::string footerLabel(Date createdAt, Date updatedAt, bool saveFails, Date now,
+                        const std::string& locale) {
+  if (saveFails) return "Could not be saved";
+  return editedLabel(createdAt, updatedAt, now, locale);
+}
+
 std::optional<Size> thumbnailSize(Size picture) {
   if (!(picture.width > 0) || !(picture.height > 0)) return std::nullopt;
   const double aspect = picture.width / picture.height;

@@ -1,6 +1,6 @@
 // The small texts and sizes of a note window and of the notes' hints: the footer's "Created" or
-// "Edited" with how long ago, a picture thumbnail's size, and what the companion says when a
-// note took its cards.
+// "Edited" with how long ago (or that the note could not be saved), a picture thumbnail's size, and
+// what the companion says when a note took its cards.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,11 @@ namespace moxel {
 // "Created just now", "Edited 5 minutes ago", "Edited yesterday": the word follows whether the
 // note was changed after it was made, the time how long ago, in `locale` (an ICU locale id).
 std::string editedLabel(Date createdAt, Date updatedAt, Date now, const std::string& locale);
+
+// The footer's words: the edited label, or while the note's saves fail, that it could not be
+// saved, since "Edited just now" would say all is well.
+std::string footerLabel(Date createdAt, Date updatedAt, bool saveFails, Date now,
+                        const std::string& locale);
 
 // How long ago `then` was, as the platform's relative date formatter says it with named forms
 // and wide units ("5 minutes ago", "yesterday", "last week").

@@ -10,4 +10,10 @@ void NoteModel::setText(std::string text, Date now) {
   if (onChange) onChange(note_);
 }
 
+void NoteModel::setSaveFailure(std::string reason) {
+  if (reason == saveFailure_) return;
+  saveFailure_ = std::move(reason);
+  if (onNoteChanged) onNoteChanged();
+}
+
 }  // namespace moxel

@@ -23,6 +23,11 @@ class NoteModel {
   // and then `onChange` with the whole note.
   void setText(std::string text, Date now);
 
+  // Why the note's saves fail, while they do; empty while they succeed. A change tells the
+  // observers, so the window says it at once.
+  const std::string& saveFailure() const { return saveFailure_; }
+  void setSaveFailure(std::string reason);
+
   // Told after every edit of the text, with the updated note.
   std::function<void(const Note&)> onChange;
   // Told whenever the note changed, for the window to show it again.
@@ -32,6 +37,7 @@ class NoteModel {
   Note note_;
   bool growsIn_;
   bool focusOnOpen_;
+  std::string saveFailure_;
 };
 
 }  // namespace moxel

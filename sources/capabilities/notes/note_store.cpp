@@ -1,7 +1,9 @@
 // A save never replaces another note's file: names that other notes hold count as taken, a
 // remembered file is checked to still be this note's, new names are claimed exclusively and
 // moves never replace. A file is rewritten only when its bytes change, so its modification date
-// stays the time of the last edit.
+// stays the time of the last edit. A temporary file an earlier run left is somebody's text until
+// proven otherwise: it is finished into place, kept beside, or sent to the Trash, never simply
+// dropped while it holds text that is nowhere else.
 #include "capabilities/notes/note_store.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/notes/keyed_note.h"
+#include "core/notes/note_leftovers.h"
 #include "core/notes/note_names.h"
 #include "core/text/utf8.h"
 
@@ -41,10 +44,23 @@ NoteStore::NoteStore(Services services, fs::path folder)
     : services_(std::move(services)),
       folder_(std::move(folder)),
       windowsFile_(services_.support / "note-windows.json") {
+  recoverWindowsLeftovers();
   readWindows();
   prepareFolder();
+  recoverLeftovers(folder_);
   migrateLegacyNotes();
   reload();
+  recoverLeftovers(unsavedFolder());
+  offerUnsaved();
+}
+
+void NoteStore::log(const std::string& message) {
+  services_.systemLog.write("[MoxelCursor] " + message);
+}
+
+const std::string* NoteStore::saveFailure(const Uuid& id) const {
+  const auto it = failures_.find(id);
+  return it == failures_.end() ? nullptr : &it->second.reason;
 }
 
 const Note* NoteStore::note(const Uuid& id) const {
@@ -83,10 +99,23 @@ void NoteStore::write(const Uuid& id) {
   const Note& note = it->second;
   windows_[id] = WindowState{note.frame, note.isOpen};
   saveWindows();
-  if (note.isBlank()) return;
-  prepareFolder();
+  if (note.isBlank()) {
+    // Nothing is written for a blank note, so nothing of it can fail; a kept copy stays, as a
+    // file does, with the last text that was not blank.
+    if (failures_.erase(id) && onSaveStateChanged) onSaveStateChanged(id);
+    return;
+  }
+  fs::path target;
+  if (const FileResult result = saveFile(id, note, target); !result)
+    saveFailed(id, target, result.error);
+  else
+    saveSucceeded(id);
+}
 
+FileResult NoteStore::saveFile(const Uuid& id, const Note& note, fs::path& target) {
   const std::string stem = note.fileStem();
+  target = folder_ / (stem + ".md");
+  if (FileResult prepared = services_.files.createFolders(folder_); !prepared) return prepared;
   const std::string rendered = NoteFile::render(note, otherLines_[id]);
   std::optional<std::string> bytes;
   if (const auto file = files_.find(id);
@@ -94,38 +123,88 @@ void NoteStore::write(const Uuid& id) {
     files_.erase(file);
 
   if (const auto file = files_.find(id); file != files_.end()) {
-    fs::path target = file->second;
+    target = file->second;
     if (!nameMatchesStem(target.stem().string(), stem)) {
       const auto renamed = uniqueFile(stem, target);
       if (renamed && *renamed != target && services_.files.moveNoReplace(target, *renamed))
         target = *renamed;
     }
     file->second = target;
-    if (bytes == rendered) return;
-    if (FileResult result = services_.files.writeAtomically(target, rendered); !result) {
-      logSaveFailure(target, result.error);
-      return;
-    }
+    if (bytes == rendered) return {};
+    if (FileResult result = services_.files.writeAtomically(target, rendered); !result)
+      return result;
     remember(target, rendered);
-    return;
+    return {};
   }
 
   // A new file: the name is claimed, so a file that appeared meanwhile is never replaced.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto target = uniqueFile(stem, std::nullopt);
-    if (!target) break;
-    const FileResult result = services_.files.createExclusively(*target, rendered);
+    const auto free = uniqueFile(stem, std::nullopt);
+    if (!free) break;
+    target = *free;
+    const FileResult result = services_.files.createExclusively(target, rendered);
     if (result) {
-      files_[id] = *target;
-      remember(*target, rendered);
-      return;
+      files_[id] = target;
+      remember(target, rendered);
+      return {};
     }
-    if (!services_.files.exists(*target)) {
-      logSaveFailure(*target, result.error);
-      return;
-    }
+    if (!services_.files.exists(target)) return result;
   }
-  logSaveFailure(folder_ / (stem + ".md"), "no free file name");
+  target = folder_ / (stem + ".md");
+  return {"no free file name"};
+}
+
+void NoteStore::saveFailed(const Uuid& id, const fs::path& target, const std::string& reason) {
+  Failure& failure = failures_[id];
+  const bool started = failure.attempts == 0;
+  // Said once, and again only when the reason changes: retries fail quietly the same way.
+  if (failure.reason != reason) log("note save failed: " + target.string() + ": " + reason);
+  failure.reason = reason;
+  ++failure.attempts;
+  keepUnsaved(id);
+  double delay = kFirstRetrySeconds;
+  for (int n = 1; n < failure.attempts && delay < kLastRetrySeconds; ++n) delay *= 2;
+  pending_[id] = services_.scheduler.scheduleTimer(services_.scheduler.mainQueue(),
+                                                   std::min(delay, kLastRetrySeconds), false,
+                                                   [this, id] { write(id); });
+  if (started && onSaveStateChanged) onSaveStateChanged(id);
+}
+
+void NoteStore::saveSucceeded(const Uuid& id) {
+  if (const auto kept = unsaved_.find(id); kept != unsaved_.end()) {
+    if (services_.files.exists(kept->second.file)) {
+      if (const FileResult removed = services_.files.remove(kept->second.file); !removed) {
+        log("note saved, but its kept copy could not be removed: " + kept->second.file.string() +
+            ": " + removed.error);
+        return;
+      }
+    }
+    unsaved_.erase(kept);
+  }
+  if (!failures_.erase(id)) return;
+  if (const auto file = files_.find(id); file != files_.end())
+    log("note saved again: " + file->second.string());
+  if (onSaveStateChanged) onSaveStateChanged(id);
+}
+
+void NoteStore::keepUnsaved(const Uuid& id) {
+  const auto it = notes_.find(id);
+  if (it == notes_.end()) return;
+  KeptCopy& kept = unsaved_[id];
+  if (kept.file.empty()) kept.file = unsavedFolder() / (id.string() + ".md");
+  const std::string bytes = NoteFile::render(it->second, otherLines_[id]);
+  if (kept.failure.empty() && kept.bytes == bytes) return;
+  FileResult result = services_.files.createFolders(unsavedFolder());
+  if (result) result = services_.files.writeAtomically(kept.file, bytes);
+  if (!result) {
+    if (kept.failure != result.error)
+      log("note could not be kept for the next start either: " + kept.file.string() + ": " +
+          result.error);
+    kept.failure = result.error;
+    return;
+  }
+  kept.bytes = bytes;
+  kept.failure.clear();
 }
 
 bool NoteStore::stillHolds(const Uuid& id, const fs::path& file,
@@ -144,10 +223,6 @@ void NoteStore::remember(const fs::path& file, const std::string& text) {
     cache_[file.native()] = CachedFile{entry->version, NoteFile::parse(text), cacheGeneration_};
 }
 
-void NoteStore::logSaveFailure(const fs::path& file, const std::string& reason) {
-  services_.systemLog.write("[MoxelCursor] note save failed: " + file.string() + ": " + reason);
-}
-
 void NoteStore::flush() {
   std::vector<Uuid> ids;
   for (const auto& [id, timer] : pending_) ids.push_back(id);
@@ -155,10 +230,26 @@ void NoteStore::flush() {
     pending_.erase(id);
     write(id);
   }
+  for (const auto& [id, failure] : failures_) {
+    const auto kept = unsaved_.find(id);
+    if (kept == unsaved_.end()) continue;
+    if (kept->second.failure.empty())
+      log("note not saved (" + failure.reason + "), kept for the next start in " +
+          kept->second.file.string());
+    else
+      log("note not saved (" + failure.reason + ") and not kept (" + kept->second.failure +
+          "): " + kept->second.file.string());
+  }
 }
 
 void NoteStore::remove(const Uuid& id) {
   pending_.erase(id);
+  failures_.erase(id);
+  // Deleting the note is the user's answer to what its kept copy held.
+  if (const auto kept = unsaved_.find(id); kept != unsaved_.end()) {
+    services_.files.remove(kept->second.file);
+    unsaved_.erase(kept);
+  }
   notes_.erase(id);
   windows_.erase(id);
   otherLines_.erase(id);
@@ -193,12 +284,22 @@ void NoteStore::reload() {
 }
 
 void NoteStore::switchFolder(fs::path folder) {
+  // Notes the old folder would not take go with the user into the new one.
+  std::vector<Note> unsaved;
+  for (const auto& [id, failure] : failures_)
+    if (const auto it = notes_.find(id); it != notes_.end()) unsaved.push_back(it->second);
   folder_ = std::move(folder);
   prepareFolder();
   notes_.clear();
   files_.clear();
   cache_.clear();
+  recoverLeftovers(folder_);
   reload();
+  for (Note& note : unsaved) {
+    const Uuid id = note.id;
+    notes_[id] = std::move(note);
+    write(id);
+  }
 }
 
 void NoteStore::readFolder(std::set<Uuid>& seen, const std::function<bool(const Uuid&)>& takes) {
@@ -320,6 +421,167 @@ std::optional<fs::path> NoteStore::uniqueFile(const std::string& stem,
     if (!held.count(candidate) && !services_.files.exists(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+std::optional<fs::path> NoteStore::freeFile(const fs::path& folder, const std::string& stem) const {
+  for (int n = 1; n <= kMaxCollisionNumber; ++n) {
+    const fs::path candidate = folder / noteFileName(stem, n);
+    if (!services_.files.exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+void NoteStore::recoverLeftovers(const fs::path& folder) {
+  const auto leftovers = services_.files.leftoverWrites(folder);
+  if (!leftovers) return;
+  for (const LeftoverWrite& left : *leftovers) {
+    // Only the notes' own files: what else is left there is not this store's to judge.
+    if (!hasMarkdownExtension(left.target.native())) continue;
+    const std::string& temporary = left.temporary.string();
+    const auto bytes = services_.files.read(left.temporary);
+    if (!bytes) {
+      log("unfinished note save left in place, it cannot be read: " + temporary);
+      continue;
+    }
+    // What is at the place; something there that cannot be read is never replaced.
+    std::optional<std::string> placedBytes;
+    std::optional<PlacedFile> placed;
+    if (const auto placedEntry = services_.files.entry(left.target)) {
+      if (!placedEntry->isFolder) placedBytes = services_.files.read(left.target);
+      placed = PlacedFile{placedBytes, placedEntry->modified};
+    }
+    const auto leftNote = readLeftNote(*bytes);
+    const LeftoverFate fate = leftoverFate({*bytes, left.complete, left.entry.modified}, placed);
+    switch (fate) {
+      case LeftoverFate::moveIntoPlace:
+        if (services_.files.moveNoReplace(left.temporary, left.target)) {
+          log("note recovered from an unfinished save: " + left.target.string());
+          continue;
+        }
+        break;  // something took the place meanwhile: kept beside it
+      case LeftoverFate::removeCopy:
+        if (FileResult removed = services_.files.remove(left.temporary); !removed)
+          log("copy left by a save could not be removed: " + temporary + ": " + removed.error);
+        else if (left.complete)
+          log("copy left by a finished save removed: " + temporary);
+        else
+          log("unfinished note save removed, the file at its place holds all of it: " + temporary);
+        continue;
+      case LeftoverFate::replacePlaced:
+        if (FileResult written = services_.files.writeAtomically(left.target, *bytes); !written) {
+          log("newer text of an unfinished save left in place: " + temporary + ": " +
+              written.error);
+          continue;
+        }
+        if (left.entry.modified) services_.files.setModified(left.target, *left.entry.modified);
+        services_.files.remove(left.temporary);
+        log("note's newer text recovered from an unfinished save: " + left.target.string());
+        continue;
+      case LeftoverFate::keepBeside:
+        break;
+      case LeftoverFate::toTrash: {
+        // Under a name the user can read, in the Trash, where it can still be put back.
+        const auto visible = freeFile(folder, left.target.stem().string() + " (unfinished)");
+        if (!visible || !services_.files.moveNoReplace(left.temporary, *visible)) {
+          log("unfinished note save left in place: " + temporary);
+          continue;
+        }
+        FileResult trashed;
+        if (const auto inTrash = services_.files.moveToTrash(*visible, &trashed))
+          log("unfinished note save moved to the Trash: " + inTrash->string());
+        else
+          log("unfinished note save kept as " + visible->string() + ": " + trashed.error);
+        continue;
+      }
+      case LeftoverFate::remove:
+        services_.files.remove(left.temporary);
+        log("empty unfinished note save removed: " + temporary);
+        continue;
+    }
+    // Whole text that may not take the place: under the note's own name, a free one.
+    Note note;
+    if (leftNote) note.text = leftNote->body;
+    const std::string stem = leftNote ? note.fileStem() : left.target.stem().string();
+    const auto free = freeFile(folder, stem);
+    if (free && services_.files.moveNoReplace(left.temporary, *free))
+      log("note recovered from an unfinished save, beside the file at its place: " +
+          free->string());
+    else
+      log("unfinished note save left in place: " + temporary);
+  }
+}
+
+void NoteStore::recoverWindowsLeftovers() {
+  const auto leftovers = services_.files.leftoverWrites(services_.support);
+  if (!leftovers) return;
+  for (const LeftoverWrite& left : *leftovers) {
+    if (left.target != windowsFile_) continue;
+    // A whole file is the newest state of the windows; a cut one says nothing certain.
+    const auto bytes = left.complete ? services_.files.read(left.temporary) : std::nullopt;
+    if (bytes && decodeWindowStates(*bytes).intact &&
+        services_.files.writeAtomically(windowsFile_, *bytes)) {
+      services_.files.remove(left.temporary);
+      log("note windows recovered from an unfinished save: " + windowsFile_.string());
+      continue;
+    }
+    if (FileResult removed = services_.files.remove(left.temporary); !removed)
+      log("unfinished note windows save could not be removed: " + left.temporary.string() + ": " +
+          removed.error);
+    else
+      log("unfinished note windows save removed: " + left.temporary.string());
+  }
+}
+
+void NoteStore::offerUnsaved() {
+  const auto entries = services_.files.list(unsavedFolder());
+  if (!entries) return;
+  const Date now = services_.clock.now();
+  for (const FileEntry& entry : *entries) {
+    if (entry.isFolder || !hasMarkdownExtension(entry.path.native())) continue;
+    const std::string path = entry.path.string();
+    const auto bytes = services_.files.read(entry.path);
+    const auto kept = bytes ? readLeftNote(*bytes) : std::nullopt;
+    if (!kept) {
+      log("kept note left in place, it does not read as a note: " + path);
+      continue;
+    }
+    Uuid id = *kept->meta.id;
+    const Note* inFolder = note(id);
+    switch (unsavedFate(*kept, entry.modified, inFolder)) {
+      case UnsavedFate::alreadySaved:
+      case UnsavedFate::nothingToKeep:
+        services_.files.remove(entry.path);
+        log("kept note removed, nothing in it is missing from the notes: " + path);
+        continue;
+      case UnsavedFate::offerAsNew:
+        do id = services_.random.uuid();
+        while (notes_.count(id));
+        inFolder = nullptr;
+        break;
+      case UnsavedFate::offer:
+        break;
+    }
+    Note note = inFolder ? *inFolder : Note{};
+    note.id = id;
+    note.text = kept->body;
+    note.origin = kept->meta.origin;
+    note.createdAt =
+        kept->meta.created.value_or(inFolder ? inFolder->createdAt : entry.created.value_or(now));
+    note.updatedAt = entry.modified.value_or(now);
+    if (const auto window = windows_.find(id); window != windows_.end())
+      note.frame = window->second.frame;
+    else if (!inFolder)
+      note.frame = defaultFrame();
+    note.isOpen = true;
+    notes_[id] = std::move(note);
+    if (kept->meta.otherLines.empty())
+      otherLines_.erase(id);
+    else
+      otherLines_[id] = kept->meta.otherLines;
+    unsaved_[id] = KeptCopy{entry.path, *bytes, {}};
+    log("note an earlier run could not save offered back from " + path);
+    write(id);
+  }
 }
 
 void NoteStore::migrateLegacyNotes() {

@@ -1,7 +1,10 @@
 // The notes of the current notes folder, in memory and on disk: one Markdown file per note named
 // after its title, saved 0.4 s after the note's last change, renamed as the title changes, sent
 // to the Trash when deleted and read again from the folder, plus the window of every note in one
-// window-state file. Main queue only.
+// window-state file. Nothing typed is lost to a kill or a failing disk: saves a kill interrupted
+// are finished at the next start, and a note whose saves fail is retried and kept in the
+// application's support folder, where the next start finds it and offers it back. Main queue
+// only.
 #pragma once
 
 #include <filesystem>
@@ -38,6 +41,10 @@ class NoteStore {
   static Services servicesOf(const Platform& platform);
 
   static constexpr double kSaveDelaySeconds = 0.4;
+  // A failed save is tried again after this long, twice as long after each further failure, up
+  // to the last.
+  static constexpr double kFirstRetrySeconds = 2;
+  static constexpr double kLastRetrySeconds = 60;
   static constexpr Size kDefaultWindowSize{392, 312};
 
   NoteStore(Services services, std::filesystem::path folder);
@@ -56,10 +63,18 @@ class NoteStore {
   // Newest change first.
   std::vector<Note> recent() const;
   bool hasPendingSave(const Uuid& id) const { return pending_.count(id) > 0; }
+  // Why the note's saves fail, while they do; null once one of them succeeds.
+  const std::string* saveFailure(const Uuid& id) const;
+  // Told whenever a note's saves start or stop failing.
+  std::function<void(const Uuid&)> onSaveStateChanged;
+  // Where the text of a note whose saves fail is kept for the next start.
+  std::filesystem::path unsavedFolder() const { return services_.support / "Unsaved Notes"; }
 
   // Changes a copy of the note and saves it 0.4 s after its last change.
   void update(const Uuid& id, const std::function<void(Note&)>& change);
   void write(const Uuid& id);
+  // Saves every pending change now; each note that still cannot be saved is kept for the next
+  // start, and the log says where and why.
   void flush();
   // Forgets the note and sends its file to the Trash.
   void remove(const Uuid& id);
@@ -84,16 +99,32 @@ class NoteStore {
   void readFolder(std::set<Uuid>& seen, const std::function<bool(const Uuid&)>& takes);
   void saveWindows();
   void readWindows();
-  // The first free name for the stem: nothing at its path and no other note holding it.
+  // Writes the note's file; `target` names the file it went to or was going to.
+  FileResult saveFile(const Uuid& id, const Note& note, std::filesystem::path& target);
+  void saveFailed(const Uuid& id, const std::filesystem::path& target, const std::string& reason);
+  void saveSucceeded(const Uuid& id);
+  // The failing note's text in its kept copy in the support folder.
+  void keepUnsaved(const Uuid& id);
+  // Finishes or clears away the saves of note files an earlier run left unfinished in the
+  // folder, and those of the window-state file.
+  void recoverLeftovers(const std::filesystem::path& folder);
+  void recoverWindowsLeftovers();
+  // Brings back the notes an earlier run could not save, open, and saves them.
+  void offerUnsaved();
+  // The first free name for the stem in the notes folder: nothing at its path and no other
+  // note holding it.
   std::optional<std::filesystem::path> uniqueFile(
       const std::string& stem, const std::optional<std::filesystem::path>& excluding) const;
+  // The first name for the stem in the folder at which nothing is.
+  std::optional<std::filesystem::path> freeFile(const std::filesystem::path& folder,
+                                                const std::string& stem) const;
+  void log(const std::string& message);
   // Whether the remembered file still holds this note (or nothing).
   bool stillHolds(const Uuid& id, const std::filesystem::path& file,
                   std::optional<std::string>& bytes) const;
   void remember(const std::filesystem::path& file, const std::string& text);
   void migrateLegacyNotes();
   Rect defaultFrame() const;
-  void logSaveFailure(const std::filesystem::path& file, const std::string& reason);
 
   Services services_;
   std::filesystem::path folder_;
@@ -108,6 +139,20 @@ class NoteStore {
   std::map<Uuid, std::vector<std::string>> otherLines_;
   // By the file's path text.
   std::unordered_map<std::string, CachedFile> cache_;
+  // Notes whose last save failed: why, and how many times in a row.
+  struct Failure {
+    std::string reason;
+    int attempts = 0;
+  };
+  std::map<Uuid, Failure> failures_;
+  // The kept copies of notes that could not be saved: the file and the bytes written to it.
+  struct KeptCopy {
+    std::filesystem::path file;
+    std::string bytes;
+    // Why the copy could not be written, when it could not.
+    std::string failure;
+  };
+  std::map<Uuid, KeptCopy> unsaved_;
   std::uint64_t cacheGeneration_ = 0;
 };
 

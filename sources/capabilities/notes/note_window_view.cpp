@@ -220,7 +220,9 @@ std::vector<std::string> NoteWindow::describe() const {
     lines.push_back("| " + toUtf8(std::u16string_view(s).substr(from, to - from)));
   }
   lines.insert(lines.end(), shownThumbnails_.begin(), shownThumbnails_.end());
-  lines.push_back("label \"" + editedLabel(note.createdAt, note.updatedAt, clock_.now(), "en_US") +
+  lines.push_back("label \"" +
+                  footerLabel(note.createdAt, note.updatedAt, !model_->saveFailure().empty(),
+                              clock_.now(), "en_US") +
                   "\"");
   return lines;
 }
@@ -393,7 +395,8 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
   }
   const double labelWidth = std::max(0.0, l.footer.width - 14 - 22);
   content.push_back(
-      placed(text(editedLabel(note.createdAt, note.updatedAt, clock_.now(), "en_US"),
+      placed(text(footerLabel(note.createdAt, note.updatedAt, !model_->saveFailure().empty(),
+                              clock_.now(), "en_US"),
                   TextStyle{Theme::font(11, FontWeight::regular), Theme::muted.opacity(0.85), 1})
                  ->tagged("note.edited")
                  ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()}),

@@ -60,6 +60,12 @@ NotesController::NotesController(const Platform& platform, NoteStore::Services s
                                                 return TapVerdict::pass;
                                               });
   if (pointerTap_) pointerTap_->setEnabled(true);
+  store_.onSaveStateChanged = [this](const Uuid& id) {
+    if (NoteWindow* shown = window(id)) {
+      const std::string* failure = store_.saveFailure(id);
+      shown->model().setSaveFailure(failure ? *failure : std::string());
+    }
+  };
 }
 
 void NotesController::pointerMoved(Point global) {
@@ -69,6 +75,7 @@ void NotesController::pointerMoved(Point global) {
 
 NotesController::~NotesController() {
   *alive_ = false;
+  store_.onSaveStateChanged = nullptr;
   pointerTap_.reset();
   open_.clear();
   closing_.clear();
@@ -101,6 +108,7 @@ void NotesController::show(const Note& note, bool growsIn, bool focus) {
   }
   const Uuid id = note.id;
   auto model = std::make_shared<NoteModel>(note, growsIn, focus);
+  if (const std::string* failure = store_.saveFailure(id)) model->setSaveFailure(*failure);
   model->onChange = [this, id](const Note& edited) {
     store_.update(id, [&](Note& stored) {
       stored.text = edited.text;

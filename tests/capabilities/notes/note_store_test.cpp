@@ -1,12 +1,16 @@
 // The note store on a fresh home with virtual time: debounced saves, names that follow titles
-// without ever replacing another note's file, refreshes, the window-state file and migration.
+// without ever replacing another note's file, refreshes, the window-state file and migration,
+// saves a kill cut short, and saves that fail.
 #include "capabilities/notes/note_store.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "core/notes/note_file.h"
+#include "core/notes/note_leftovers.h"
 #include "support/files.h"
 #include "support/sim_desktop_test.h"
 
@@ -46,6 +50,24 @@ class NoteStoreTest : public SimDesktopTest {
     note.text = body;
     return NoteFile::render(note);
   }
+  // The store killed where the disk stopped, and a new one on what is left.
+  void restart(std::unique_ptr<NoteStore>& store) {
+    store.reset();
+    sim().killPoint() = sim::SimKillPoint();
+    sim().systemLog().clear();
+    store = makeStore();
+  }
+  std::set<std::string> hiddenIn(const fs::path& where) {
+    std::set<std::string> hidden;
+    for (const auto& name : namesIn(where))
+      if (name.starts_with(".")) hidden.insert(name);
+    return hidden;
+  }
+  bool logged(const std::string& line) {
+    const auto lines = logLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string bodyOf(const fs::path& file) { return NoteFile::parse(readFile(file)).body; }
   std::set<std::string> mdFiles() {
     std::set<std::string> names;
     for (const auto& name : namesIn(folder()))
@@ -251,6 +273,298 @@ TEST_F(NoteStoreTest, OlderNotesAreMigratedOnceEvenWithoutAMarker) {
   EXPECT_TRUE(store->note(id)->isOpen);
   EXPECT_EQ(store->note(id)->frame, (Rect{10, 20, 392, 312}));
   EXPECT_EQ(readFile(folder() / "attachments" / "pic.png"), "png");
+}
+
+// Each save killed at one of its steps; the next start finds the note's text, never a hidden
+// file. A save cut in the middle of its bytes leaves its beginning in the Trash.
+TEST_F(NoteStoreTest, SavesAKillCutShortAreFinishedOrClearedAwayAtTheNextStart) {
+  using Step = sim::SimKillPoint::Step;
+  const auto unlinkOfPlan = [](const sim::SimKillPoint::Event& e) {
+    return e.step == Step::other && e.path.filename().string().starts_with(".Plan.md.");
+  };
+  struct Row {
+    const char* what;
+    // Saved before the kill is armed (empty: nothing, so the kill cuts the first save), then
+    // typed for the save it cuts.
+    std::string before, typed;
+    sim::SimKillPoint::Trigger killAt;
+    // Done to the folder between the kill and the next start.
+    std::function<void(const Uuid& stranger)> meanwhile;
+    std::map<std::string, std::string> bodies;
+    bool trashed;
+    std::string logged;
+  };
+  const auto plan = [this] { return folder() / "Plan.md"; };
+  // Long enough that half of its file reaches past what the older file holds; the title stays
+  // "Plan", so an update goes to the same file.
+  std::string more = "Plan\n";
+  for (int i = 0; i < 40; ++i) more += "more ";
+  const std::vector<Row> rows = {
+      {"first save, before its name is claimed",
+       "",
+       "Plan",
+       sim::SimKillPoint::nth(Step::link, 1, "Plan.md"),
+       {},
+       {{"Plan.md", "Plan"}},
+       false,
+       "note recovered from an unfinished save: " + plan().string()},
+      {"first save, after its name is claimed",
+       "",
+       "Plan",
+       unlinkOfPlan,
+       {},
+       {{"Plan.md", "Plan"}},
+       false,
+       "copy left by a finished save removed: "},
+      {"first save, in the middle of its bytes",
+       "",
+       "Plan",
+       sim::SimKillPoint::nth(Step::write, 1, "Plan.md"),
+       {},
+       {},
+       true,
+       "unfinished note save moved to the Trash: "},
+      {"update, before its rename",
+       "Plan",
+       more,
+       sim::SimKillPoint::nth(Step::rename, 1, "Plan.md"),
+       {},
+       {{"Plan.md", more}},
+       false,
+       "note's newer text recovered from an unfinished save: " + plan().string()},
+      {"update, in the middle of its bytes",
+       "Plan",
+       more,
+       sim::SimKillPoint::nth(Step::write, 1, "Plan.md"),
+       {},
+       {{"Plan.md", "Plan"}},
+       true,
+       "unfinished note save moved to the Trash: "},
+      {"update, cut within what the older file holds",
+       "Plan",
+       "Plan\nmore",
+       sim::SimKillPoint::nth(Step::write, 1, "Plan.md"),
+       {},
+       {{"Plan.md", "Plan"}},
+       false,
+       "unfinished note save removed, the file at its place holds all of it: "},
+      {"update, and another note took the place before the next start",
+       "Plan",
+       more,
+       sim::SimKillPoint::nth(Step::rename, 1, "Plan.md"),
+       [&](const Uuid& stranger) { writeOutside(plan(), noteFile(stranger, "Theirs")); },
+       {{"Plan.md", "Theirs"}, {"Plan 2.md", more}},
+       false,
+       "note recovered from an unfinished save, beside the file at its place: " +
+           (folder() / "Plan 2.md").string()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(folder());
+    fs::remove_all(sim().fileSystem().trashFolder());
+    auto store = makeStore();
+    const Note note = newNote(*store, row.before);
+    sim().killPoint().arm(row.killAt);
+    type(*store, note.id, row.typed);
+    store->flush();
+    ASSERT_TRUE(sim().killPoint().killed());
+    if (row.meanwhile) row.meanwhile(platform().random.uuid());
+
+    restart(store);
+    std::map<std::string, std::string> bodies;
+    for (const auto& name : mdFiles()) bodies[name] = bodyOf(folder() / name);
+    EXPECT_EQ(bodies, row.bodies);
+    EXPECT_TRUE(hiddenIn(folder()).empty());
+    EXPECT_TRUE(hiddenIn(support()).empty());
+    const auto lines = logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+      return line.starts_with(row.logged);
+    })) << ::testing::PrintToString(lines);
+    const fs::path trashed = sim().fileSystem().trashFolder() / "files" / "Plan (unfinished).md";
+    EXPECT_EQ(fs::exists(trashed), row.trashed);
+    // The beginning the kill let through.
+    if (row.trashed) {
+      EXPECT_TRUE(readFile(trashed).starts_with("---\nid: "));
+    }
+    if (!row.bodies.empty()) {
+      EXPECT_TRUE(store->note(note.id));
+    }
+  }
+}
+
+TEST_F(NoteStoreTest, WindowStatesAKillCutShortAreTheNewestAtTheNextStart) {
+  using Step = sim::SimKillPoint::Step;
+  const struct {
+    const char* what;
+    Step step;
+    double expectedX;
+  } rows[] = {
+      {"before the rename", Step::rename, 150},
+      {"in the middle of the bytes", Step::write, 100},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto store = makeStore();
+    const Note note = newNote(*store, "Plan");
+    sim().killPoint().arm(sim::SimKillPoint::nth(row.step, 1, "note-windows.json"));
+    store->update(note.id, [](Note& n) { n.frame.x = 150; });
+    store->flush();
+    ASSERT_TRUE(sim().killPoint().killed());
+    restart(store);
+    EXPECT_EQ(store->windows().at(note.id).frame.x, row.expectedX);
+    EXPECT_EQ(store->note(note.id)->frame.x, row.expectedX);
+    EXPECT_TRUE(hiddenIn(support()).empty());
+    EXPECT_EQ(logLines().size(), 1u);
+  }
+}
+
+// The three ways a notes folder refuses a save: each is said, retried, and once the folder takes
+// the note again the kept copy goes.
+class FailingSaveTest;
+struct Refusal {
+  const char* what;
+  std::function<void(FailingSaveTest&)> on;
+  std::function<void(FailingSaveTest&)> off;
+};
+
+class FailingSaveTest : public NoteStoreTest {
+ protected:
+  std::vector<Refusal> refusals() {
+    return {
+        {"the notes folder is a file",
+         [](FailingSaveTest& t) {
+           fs::remove_all(t.folder());
+           t.writeOutside(t.folder(), "not a folder");
+         },
+         [](FailingSaveTest& t) { fs::remove(t.folder()); }},
+        {"no permission",
+         [](FailingSaveTest& t) { t.sim().fileSystem().refuse(t.folder(), "Permission denied"); },
+         [](FailingSaveTest& t) { t.sim().fileSystem().allow(t.folder()); }},
+        {"the disk is full",
+         [](FailingSaveTest& t) {
+           t.sim().fileSystem().refuse(t.folder(), "No space left on device");
+         },
+         [](FailingSaveTest& t) { t.sim().fileSystem().allow(t.folder()); }},
+    };
+  }
+  fs::path keptCopy(NoteStore& store, const Uuid& id) {
+    return store.unsavedFolder() / (id.string() + ".md");
+  }
+};
+
+TEST_F(FailingSaveTest, AFailingSaveIsSaidRetriedAndItsKeptCopyGoesOnceItSucceeds) {
+  for (const Refusal& refusal : refusals()) {
+    SCOPED_TRACE(refusal.what);
+    sim().systemLog().clear();
+    auto store = makeStore();
+    std::vector<Uuid> told;
+    store->onSaveStateChanged = [&](const Uuid& id) { told.push_back(id); };
+    const Note note = newNote(*store);
+    refusal.on(*this);
+    type(*store, note.id, "Kept safe");
+    sim().scheduler().advance(NoteStore::kSaveDelaySeconds);
+    ASSERT_TRUE(store->saveFailure(note.id));
+    const std::string reason = *store->saveFailure(note.id);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(told, std::vector<Uuid>{note.id});
+    EXPECT_EQ(logLines(),
+              std::vector<std::string>{"note save failed: " + (folder() / "Kept safe.md").string() +
+                                       ": " + reason});
+    EXPECT_EQ(readLeftNote(readFile(keptCopy(*store, note.id)))->body, "Kept safe");
+
+    // Retried, and failing the same way it says nothing new.
+    sim().scheduler().advance(NoteStore::kFirstRetrySeconds);
+    EXPECT_TRUE(store->saveFailure(note.id));
+    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(store->hasPendingSave(note.id));
+
+    refusal.off(*this);
+    sim().scheduler().advance(2 * NoteStore::kFirstRetrySeconds);
+    EXPECT_FALSE(store->saveFailure(note.id));
+    EXPECT_EQ(told, (std::vector<Uuid>{note.id, note.id}));
+    EXPECT_EQ(bodyOf(folder() / "Kept safe.md"), "Kept safe");
+    EXPECT_FALSE(fs::exists(keptCopy(*store, note.id)));
+    EXPECT_EQ(logLines().back(), "note saved again: " + (folder() / "Kept safe.md").string());
+    EXPECT_FALSE(store->hasPendingSave(note.id));
+    store->remove(note.id);
+  }
+}
+
+TEST_F(FailingSaveTest, RetriesComeLessOftenButNeverStop) {
+  auto store = makeStore();
+  const Note note = newNote(*store);
+  sim().fileSystem().refuse(folder(), "No space left on device");
+  type(*store, note.id, "Waiting");
+  sim().scheduler().advance(NoteStore::kSaveDelaySeconds);
+  std::vector<double> waits;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const auto pending = sim().scheduler().pending();
+    ASSERT_EQ(pending.size(), 1u);
+    waits.push_back(pending.front().intervalSeconds);
+    sim().scheduler().advanceTo(pending.front().dueSeconds);
+  }
+  EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32, 60, 60, 60}));
+  // A new edit is saved after the usual delay, not after the next retry's.
+  type(*store, note.id, "Waiting longer");
+  EXPECT_EQ(sim().scheduler().pending().front().intervalSeconds, NoteStore::kSaveDelaySeconds);
+  EXPECT_EQ(logLines().size(), 1u);
+}
+
+TEST_F(FailingSaveTest, ANoteStillFailingAtQuitIsOfferedBackAtTheNextStart) {
+  for (const Refusal& refusal : refusals()) {
+    for (const bool fixedBeforeTheNextStart : {true, false}) {
+      SCOPED_TRACE(std::string(refusal.what) + (fixedBeforeTheNextStart ? ", fixed" : ", not yet"));
+      fs::remove_all(support());
+      sim().systemLog().clear();
+      auto store = makeStore();
+      const Note note = newNote(*store);
+      refusal.on(*this);
+      type(*store, note.id, "Kept safe");
+      store->flush();
+      const std::string reason = *store->saveFailure(note.id);
+      EXPECT_EQ(logLines().back(), "note not saved (" + reason + "), kept for the next start in " +
+                                       keptCopy(*store, note.id).string());
+      store.reset();
+
+      if (fixedBeforeTheNextStart) refusal.off(*this);
+      sim().systemLog().clear();
+      store = makeStore();
+      ASSERT_TRUE(store->note(note.id));
+      EXPECT_EQ(store->note(note.id)->text, "Kept safe");
+      EXPECT_TRUE(store->note(note.id)->isOpen);
+      EXPECT_EQ(logLines().front(), "note an earlier run could not save offered back from " +
+                                        keptCopy(*store, note.id).string());
+      EXPECT_EQ(fs::exists(keptCopy(*store, note.id)), !fixedBeforeTheNextStart);
+      EXPECT_EQ(!store->saveFailure(note.id), fixedBeforeTheNextStart);
+      if (fixedBeforeTheNextStart) {
+        EXPECT_EQ(bodyOf(folder() / "Kept safe.md"), "Kept safe");
+        store->remove(note.id);
+      } else {
+        refusal.off(*this);
+        store->remove(note.id);
+        EXPECT_FALSE(fs::exists(keptCopy(*store, note.id)));
+      }
+    }
+  }
+}
+
+TEST_F(FailingSaveTest, WithTheWholeDiskFullTheLogSaysTheTextCouldNotBeKept) {
+  auto store = makeStore();
+  const Note note = newNote(*store);
+  sim().fileSystem().refuse(sim().locations().homeFolder(), "No space left on device");
+  type(*store, note.id, "Nowhere to go");
+  store->flush();
+  const fs::path kept = keptCopy(*store, note.id);
+  EXPECT_EQ(logLines(), (std::vector<std::string>{
+                            "note save failed: " + (folder() / "Nowhere to go.md").string() +
+                                ": No space left on device",
+                            "note could not be kept for the next start either: " + kept.string() +
+                                ": No space left on device",
+                            "note not saved (No space left on device) and not kept (No space "
+                            "left on device): " +
+                                kept.string(),
+                        }));
+  EXPECT_EQ(store->note(note.id)->text, "Nowhere to go");
 }
 
 }  // namespace
