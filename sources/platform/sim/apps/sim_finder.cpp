@@ -207,8 +207,9 @@ std::optional<Rect> SimFinder::desktopIconFrame(std::string_view name) const {
   if (found == desktopFiles_.end()) return std::nullopt;
   const int rows = std::max(1, int((visible_.height - kDesktopMargin) / kDesktopCell.height));
   const auto index = int(found - desktopFiles_.begin());
-  const double right = visible_.maxX() - kDesktopMargin - kDesktopCell.width * (index / rows);
-  const double top = visible_.y + kDesktopMargin + kDesktopCell.height * (index % rows);
+  const int column = index / rows, row = index % rows;
+  const double right = visible_.maxX() - kDesktopMargin - kDesktopCell.width * column;
+  const double top = visible_.y + kDesktopMargin + kDesktopCell.height * row;
   return Rect{right - kDesktopCell.width, top, kDesktopCell.width, kDesktopCell.height};
 }
 
