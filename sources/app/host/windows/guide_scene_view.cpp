@@ -2,7 +2,7 @@
 // body turned about its tip, ink lines are capsules turned along each segment, and the
 // "photo" symbol is a small framed square. Every prop is offset from the canvas's top-left
 // corner; later props lie above earlier ones.
-#include "app/host/guide_scene_view.h"
+#include "app/host/windows/guide_scene_view.h"
 
 #include <cmath>
 #include <numbers>

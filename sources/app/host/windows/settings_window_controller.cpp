@@ -1,7 +1,7 @@
 // The settings card as a function of the model: every change (a switch, a folder, a grant
 // noticed on refresh) rebuilds it, so the options under a switch, the key chips' brightness
 // and the permission rows always follow what is enabled.
-#include "app/host/settings_window_controller.h"
+#include "app/host/windows/settings_window_controller.h"
 
 #include <algorithm>
 #include <limits>

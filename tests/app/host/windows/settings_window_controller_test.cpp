@@ -1,6 +1,6 @@
 // The settings window: its first size, its rows for each set of enabled capabilities, the
 // switches and buttons clicked through the desktop, and a login item the system refuses.
-#include "app/host/settings_window_controller.h"
+#include "app/host/windows/settings_window_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/host/app_delegate.h"
-#include "app/host/guide_scene_view.h"
-#include "app/host/guide_window_controller.h"
+#include "app/host/windows/guide_scene_view.h"
+#include "app/host/windows/guide_window_controller.h"
 #include "app/test_capability.h"
 #include "card_clicks.h"
 #include "support/sim_desktop_test.h"

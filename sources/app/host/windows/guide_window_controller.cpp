@@ -4,13 +4,13 @@
 // The first-launch mark is written only when the guide shows for that reason: a user who first
 // launches without permissions sees the guide for them and still gets the first-launch
 // showing once everything is granted.
-#include "app/host/guide_window_controller.h"
+#include "app/host/windows/guide_window_controller.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "app/host/guide_scene_view.h"
-#include "app/host/settings_window_controller.h"
+#include "app/host/windows/guide_scene_view.h"
+#include "app/host/windows/settings_window_controller.h"
 #include "kit/ui/key_chips.h"
 #include "kit/ui/paper_card.h"
 #include "kit/ui/quiet_button.h"

@@ -1,5 +1,5 @@
 // When the welcome guide shows itself at launch, and what showing it resets.
-#include "app/host/guide_window_controller.h"
+#include "app/host/windows/guide_window_controller.h"
 
 #include <gtest/gtest.h>
 
