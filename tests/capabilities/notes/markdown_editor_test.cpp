@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/no_clipboard.h"
+
 namespace moxel {
 namespace {
-
-class NoClipboard final : public TextClipboard {
- public:
-  void writePlainText(std::u16string_view) override {}
-  std::optional<std::u16string> readPlainText() override { return std::nullopt; }
-};
 
 class MarkdownEditorTest : public ::testing::Test {
  protected:

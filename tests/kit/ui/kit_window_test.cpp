@@ -15,16 +15,11 @@
 #include "core/key_codes.h"
 #include "core/text/utf8.h"
 #include "platform/key_events.h"
+#include "support/no_clipboard.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
 namespace {
-
-class NoClipboard final : public TextClipboard {
- public:
-  void writePlainText(std::u16string_view) override {}
-  std::optional<std::u16string> readPlainText() override { return std::nullopt; }
-};
 
 // Where the views lie, in the window's points (origin top-left, y down). The card fills the
 // window less the band's margin (28 on each side).
