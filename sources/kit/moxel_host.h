@@ -27,9 +27,15 @@ class MoxelHost {
   // A new card for a finished movie, shown by its poster.
   virtual void carryRecording(std::filesystem::path movie, Image poster, double scale,
                               double durationSeconds) = 0;
-  // A recording's movie could not be written: the user is told, as no card will come. Hosts
-  // without a place to tell it ignore it.
-  virtual void recordingLost() {}
+  // What became of a recording that the user must be told of even with no card held (its movie
+  // could not be written, it could not start, it stopped short); shown as the companion's hint.
+  // Hosts without a place to tell it ignore it.
+  virtual void recordingNotice(const std::string& hint) { (void)hint; }
+  // A finished movie not carried, only remembered for "Restore Last Screenshot", shown by its
+  // poster when it comes back. Hosts without a restore list ignore it.
+  virtual void keepRecordingForRestore(const std::filesystem::path& /*movie*/,
+                                       const Image& /*poster*/, double /*scale*/,
+                                       double /*durationSeconds*/, Date /*capturedAt*/) {}
   // The capture is not held, only remembered for "Restore Last Screenshot".
   virtual void keepForRestore(Image image, double scale, Date capturedAt) = 0;
   // The active cards, top card first.

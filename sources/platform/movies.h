@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/geometry.h"
 #include "core/image.h"
@@ -41,6 +42,9 @@ enum class AppendResult {
 
 // One movie being written. Until `finish` succeeds the file lies under a temporary name beside
 // its destination, so an interrupted recording never leaves half a movie under the real name.
+// The movie is written in pieces of at most two seconds, each on the disk once it is cut, so
+// a crash loses at most the last two seconds: what was written is found by `unfinishedMovies`
+// at the next start.
 class MovieWriter {
  public:
   virtual ~MovieWriter() = default;
@@ -49,21 +53,33 @@ class MovieWriter {
   // the movie's size and appends it at `presentationSeconds` from the movie's start.
   virtual AppendResult append(const Image& frame, Rect source, double presentationSeconds) = 0;
   virtual std::int64_t framesWritten() const = 0;
-  // Why the writer failed, once it has.
+  // Why the writer failed, once it has; "disk full" when the disk took no more.
   virtual std::optional<MovieError> failure() const = 0;
 
   // Encodes what is still held, closes the file and moves it to its destination, which must
-  // not exist by then. A writer without frames or with a failure removes its file and answers
-  // the error. Called at most once.
+  // not exist by then. A writer that failed on the way keeps the pieces that reached the disk
+  // whole, as a shorter movie at its destination, and `failure` still says why it is short.
+  // Answers the error when no movie is at the destination afterwards: a writer without frames
+  // removes its file; a movie that could not be moved into place stays under its temporary
+  // name for `unfinishedMovies`. Called at most once.
   virtual std::optional<MovieError> finish() = 0;
-  // Drops the movie: nothing is left on disk. Also what destroying an unfinished writer does.
+  // Drops the movie: nothing is left on disk.
   virtual void cancel() = 0;
+  // Destroying a writer that was neither finished nor cancelled leaves what reached the disk,
+  // as a crash would.
 };
 
 // A frame of a finished movie, for a poster.
 struct MoviePoster {
   Image image;
   double atSeconds = 0;
+};
+
+// A movie a writer left unfinished in a folder: its file, and the name it was to have.
+struct UnfinishedMovie {
+  std::filesystem::path file;
+  std::filesystem::path destination;
+  friend bool operator==(const UnfinishedMovie&, const UnfinishedMovie&) = default;
 };
 
 class Movies {
@@ -76,6 +92,14 @@ class Movies {
   // destination exists already or the encoder refuses the format.
   virtual WriterResult makeWriter(const std::filesystem::path& destination,
                                   const MovieFormat& format) = 0;
+
+  // The movies writers left unfinished in `folder`, in the order of their names; the files are
+  // hidden, so a listing of the folder does not show them.
+  virtual std::vector<UnfinishedMovie> unfinishedMovies(const std::filesystem::path& folder) = 0;
+  // Cuts an unfinished movie back to the pieces that were written whole, so that any player
+  // opens it, and answers the seconds it holds; absent when no frame of it plays (the file is
+  // then left as it was for the caller to remove).
+  virtual std::optional<double> salvage(const std::filesystem::path& file) = 0;
 
   // The movie's length in seconds; absent when the file cannot be read as a movie.
   virtual std::optional<double> duration(const std::filesystem::path& movie) = 0;

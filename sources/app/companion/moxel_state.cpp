@@ -22,10 +22,13 @@ std::optional<HeldScreenshot> MoxelState::card(const Uuid& id) const {
   return pile_.card(id);
 }
 
-void MoxelState::stash(Image image, double scale, Date capturedAt) {
+void MoxelState::stash(Image image, double scale, Date capturedAt,
+                       std::optional<std::filesystem::path> movie, std::optional<double> duration) {
   const double tilt = nextTilt();
-  pile_.stash(HeldScreenshot(random_.uuid(), std::move(image), scale, capturedAt, false, tilt,
-                             std::nullopt, std::nullopt),
+  // A movie is kept in its folder; only a screenshot's card is not a kept file.
+  const bool kept = movie.has_value();
+  pile_.stash(HeldScreenshot(random_.uuid(), std::move(image), scale, capturedAt, kept, tilt,
+                             std::move(movie), duration),
               ReleaseReason::spurious, now());
   schedulePrune();
 }
@@ -96,6 +99,11 @@ void MoxelState::flashHint(const std::string& hint, double seconds) {
   hint_ = hint;
   hintTimer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), seconds, false,
                                         whileAlive([this, hint] { clearFlashed(hint); }));
+}
+
+void MoxelState::notify(const std::string& notice, double seconds) {
+  notice_ = notice;
+  flashHint(notice, seconds);
 }
 
 void MoxelState::clearFlashed(const std::string& hint) {

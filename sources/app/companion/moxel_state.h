@@ -4,6 +4,7 @@
 // themselves, and a memory of let-go cards that is pruned while something is remembered.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ class MoxelState {
   // The host pushes carried cards here.
   Pile& pile() { return pile_; }
   const std::optional<std::string>& hint() const { return hint_; }
+  // Whether the hint is a notice, shown even while no card is held.
+  bool hintIsNotice() const { return hint_ && hint_ == notice_; }
   int rejectTick() const { return rejectTick_; }
   bool hiddenForCapture() const { return hiddenForCapture_; }
   void setHiddenForCapture(bool hidden) { hiddenForCapture_ = hidden; }
@@ -47,8 +50,10 @@ class MoxelState {
 
   // The card with that id while it is held and not leaving.
   std::optional<HeldScreenshot> card(const Uuid& id) const;
-  // Remembers a capture for Restore without holding it.
-  void stash(Image image, double scale, Date capturedAt);
+  // Remembers a capture, or a movie shown by its poster, for Restore without holding it.
+  void stash(Image image, double scale, Date capturedAt,
+             std::optional<std::filesystem::path> movie = std::nullopt,
+             std::optional<double> duration = std::nullopt);
   // The active cards among `ids` leave one after another, 0.36 s apart, showing `hint`.
   void deliver(const std::vector<Uuid>& ids, const std::string& hint);
   // Lets the top card dissolve.
@@ -64,6 +69,9 @@ class MoxelState {
   void setHoverHint(std::optional<std::string> hint);
   // Shows the hint and clears it after `seconds`, unless a newer hint replaced it by then.
   void flashHint(const std::string& hint, double seconds);
+  // Flashes a hint that shows even while no card is held: what became of something the user
+  // asked for that no card tells (a recording that could not start).
+  void notify(const std::string& notice, double seconds);
 
  private:
   // Delayed work outlives nothing: it holds the state through this and does nothing once the
@@ -90,6 +98,8 @@ class MoxelState {
   RandomSource& random_;
   Pile pile_{kHostMaxReleasedBatches, kHostMaxReleasedCards, kHostReleaseTTLSeconds};
   std::optional<std::string> hint_;
+  // The last notice; the hint is one while it reads the same.
+  std::optional<std::string> notice_;
   int rejectTick_ = 0;
   bool hiddenForCapture_ = false;
   TimerHandle hintTimer_;

@@ -197,8 +197,9 @@ ViewPtr MoxelView::body(MoxelViewMemory& memory, double now) const {
   memory.departing_ = std::move(stillDeparting);
   for (const auto& drawn : shown) entries.push_back(*entry(drawn, 1, kCardTag));
 
-  // The hint shows only while cards are held; when it goes it fades out as it read last.
-  const bool hintVisible = !cards.empty() && state_.hint().has_value();
+  // The hint shows only while cards are held, or when it is a notice; when it goes it fades
+  // out as it read last.
+  const bool hintVisible = (!cards.empty() || state_.hintIsNotice()) && state_.hint().has_value();
   std::optional<std::string> hintText;
   const Animation hintFade = Animation::easeOut(kHintFadeSeconds);
   if (hintVisible) {

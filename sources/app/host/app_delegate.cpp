@@ -78,12 +78,17 @@ void AppDelegate::carryRecording(std::filesystem::path movie, Image poster, doub
   log_.write("holding " + std::to_string(state_.pile().cards().size()) + " (recording)");
 }
 
-void AppDelegate::recordingLost() {
-  state_.flashHint("recording couldn't be saved", kRecordingHintSeconds);
+void AppDelegate::recordingNotice(const std::string& hint) {
+  state_.notify(hint, kRecordingHintSeconds);
 }
 
 void AppDelegate::keepForRestore(Image image, double scale, Date capturedAt) {
   state_.stash(std::move(image), scale, capturedAt);
+}
+
+void AppDelegate::keepRecordingForRestore(const std::filesystem::path& movie, const Image& poster,
+                                          double scale, double durationSeconds, Date capturedAt) {
+  state_.stash(poster, scale, capturedAt, movie, durationSeconds);
 }
 
 std::vector<HeldScreenshot> AppDelegate::carried() const {

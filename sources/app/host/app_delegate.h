@@ -50,7 +50,9 @@ class AppDelegate final : public MoxelHost, public CursorEventHost {
   void carry(Image image, double scale, Date capturedAt, bool kept) override;
   void carryRecording(std::filesystem::path movie, Image poster, double scale,
                       double durationSeconds) override;
-  void recordingLost() override;
+  void recordingNotice(const std::string& hint) override;
+  void keepRecordingForRestore(const std::filesystem::path& movie, const Image& poster,
+                               double scale, double durationSeconds, Date capturedAt) override;
   void keepForRestore(Image image, double scale, Date capturedAt) override;
   std::vector<HeldScreenshot> carried() const override;
   void delivered(const std::vector<Uuid>& ids, const std::string& hint) override;

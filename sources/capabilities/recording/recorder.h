@@ -32,6 +32,8 @@ class Recorder {
     std::optional<std::filesystem::path> movie;
     // Why frames that were written could not become a movie; absent when there were none.
     std::optional<std::string> lostBecause;
+    // Why the movie ended before the stop ("disk full"): it holds what was written until then.
+    std::optional<std::string> cutShortBecause;
   };
   // On the main queue.
   using StopCompletion = std::function<void(Stopped)>;
@@ -41,7 +43,7 @@ class Recorder {
   // Told, on another queue, when the stream stops by itself.
   std::function<void(const std::string& error)> onStoppedUnexpectedly = [](const std::string&) {};
   // Told, on another queue, when the movie cannot take more frames; the recording is over by
-  // then, and a stop answers nothing.
+  // then, its movie finished with what was written, and the stop answers what came of it.
   std::function<void(const std::string& error)> onWriterFailed = [](const std::string&) {};
 
   // Once per recorder. A failed start leaves no file and nothing running.

@@ -14,6 +14,10 @@ namespace moxel {
 namespace {
 
 const std::string kOwner = "moxel.screen-recording";
+constexpr const char* kMovieBase = "Screen Recording";
+constexpr const char* kMovieExtension = "mov";
+constexpr const char* kLostHint = "recording couldn't be saved";
+constexpr const char* kCouldNotStartHint = "recording couldn't start";
 
 std::string wholePoints(Rect area) {
   const double x0 = std::floor(area.x), y0 = std::floor(area.y);
@@ -63,6 +67,7 @@ const CapabilityManifest& RecordingCapability::staticManifest() {
 void RecordingCapability::activate(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
   cursorScale_.restore();
+  if (auto owner = host_.lock()) recoverLeftovers(*owner);
   auto input =
       std::make_unique<RecordingInput>(platform_.eventTaps, platform_.scheduler, platform_.clock);
   std::weak_ptr<RecordingCapability> weak = weak_from_this();
@@ -172,7 +177,8 @@ void RecordingCapability::begin() {
   const auto folder = host->capturesFolder();
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  const auto movie = folders_.captureURL("Screen Recording", "mov", platform_.clock.now(), folder);
+  const auto movie =
+      folders_.captureURL(kMovieBase, kMovieExtension, platform_.clock.now(), folder);
 
   state_ = State::starting;
   host->setExclusive(true, kOwner);
@@ -195,7 +201,7 @@ void RecordingCapability::begin() {
       if (!self) return;
       logDiagnostic(self->platform_.systemLog,
                     "recording could not be written to " + movie.string() + ": " + error);
-      if (auto owner = self->host_.lock()) owner->recordingLost();
+      // The stop answers what was kept of the movie, and the user is told there.
       if (self->recorder_ && self->recorder_ == weakRecorder.lock()) self->finish(false);
     });
   };
@@ -234,12 +240,16 @@ void RecordingCapability::startCompleted(const std::shared_ptr<Recorder>& record
     return;
   }
   if (failure) {
-    log_.write("recording failed to start: " + failure->description);
+    // Always logged: it is a failure the user saw.
+    logDiagnostic(platform_.systemLog, "recording failed to start: " + failure->description);
     if (frame_) frame_->close();
     frame_.reset();
     recorder_.reset();
     state_ = State::idle;
-    if (auto host = host_.lock()) host->setExclusive(false, kOwner);
+    if (auto host = host_.lock()) {
+      host->setExclusive(false, kOwner);
+      host->recordingNotice(kCouldNotStartHint);
+    }
     return;
   }
   state_ = State::recording;
@@ -321,29 +331,96 @@ void RecordingCapability::settleStop(const std::shared_ptr<Recorder>& recorder,
   }
   if (stopped.lostBecause) {
     logDiagnostic(platform_.systemLog, "recording could not be saved: " + *stopped.lostBecause);
-    if (host) host->recordingLost();
+    if (host) host->recordingNotice(kLostHint);
   }
   if (!stopped.movie) return;
+  std::optional<std::string> notice;
+  if (stopped.cutShortBecause) {
+    notice = "recording stopped: " + *stopped.cutShortBecause;
+    logDiagnostic(platform_.systemLog,
+                  *notice + "; what was recorded until then is kept: " + stopped.movie->string());
+  }
   log_.write("recording saved: " + stopped.movie->string());
   if (!handOverOnStop_ || host_.expired()) return;
   std::weak_ptr<RecordingCapability> weak = weak_from_this();
-  platform_.scheduler.mainQueue().async([weak, movie = *stopped.movie] {
-    if (auto self = weak.lock()) self->handOver(movie);
+  platform_.scheduler.mainQueue().async([weak, movie = *stopped.movie, notice] {
+    if (auto self = weak.lock()) self->handOver(movie, notice);
   });
 }
 
-void RecordingCapability::handOver(const std::filesystem::path& movie) {
+std::optional<RecordingCapability::Poster> RecordingCapability::poster(
+    const std::filesystem::path& movie) {
   const auto duration = platform_.movies.duration(movie);
   const double seconds = duration.value_or(0);
   const double at = duration ? std::min(seconds / 2, 0.3) : 0;
-  const auto poster = platform_.movies.frame(movie, at, posterMaxSide);
+  auto frame = platform_.movies.frame(movie, at, posterMaxSide);
+  if (!frame) return std::nullopt;
+  return Poster{std::move(frame->image), seconds};
+}
+
+void RecordingCapability::handOver(const std::filesystem::path& movie,
+                                   const std::optional<std::string>& notice) {
+  const auto shown = poster(movie);
   auto host = host_.lock();
-  if (poster && host) {
-    host->carryRecording(movie, poster->image, posterScale, seconds);
-    return;
+  if (shown && host) {
+    host->carryRecording(movie, shown->image, posterScale, shown->durationSeconds);
+  } else {
+    // No poster, or nobody to carry it: the movie is shown where it lies.
+    platform_.workspace.revealInFinder(movie.string());
   }
-  // No poster, or nobody to carry it: the movie is shown where it lies.
-  platform_.workspace.revealInFinder(movie.string());
+  // Said over the card's own hint, which would tell nothing of the part that is missing.
+  if (notice && host) host->recordingNotice(*notice);
+}
+
+// A run that ended without its quit path (a crash, a kill) may have left a movie under its
+// temporary name: the pieces written until then, or a movie finished but not yet in place.
+// Each is put under its visible name, never over another file, and kept for Restore; one that
+// holds nothing that plays is removed. Every outcome is logged.
+void RecordingCapability::recoverLeftovers(MoxelHost& host) {
+  const auto folder = host.capturesFolder();
+  for (const UnfinishedMovie& left : platform_.movies.unfinishedMovies(folder)) {
+    const auto movie = placeLeftover(left, folder);
+    if (!movie) continue;
+    const auto shown = poster(*movie);
+    logDiagnostic(platform_.systemLog,
+                  "recording left by an earlier run, kept for Restore: " + movie->string());
+    if (shown) {
+      host.keepRecordingForRestore(*movie, shown->image, posterScale, shown->durationSeconds,
+                                   platform_.clock.now());
+    }
+  }
+}
+
+std::optional<std::filesystem::path> RecordingCapability::placeLeftover(
+    const UnfinishedMovie& left, const std::filesystem::path& folder) {
+  std::error_code error;
+  if (std::filesystem::equivalent(left.file, left.destination, error)) {
+    // Stopped between the final link and the removal of the temporary name.
+    std::filesystem::remove(left.file, error);
+    return left.destination;
+  }
+  if (!platform_.movies.salvage(left.file)) {
+    std::filesystem::remove(left.file, error);
+    logDiagnostic(platform_.systemLog,
+                  "recording left by an earlier run holds nothing that plays, removed: " +
+                      left.file.string());
+    return std::nullopt;
+  }
+  // A link never replaces what is at its name.
+  std::filesystem::create_hard_link(left.file, left.destination, error);
+  if (!error) {
+    std::filesystem::remove(left.file, error);
+    return left.destination;
+  }
+  // Its name was taken meanwhile: the movie takes the next free one.
+  auto movie = folders_.placeCaptureFile(kMovieBase, kMovieExtension, platform_.clock.now(), folder,
+                                         left.file, error);
+  if (!movie) {
+    logDiagnostic(platform_.systemLog, "recording left by an earlier run could not be put in " +
+                                           folder.string() + " (" + error.message() +
+                                           "); it stays as " + left.file.string());
+  }
+  return movie;
 }
 
 }  // namespace moxel

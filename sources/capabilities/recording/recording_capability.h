@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "capabilities/recording/cursor_scale.h"
 #include "capabilities/recording/ink_overlay.h"
@@ -61,7 +62,17 @@ class RecordingCapability final : public Capability,
   void finish(bool waitForFile);
   void settleStop(const std::shared_ptr<Recorder>& recorder, const std::shared_ptr<MoxelHost>& host,
                   Recorder::Stopped stopped);
-  void handOver(const std::filesystem::path& movie);
+  struct Poster {
+    Image image;
+    double durationSeconds = 0;
+  };
+  std::optional<Poster> poster(const std::filesystem::path& movie);
+  // Carries the movie; `notice` is said after the card's own hint.
+  void handOver(const std::filesystem::path& movie, const std::optional<std::string>& notice);
+  void recoverLeftovers(MoxelHost& host);
+  // The movie's path once it is under a visible name; absent when it was removed or stays.
+  std::optional<std::filesystem::path> placeLeftover(const UnfinishedMovie& left,
+                                                     const std::filesystem::path& folder);
   void showInk(DisplayId display);
   void closeInk();
   void startCompleted(const std::shared_ptr<Recorder>& recorder, DisplayId display,

@@ -172,14 +172,30 @@ void ScreenRecorder::tick() {
   if (appended == AppendResult::appended) {
     ++framesWritten_;
   } else if (appended == AppendResult::failed) {
-    const auto why = writer_->failure().value_or(MovieError{"the movie failed"}).description;
-    clock_.cancel();
-    writer_->cancel();
-    writer_.reset();
-    latestFrame_.reset();
-    if (stream_) stream_->stopCapture([](const std::optional<CaptureError>&) {});
-    onWriterFailed(why);
+    endAfterWriterFailure();
   }
+}
+
+void ScreenRecorder::endAfterWriterFailure() {
+  const auto why = writer_->failure().value_or(MovieError{"the movie failed"}).description;
+  clock_.cancel();
+  latestFrame_.reset();
+  if (stream_) stream_->stopCapture([](const std::optional<CaptureError>&) {});
+  auto writer = std::move(writer_);
+  endedEarly_ = finishWriter(*writer);
+  onWriterFailed(why);
+}
+
+Recorder::Stopped ScreenRecorder::finishWriter(MovieWriter& writer) {
+  Stopped stopped;
+  const bool hadFrames = writer.framesWritten() > 0;
+  if (auto error = writer.finish()) {
+    if (hadFrames) stopped.lostBecause = error->description;
+  } else {
+    stopped.movie = outputPath_;
+    if (auto failure = writer.failure()) stopped.cutShortBecause = failure->description;
+  }
+  return stopped;
 }
 
 void ScreenRecorder::zoom(double step) {
@@ -221,12 +237,10 @@ void ScreenRecorder::stop(StopCompletion completion) {
     if (self->writer_) {
       auto writer = std::move(self->writer_);
       self->latestFrame_.reset();
-      const bool hadFrames = writer->framesWritten() > 0;
-      if (auto error = writer->finish()) {
-        if (hadFrames) stopped.lostBecause = error->description;
-      } else {
-        stopped.movie = self->outputPath_;
-      }
+      stopped = self->finishWriter(*writer);
+    } else if (self->endedEarly_) {
+      stopped = std::move(*self->endedEarly_);
+      self->endedEarly_.reset();
     }
     {
       std::lock_guard lock(self->stoppedLock_);

@@ -54,6 +54,10 @@ class ScreenRecorder final : public Recorder, public std::enable_shared_from_thi
   void startClock();
   void tick();
   void setArea(Rect area);
+  // Ends the recording after the movie took no more frames: the movie is finished with what
+  // was written, and the stop that follows answers it.
+  void endAfterWriterFailure();
+  Stopped finishWriter(MovieWriter& writer);
 
   Platform platform_;
   std::shared_ptr<Queue> queue_;
@@ -73,6 +77,8 @@ class ScreenRecorder final : public Recorder, public std::enable_shared_from_thi
   bool started_ = false;
   // A stop came; a set-up still on its way must not start anything.
   bool stopRequested_ = false;
+  // What the movie came to when a writer failure ended the recording before the stop.
+  std::optional<Stopped> endedEarly_;
 
   mutable std::mutex areaLock_;
   Rect area_;

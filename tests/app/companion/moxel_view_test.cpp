@@ -251,6 +251,22 @@ TEST_F(MoxelViewTest, TheHintLineSitsUnderTheCardsAtItsNaturalWidthOnlyWhileCard
   EXPECT_EQ(build(1).find(MoxelView::kHintTag), nullptr);
 }
 
+// A notice tells what no card can (a recording that could not start), so it shows with no card
+// held; a hint that follows it is a card's hint again and shows only with cards.
+TEST_F(MoxelViewTest, ANoticeShowsWithNoCardHeldUntilItClears) {
+  state.notify("recording couldn't start", 2.8);
+  const auto tree = settled();
+  const auto* hint = tree.find(MoxelView::kHintTag);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->view->as<View::Text>()->string, "recording couldn't start");
+
+  sim().scheduler().advance(3);
+  EXPECT_EQ(settled().find(MoxelView::kHintTag), nullptr);
+  state.notify("recording couldn't start", 2.8);
+  state.flashHint("double-click to paste", 5);
+  EXPECT_EQ(settled().find(MoxelView::kHintTag), nullptr);
+}
+
 TEST_F(MoxelViewTest, ARefusedDropWobblesTheTopCardThreeTimesAndItComesToRest) {
   hold();
   hold();

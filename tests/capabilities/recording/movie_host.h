@@ -15,7 +15,12 @@ class MovieHost final : public MoxelHost {
   explicit MovieHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
   void carry(Image, double, Date, bool) override { calls.push_back("carry"); }
   void keptCopyFailed(Date) override {}
-  void recordingLost() override { calls.push_back("recording lost"); }
+  void recordingNotice(const std::string& hint) override { calls.push_back("notice: " + hint); }
+  void keepRecordingForRestore(const std::filesystem::path& movie, const Image& poster,
+                               double scale, double duration, Date) override {
+    calls.push_back("keep for restore");
+    kept.push_back({movie, poster, scale, duration});
+  }
   void carryRecording(std::filesystem::path movie, Image poster, double scale,
                       double duration) override {
     calls.push_back("carry recording");
@@ -43,6 +48,7 @@ class MovieHost final : public MoxelHost {
   };
   std::vector<std::string> calls;
   std::vector<Movie> movies;
+  std::vector<Movie> kept;
   bool exclusiveHeld = false;
 
  private:

@@ -129,23 +129,34 @@ TEST_F(RecordingFlowTest, EarlyEndsLeaveNothingRunningAndTheStateIdle) {
     bool carried;
     std::size_t files;
     const char* logLine;
+    // What the user is told beyond the card, if anything.
+    const char* notice;
   } cases[] = {
       {"start fails", [this] { this->sim().captureStreams().failNextStart("no display stream"); },
-       false, 0, "recording failed to start: no display stream"},
+       false, 0, "recording failed to start: no display stream", "recording couldn't start"},
       {"stopped by the system",
        [this] {
          this->run(0.5);
          this->sim().captureStreams().stopRunningStreams("display asleep");
        },
-       true, 1, "recording stopped by the system: display asleep"},
-      {"disk full", [this] { this->sim().movies().failWriterAfterFrames(5); }, false, 0,
-       "recording could not be written to"},
+       true, 1, "recording stopped by the system: display asleep", nullptr},
+      // Full before the first piece of the movie was cut: nothing of it can be kept.
+      {"disk full at once", [this] { this->sim().movies().fillDiskAfterPieces(0); }, false, 0,
+       "recording could not be saved: disk full", "recording couldn't be saved"},
+      // Full after the first two seconds were written: those are the movie.
+      {"disk full later",
+       [this] {
+         this->sim().movies().fillDiskAfterPieces(1);
+         this->run(3);
+       },
+       true, 1, "recording stopped: disk full; what was recorded until then is kept: ",
+       "recording stopped: disk full"},
       {"deactivated while starting",
        [this] {
          this->capability_->deactivate();
          this->capability_->activate(this->host_);
        },
-       false, 0, "recording display"},
+       false, 0, "recording display", nullptr},
       {"deactivated while stopping",
        [this] {
          this->run(0.5);
@@ -153,7 +164,7 @@ TEST_F(RecordingFlowTest, EarlyEndsLeaveNothingRunningAndTheStateIdle) {
          this->capability_->deactivate();
          this->capability_->activate(this->host_);
        },
-       false, 1, "recording saved: "},
+       false, 1, "recording saved: ", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,9 +186,16 @@ TEST_F(RecordingFlowTest, EarlyEndsLeaveNothingRunningAndTheStateIdle) {
     EXPECT_EQ(host_->movies.size(), c.carried ? 1u : 0u);
     EXPECT_EQ(movies().size(), c.files);
     EXPECT_TRUE(logged(c.logLine));
-    // A movie that could not be written is told to the user, never lost silently.
-    EXPECT_EQ(std::count(host_->calls.begin(), host_->calls.end(), "recording lost") > 0,
-              std::string(c.name) == "disk full");
+    // A recording that failed is told to the user, never lost silently.
+    std::vector<std::string> notices;
+    for (const auto& call : host_->calls)
+      if (call.starts_with("notice: ")) notices.push_back(call.substr(8));
+    EXPECT_EQ(notices, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    if (c.carried && c.notice) {
+      // The movie that was cut short plays, up to where the disk filled.
+      ASSERT_EQ(host_->movies.size(), 1u);
+      EXPECT_NEAR(host_->movies.front().duration, sim::FfmpegMovies::pieceSeconds, 0.1);
+    }
   }
 }
 

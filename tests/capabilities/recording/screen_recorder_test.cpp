@@ -192,17 +192,41 @@ TEST_F(ScreenRecorderTest, StopsBeforeAnyFrameOrTwiceAnswerNothing) {
   EXPECT_FALSE(stop(recorder).movie);
 }
 
-TEST_F(ScreenRecorderTest, AWriterFailureEndsTheRecordingAndIsTold) {
-  auto recorder = ScreenRecorder::make(platform());
-  std::vector<std::string> told;
-  recorder->onWriterFailed = [&](const std::string& why) { told.push_back(why); };
-  sim().movies().failWriterAfterFrames(10);
-  ASSERT_FALSE(start(recorder));
-  sim().scheduler().advance(1.0);
-  EXPECT_EQ(told, std::vector<std::string>{"no space left on the disk"});
-  EXPECT_EQ(sim().captureStreams().runningStreams(), 0u);
-  EXPECT_FALSE(stop(recorder).movie);
-  EXPECT_EQ(filesInFolder(), 0u);
+// The disk filling ends the recording at once; the pieces of the movie written before it are
+// the movie, and the stop says why it is short. With no piece written, nothing is left.
+TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithWhatWasWritten) {
+  const struct {
+    int piecesTaken;
+    double recordedSeconds;
+    bool kept;
+  } cases[] = {{0, 2.5, false}, {1, 4.5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.piecesTaken);
+    auto recorder = ScreenRecorder::make(platform());
+    std::vector<std::string> told;
+    recorder->onWriterFailed = [&](const std::string& why) { told.push_back(why); };
+    sim().movies().fillDiskAfterPieces(c.piecesTaken);
+    ASSERT_FALSE(start(recorder));
+    sim().scheduler().advance(c.recordedSeconds);
+    EXPECT_EQ(told, std::vector<std::string>{"disk full"});
+    EXPECT_EQ(sim().captureStreams().runningStreams(), 0u);
+    const auto stopped = stop(recorder);
+    EXPECT_EQ(filesInFolder(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      ASSERT_EQ(stopped.movie, movie_);
+      EXPECT_EQ(stopped.cutShortBecause, "disk full");
+      EXPECT_FALSE(stopped.lostBecause);
+      const auto facts = readMovie(movie_);
+      // The first piece: two seconds at 60 frames a second.
+      EXPECT_NEAR(double(facts.pts.size()), 120, 2);
+      fs::remove(movie_);
+    } else {
+      EXPECT_FALSE(stopped.movie);
+      EXPECT_EQ(stopped.lostBecause, "disk full");
+    }
+    // A second stop answers nothing more.
+    EXPECT_FALSE(stop(recorder).movie);
+  }
 }
 
 TEST_F(ScreenRecorderTest, AStreamStoppingOnItsOwnIsTold) {

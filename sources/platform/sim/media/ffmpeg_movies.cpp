@@ -1,11 +1,15 @@
 // FFmpeg's contexts are C objects with their own release functions; each is held by a small
 // owner here so that every early return of a failed step leaves nothing open and no temporary
-// file behind.
+// file behind. The movie's bytes go to the file through a descriptor of our own rather than
+// FFmpeg's file protocol, so that each piece is handed to the system the moment it is cut and
+// a full disk is told apart from other failures.
 #include "platform/sim/media/ffmpeg_movies.h"
 
+#include "core/movie_boxes.h"
 #include "platform/sim/media/crop_scale_converter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,22 +62,99 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
 
-// A fresh name beside the destination, claimed exclusively so two recordings never share one.
-std::optional<fs::path> claimTemporary(const fs::path& destination) {
+constexpr std::string_view kPartialSuffix = ".partial";
+
+// A fresh name beside the destination, ".NAME.NUMBER.partial", claimed exclusively so two
+// recordings never share one; the open file's descriptor comes with it, for reading back too.
+struct ClaimedFile {
+  fs::path path;
+  int fd = -1;
+};
+std::optional<ClaimedFile> claimTemporary(const fs::path& destination) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const auto candidate =
-        destination.parent_path() / ("." + destination.filename().string() + "." +
-                                     std::to_string(random() % 1000000) + ".partial");
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
+    const auto candidate = destination.parent_path() /
+                           ("." + destination.filename().string() + "." +
+                            std::to_string(random() % 1000000) + std::string(kPartialSuffix));
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return ClaimedFile{candidate, fd};
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// The destination a temporary name stands for; absent when the name is not one of ours.
+std::optional<std::string> destinationOf(std::string_view name) {
+  if (name.size() <= 1 + kPartialSuffix.size() || name.front() != '.' ||
+      !name.ends_with(kPartialSuffix)) {
+    return std::nullopt;
+  }
+  name.remove_prefix(1);
+  name.remove_suffix(kPartialSuffix.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  for (const char c : name.substr(dot + 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::string(name.substr(0, dot));
+}
+
+// The writer's file as libavformat sees it. Every byte goes straight to the descriptor: what
+// the muxer has flushed is the system's, whatever becomes of this process next.
+struct MovieFile {
+  int fd = -1;
+  // Bytes the disk still takes; negative: as many as it has. Set by the test control only.
+  std::int64_t room = -1;
+  bool diskFull = false;
+};
+
+int writeToFile(void* opaque, std::uint8_t* bytes, int size) {
+  auto* file = static_cast<MovieFile*>(opaque);
+  int left = size;
+  while (left > 0) {
+    std::int64_t chunk = left;
+    if (file->room >= 0) chunk = std::min(chunk, file->room);
+    if (chunk == 0) {
+      file->diskFull = true;
+      return AVERROR(ENOSPC);
+    }
+    const ssize_t written = ::write(file->fd, bytes, std::size_t(chunk));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT) file->diskFull = true;
+      return AVERROR(errno);
+    }
+    if (file->room >= 0) file->room -= written;
+    bytes += written;
+    left -= int(written);
+  }
+  return size;
+}
+
+std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
+  auto* file = static_cast<MovieFile*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    struct stat status {};
+    return ::fstat(file->fd, &status) == 0 ? std::int64_t(status.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(file->fd, offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : std::int64_t(at);
+}
+
+// Cuts the file back to the boxes written whole; false when that leaves no fragment and no
+// finished index, or the file cannot be read or cut.
+bool cutToWholeBoxes(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto size = std::uint64_t(status.st_size);
+  const MovieBoxScan scan =
+      scanMovieBoxes(size, [fd](std::uint64_t offset, std::uint8_t* into, std::size_t length) {
+        const ssize_t got = ::pread(fd, into, length, off_t(offset));
+        return got < 0 ? std::size_t(0) : std::size_t(got);
+      });
+  if (scan.wholeBytes == 0) return false;
+  return scan.wholeBytes == size || ::ftruncate(fd, off_t(scan.wholeBytes)) == 0;
 }
 
 // Colour tags and conversion coefficients agree: BT.709 in video range.
@@ -93,18 +174,22 @@ void setBt709(SwsContext* sws, bool fromRgb) {
   }
 }
 
+std::optional<MoviePoster> readFrame(const fs::path& movie, double atSeconds, int maxSide);
+
 class FfmpegMovieWriter final : public MovieWriter {
  public:
-  FfmpegMovieWriter(fs::path destination, fs::path temporary, MovieFormat format,
-                    int failAfterFrames)
+  FfmpegMovieWriter(fs::path destination, ClaimedFile temporary, MovieFormat format,
+                    FfmpegMovies::WriterControls controls)
       : destination_(std::move(destination)),
-        temporary_(std::move(temporary)),
+        temporary_(std::move(temporary.path)),
         format_(format),
-        failAfterFrames_(failAfterFrames) {}
-
-  ~FfmpegMovieWriter() override {
-    if (!finished_) cancel();
+        controls_(controls) {
+    file_.fd = temporary.fd;
   }
+
+  // What a crash would leave: the pieces already handed to the system stay in the file, and
+  // whatever the muxer and the encoder still held is gone.
+  ~FfmpegMovieWriter() override { closeOutput(); }
 
   std::optional<MovieError> open() {
     if (avformat_alloc_output_context2(&output_, nullptr, "mov", temporary_.c_str()) < 0 ||
@@ -127,12 +212,14 @@ class FfmpegMovieWriter final : public MovieWriter {
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
-    c->gop_size = format_.framesPerSecond * 2;
+    c->gop_size = static_cast<int>(format_.framesPerSecond * FfmpegMovies::pieceSeconds);
     c->thread_count = FfmpegMovies::encoderThreads;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "preset", FfmpegMovies::encoderPreset, 0);
     av_opt_set(c->priv_data, "profile", "high", 0);
     av_opt_set(c->priv_data, "x264-params", FfmpegMovies::encoderOptions, 0);
+    // A picture forced to be a key frame starts a piece that decodes on its own.
+    av_opt_set(c->priv_data, "forced-idr", "1", 0);
     if (const int error = avcodec_open2(c, codec, nullptr); error < 0) {
       return MovieError{"the encoder refused the format: " + avError(error)};
     }
@@ -140,14 +227,24 @@ class FfmpegMovieWriter final : public MovieWriter {
     if (!stream_) return MovieError{"can't add a video track"};
     stream_->time_base = c->time_base;
     avcodec_parameters_from_context(stream_->codecpar, c);
-    if (const int error = avio_open(&output_->pb, temporary_.c_str(), AVIO_FLAG_WRITE); error < 0) {
-      return MovieError{"can't write " + temporary_.string() + ": " + avError(error)};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    if (!buffer) return MovieError{"out of memory"};
+    output_->pb =
+        avio_alloc_context(buffer, kIoBufferBytes, 1, &file_, nullptr, writeToFile, seekInFile);
+    if (!output_->pb) {
+      av_free(buffer);
+      return MovieError{"out of memory"};
     }
+    output_->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "video_track_timescale", format_.timescale, 0);
+    // Pieces ("fragments"), each cut at a key frame, after an index that names the track alone:
+    // a file cut after any piece plays up to it.
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     const int error = avformat_write_header(output_, &options);
     av_dict_free(&options);
     if (error < 0) return MovieError{"can't start the movie: " + avError(error)};
+    if (!flushToFile()) return failure_.value_or(MovieError{"can't start the movie"});
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     if (!frame_ || !packet_) return MovieError{"out of memory"};
@@ -165,9 +262,6 @@ class FfmpegMovieWriter final : public MovieWriter {
   AppendResult append(const Image& frame, Rect source, double presentationSeconds) override {
     if (failure_ || finished_) return AppendResult::failed;
     if (frame.isNull()) return fail("an empty frame");
-    if (failAfterFrames_ >= 0 && framesWritten_ >= failAfterFrames_) {
-      return fail("no space left on the disk");
-    }
     const std::int64_t pts = std::llround(presentationSeconds * format_.timescale);
     if (lastPts_ && pts <= *lastPts_) return AppendResult::skipped;
 
@@ -190,6 +284,12 @@ class FfmpegMovieWriter final : public MovieWriter {
     converted_ = frame;
     convertedSource_ = source;
     frame_->pts = pts;
+    // A key frame at least every piece's length of movie time, however the ticks fell, so a
+    // crash never costs more than that.
+    const bool key = !lastKeyPts_ || pts - *lastKeyPts_ >= std::llround(FfmpegMovies::pieceSeconds *
+                                                                        format_.timescale);
+    frame_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (key) lastKeyPts_ = pts;
     if (const int error = avcodec_send_frame(codec_.get(), frame_.get()); error < 0) {
       return fail("the encoder failed: " + avError(error));
     }
@@ -236,27 +336,48 @@ class FfmpegMovieWriter final : public MovieWriter {
 
   std::optional<MovieError> finish() override {
     if (finished_) return MovieError{"finished already"};
-    if (!failure_ && framesWritten_ == 0) failure_ = MovieError{"no frames"};
+    finished_ = true;
+    if (!failure_ && framesWritten_ == 0) {
+      failure_ = MovieError{"no frames"};
+      closeOutput();
+      ::unlink(temporary_.c_str());
+      return failure_;
+    }
     if (!failure_) {
       if (avcodec_send_frame(codec_.get(), nullptr) < 0) {
         fail("the encoder failed to finish");
       } else if (drain()) {
+        fillDiskIfDue();
         if (const int error = av_write_trailer(output_); error < 0) {
-          fail("can't finish the movie: " + avError(error));
+          fail(file_.diskFull ? std::string("disk full")
+                              : "can't finish the movie: " + avError(error));
+        } else {
+          flushToFile();
         }
       }
     }
-    closeOutput();
-    finished_ = true;
-    if (!failure_) {
-      // link refuses an existing name, so a movie never replaces another file.
-      if (::link(temporary_.c_str(), destination_.c_str()) != 0) {
-        failure_ = MovieError{"can't save " + destination_.string() + ": " +
-                              std::generic_category().message(errno)};
+    if (failure_) {
+      // What reached the disk whole is the movie; a piece cut off by the failure is not.
+      const bool kept = cutToWholeBoxes(file_.fd);
+      closeOutput();
+      if (!kept || !salvageable(temporary_)) {
+        ::unlink(temporary_.c_str());
+        return failure_;
       }
+    } else {
+      closeOutput();
     }
+    if (controls_.halt == FfmpegMovies::Halt::beforeFinalLink) return MovieError{"halted"};
+    // link refuses an existing name, so a movie never replaces another file. A movie that
+    // cannot be put in place stays under its temporary name, where the next start finds it.
+    if (::link(temporary_.c_str(), destination_.c_str()) != 0) {
+      return MovieError{"can't save " + destination_.string() + ": " +
+                        std::generic_category().message(errno) + "; kept as " +
+                        temporary_.string()};
+    }
+    if (controls_.halt == FfmpegMovies::Halt::afterFinalLink) return MovieError{"halted"};
     ::unlink(temporary_.c_str());
-    return failure_;
+    return std::nullopt;
   }
 
   void cancel() override {
@@ -264,6 +385,9 @@ class FfmpegMovieWriter final : public MovieWriter {
     finished_ = true;
     ::unlink(temporary_.c_str());
   }
+
+  // Whether a frame of the file decodes.
+  static bool salvageable(const fs::path& movie);
 
  private:
   AppendResult fail(std::string why) {
@@ -281,29 +405,69 @@ class FfmpegMovieWriter final : public MovieWriter {
       }
       av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
-      const int error = av_interleaved_write_frame(output_, packet_.get());
+      // A key frame closes the piece before it, which the muxer puts out whole as it takes
+      // the key frame.
+      const bool closesPiece = (packet_->flags & AV_PKT_FLAG_KEY) && firstKeyWritten_;
+      if (packet_->flags & AV_PKT_FLAG_KEY) firstKeyWritten_ = true;
+      if (closesPiece) fillDiskIfDue();
+      const int error = av_write_frame(output_, packet_.get());
       av_packet_unref(packet_.get());
-      if (error < 0) {
-        fail("can't write the movie: " + avError(error));
-        return false;
+      if (error < 0) return writeFailed(error);
+      if (closesPiece) {
+        if (!flushToFile()) return false;
+        ++piecesWritten_;
       }
     }
   }
 
+  // The test control's full disk: it takes the pieces it was told to take whole, and a little
+  // of the next one.
+  void fillDiskIfDue() {
+    if (controls_.piecesBeforeDiskFull >= 0 && piecesWritten_ >= controls_.piecesBeforeDiskFull &&
+        file_.room < 0) {
+      file_.room = kBytesTakenOfTheFailingPiece;
+    }
+  }
+
+  // Hands what the muxer has put out to the system.
+  bool flushToFile() {
+    avio_flush(output_->pb);
+    if (output_->pb->error < 0) return writeFailed(output_->pb->error);
+    return true;
+  }
+
+  bool writeFailed(int error) {
+    fail(file_.diskFull ? std::string("disk full") : "can't write the movie: " + avError(error));
+    return false;
+  }
+
+  // Frees what FFmpeg holds without writing anything more, and closes the file.
   void closeOutput() {
     converted_ = {};
     if (output_) {
-      if (output_->pb) avio_closep(&output_->pb);
+      if (output_->pb) {
+        av_freep(&output_->pb->buffer);
+        avio_context_free(&output_->pb);
+      }
       avformat_free_context(output_);
       output_ = nullptr;
     }
     codec_.reset();
+    if (file_.fd >= 0) ::close(file_.fd);
+    file_.fd = -1;
   }
+
+  static constexpr int kIoBufferBytes = 64 * 1024;
+  static constexpr std::int64_t kBytesTakenOfTheFailingPiece = 100;
 
   fs::path destination_;
   fs::path temporary_;
   MovieFormat format_;
-  int failAfterFrames_;
+  FfmpegMovies::WriterControls controls_;
+  MovieFile file_;
+  bool firstKeyWritten_ = false;
+  int piecesWritten_ = 0;
+  std::optional<std::int64_t> lastKeyPts_;
   AVFormatContext* output_ = nullptr;
   AVStream* stream_ = nullptr;
   CodecContextPtr codec_;
@@ -329,6 +493,10 @@ InputPtr openMovie(const fs::path& movie) {
   return input;
 }
 
+bool FfmpegMovieWriter::salvageable(const fs::path& movie) {
+  return readFrame(movie, 0, 16).has_value();
+}
+
 }  // namespace
 
 FfmpegMovies::FfmpegMovies() {
@@ -352,11 +520,36 @@ Movies::WriterResult FfmpegMovies::makeWriter(const fs::path& destination,
     return MovieError{"can't write in " + destination.parent_path().string() + ": " +
                       std::generic_category().message(errno)};
   }
-  auto writer =
-      std::make_unique<FfmpegMovieWriter>(destination, *temporary, format, failAfterFrames_);
-  failAfterFrames_ = -1;
-  if (auto failed = writer->open()) return *failed;
+  auto writer = std::make_unique<FfmpegMovieWriter>(destination, *temporary, format, controls_);
+  controls_ = {};
+  if (auto failed = writer->open()) {
+    writer->cancel();
+    return *failed;
+  }
   return std::unique_ptr<MovieWriter>(std::move(writer));
+}
+
+std::vector<UnfinishedMovie> FfmpegMovies::unfinishedMovies(const fs::path& folder) {
+  std::vector<UnfinishedMovie> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const auto destination = destinationOf(name);
+    if (!destination || !it->is_regular_file(error) || it->is_symlink(error)) continue;
+    found.push_back({it->path(), folder / *destination});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const UnfinishedMovie& a, const UnfinishedMovie& b) { return a.file < b.file; });
+  return found;
+}
+
+std::optional<double> FfmpegMovies::salvage(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  const bool cut = cutToWholeBoxes(fd);
+  ::close(fd);
+  if (!cut || !readFrame(file, 0, 16)) return std::nullopt;
+  return duration(file).value_or(0);
 }
 
 std::optional<double> FfmpegMovies::duration(const fs::path& movie) {
@@ -373,6 +566,12 @@ std::optional<double> FfmpegMovies::duration(const fs::path& movie) {
 
 std::optional<MoviePoster> FfmpegMovies::frame(const fs::path& movie, double atSeconds,
                                                int maxSide) {
+  return readFrame(movie, atSeconds, maxSide);
+}
+
+namespace {
+
+std::optional<MoviePoster> readFrame(const fs::path& movie, double atSeconds, int maxSide) {
   const auto input = openMovie(movie);
   if (!input || maxSide <= 0) return std::nullopt;
   const AVCodec* codec = nullptr;
@@ -443,5 +642,7 @@ std::optional<MoviePoster> FfmpegMovies::frame(const fs::path& movie, double atS
       av_q2d(stream->time_base);
   return MoviePoster{Image(width, height, std::move(pixels)), shownAt};
 }
+
+}  // namespace
 
 }  // namespace moxel::sim

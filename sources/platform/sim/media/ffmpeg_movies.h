@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/movies.h"
 
@@ -27,20 +28,36 @@ class FfmpegMovies final : public Movies {
   static constexpr const char* encoderOptions =
       "bframes=0:subme=0:scenecut=0:aq-mode=0:weightp=0:sync-lookahead=0:partitions=none";
 
+  // The longest stretch of movie between two key frames, in seconds. Each key frame cuts a
+  // piece of the file, handed to the system as it is cut: what a crash can cost.
+  static constexpr double pieceSeconds = 2.0;
+
   FfmpegMovies();
 
   WriterResult makeWriter(const std::filesystem::path& destination,
                           const MovieFormat& format) override;
+  std::vector<UnfinishedMovie> unfinishedMovies(const std::filesystem::path& folder) override;
+  std::optional<double> salvage(const std::filesystem::path& file) override;
   std::optional<double> duration(const std::filesystem::path& movie) override;
   std::optional<MoviePoster> frame(const std::filesystem::path& movie, double atSeconds,
                                    int maxSide) override;
 
-  // Test controls: the next writer made fails after that many appended frames, as a full disk
-  // would; negative: never.
-  void failWriterAfterFrames(int frames) { failAfterFrames_ = frames; }
+  // Where a writer's finish stops, as a process killed there would: before its final link
+  // into place, or after it and before the temporary name is removed. No file is touched
+  // after that point.
+  enum class Halt { never, beforeFinalLink, afterFinalLink };
+  struct WriterControls {
+    // The disk takes the movie's start and this many pieces whole, then a few bytes of the
+    // next, then is full; negative: it never fills.
+    int piecesBeforeDiskFull = -1;
+    Halt halt = Halt::never;
+  };
+  // Test controls, for the next writer made only.
+  void fillDiskAfterPieces(int pieces) { controls_.piecesBeforeDiskFull = pieces; }
+  void haltNextFinish(Halt where) { controls_.halt = where; }
 
  private:
-  int failAfterFrames_ = -1;
+  WriterControls controls_;
 };
 
 }  // namespace moxel::sim

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -179,22 +180,157 @@ TEST_F(FfmpegMoviesTest, NothingIsLeftOfAMovieThatFailsOrIsDropped) {
     dropped->cancel();
   }
   {
-    auto abandoned = writer(folder_ / "abandoned.mov");
-    ASSERT_TRUE(abandoned);
-    abandoned->append(frame, {0, 0, 64, 48}, 0);
-  }
-  {
-    movies_.failWriterAfterFrames(2);
+    // Full before the first piece was cut: no frame of it reached the disk.
+    movies_.fillDiskAfterPieces(0);
     auto full = writer(folder_ / "full.mov");
     ASSERT_TRUE(full);
-    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0), AppendResult::appended);
-    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0.1), AppendResult::appended);
-    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0.2), AppendResult::failed);
-    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 0.3), AppendResult::failed);
-    ASSERT_TRUE(full->failure());
-    EXPECT_EQ(full->finish(), MovieError{"no space left on the disk"});
+    AppendResult last = AppendResult::appended;
+    for (int i = 0; i < 150 && last == AppendResult::appended; ++i)
+      last = full->append(frame, {0, 0, 64, 48}, i / 60.0);
+    EXPECT_EQ(last, AppendResult::failed);
+    EXPECT_EQ(full->append(frame, {0, 0, 64, 48}, 3), AppendResult::failed);
+    EXPECT_EQ(full->failure(), MovieError{"disk full"});
+    EXPECT_EQ(full->finish(), MovieError{"disk full"});
   }
   EXPECT_TRUE(files().empty());
+}
+
+// Five seconds of frames, one a tick, from `from` on.
+AppendResult appendSeconds(MovieWriter& movie, double seconds, double from = 0) {
+  const Image frame = twoColourFrame(64, 48, 0xFF103070u, 0xFFE0E0E0u);
+  AppendResult last = AppendResult::appended;
+  for (int i = 0; i < int(seconds * 60) && last == AppendResult::appended; ++i)
+    last = movie.append(frame, {0, 0, 64, 48}, from + i / 60.0);
+  return last;
+}
+
+// A writer destroyed without finishing is a crash: the pieces cut before it are in the file,
+// found as an unfinished movie and made playable; the piece still being gathered is gone.
+TEST_F(FfmpegMoviesTest, WhatAWriterLeavesWhenItDiesIsFoundAndPlaysUpToItsLastPiece) {
+  const auto path = folder_ / "Screen Recording.mov";
+  {
+    auto movie = writer(path);
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(appendSeconds(*movie, 5), AppendResult::appended);
+  }
+  {
+    // One that died before its first piece was cut holds nothing that plays.
+    auto early = writer(folder_ / "early.mov");
+    ASSERT_TRUE(early);
+    ASSERT_EQ(appendSeconds(*early, 1), AppendResult::appended);
+  }
+  const auto left = movies_.unfinishedMovies(folder_);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].destination, folder_ / "Screen Recording.mov");
+  EXPECT_EQ(left[1].destination, folder_ / "early.mov");
+  EXPECT_TRUE(left[1].file.filename().string().starts_with(".early.mov."));
+  EXPECT_EQ(movies_.salvage(left[1].file), std::nullopt);
+
+  const auto seconds = movies_.salvage(left[0].file);
+  ASSERT_TRUE(seconds);
+  EXPECT_NEAR(*seconds, 2 * FfmpegMovies::pieceSeconds, 0.05);
+  const auto facts = test::readMovieFacts(left[0].file);
+  EXPECT_EQ(facts.codec, "h264");
+  EXPECT_EQ(facts.pts.size(), 240u);
+  EXPECT_TRUE(movies_.frame(left[0].file, 3.9, 64));
+}
+
+// A full disk ends the writing; the movie keeps the pieces that reached the disk whole, and
+// the piece the disk took only part of is cut away.
+TEST_F(FfmpegMoviesTest, AFullDiskKeepsThePiecesWrittenWholeAsTheMovie) {
+  const auto path = folder_ / "full.mov";
+  movies_.fillDiskAfterPieces(1);
+  auto movie = writer(path);
+  ASSERT_TRUE(movie);
+  EXPECT_EQ(appendSeconds(*movie, 5), AppendResult::failed);
+  EXPECT_EQ(movie->failure(), MovieError{"disk full"});
+  EXPECT_EQ(movie->finish(), std::nullopt);
+  EXPECT_EQ(movie->failure(), MovieError{"disk full"});
+  EXPECT_EQ(files(), std::vector<fs::path>{"full.mov"});
+  const auto facts = test::readMovieFacts(path);
+  EXPECT_EQ(facts.pts.size(), 120u);
+  const auto seconds = movies_.duration(path);
+  ASSERT_TRUE(seconds);
+  EXPECT_NEAR(*seconds, FfmpegMovies::pieceSeconds, 0.05);
+}
+
+// Whatever length of a movie reaches the disk, what can be kept of it is every whole piece
+// before the cut, and a file cut inside its first piece holds nothing to keep.
+TEST_F(FfmpegMoviesTest, AMovieCutAtAnyLengthKeepsEveryPieceBeforeTheCut) {
+  const auto whole = folder_ / "whole.mov";
+  {
+    auto movie = writer(whole);
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(appendSeconds(*movie, 5), AppendResult::appended);
+    ASSERT_FALSE(movie->finish());
+  }
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(test::readMovieFacts(whole).pts.size(), 300u);
+
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length < bytes.size(); length += bytes.size() / 61 + 1)
+    lengths.push_back(length);
+  for (std::size_t length = bytes.size() - 40; length <= bytes.size(); ++length)
+    lengths.push_back(length);
+  std::size_t framesBefore = 0;
+  for (const std::size_t length : lengths) {
+    SCOPED_TRACE(length);
+    const auto cut = folder_ / ".cut.mov.1.partial";
+    std::ofstream(cut, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(length));
+    const auto seconds = movies_.salvage(cut);
+    const std::size_t frames = seconds ? test::readMovieFacts(cut).pts.size() : 0;
+    // Two seconds a piece; the last piece is whatever the movie had left.
+    EXPECT_TRUE(frames == 0 || frames == 120 || frames == 240 || frames == 300) << frames;
+    EXPECT_GE(frames, framesBefore);
+    if (seconds) {
+      EXPECT_NEAR(*seconds, frames / 60.0, 0.05);
+    }
+    framesBefore = frames;
+    fs::remove(cut);
+  }
+  EXPECT_EQ(framesBefore, 300u);
+}
+
+TEST_F(FfmpegMoviesTest, OnlyTheWritersOwnTemporaryFilesAreUnfinishedMovies) {
+  for (const char* name :
+       {".Screen Recording.mov.123456.partial", ".b.mov.7.partial", "Screen Recording.mov",
+        ".c.mov.12x.partial", ".d.mov.partial", "..partial", ".e.mov..partial", ".partial"}) {
+    std::ofstream(folder_ / name) << "x";
+  }
+  fs::create_directory(folder_ / ".f.mov.1.partial");
+  fs::create_symlink(folder_ / ".b.mov.7.partial", folder_ / ".g.mov.1.partial");
+  EXPECT_EQ(movies_.unfinishedMovies(folder_),
+            (std::vector<UnfinishedMovie>{{folder_ / ".Screen Recording.mov.123456.partial",
+                                           folder_ / "Screen Recording.mov"},
+                                          {folder_ / ".b.mov.7.partial", folder_ / "b.mov"}}));
+  EXPECT_TRUE(movies_.unfinishedMovies(folder_ / "missing").empty());
+}
+
+// A finish stopped at its final link, as a killed process would be, leaves the finished movie
+// under its temporary name, and after the link under both names.
+TEST_F(FfmpegMoviesTest, AFinishHaltedAtItsFinalLinkLeavesTheFinishedMovie) {
+  for (const auto halt :
+       {FfmpegMovies::Halt::beforeFinalLink, FfmpegMovies::Halt::afterFinalLink}) {
+    SCOPED_TRACE(int(halt));
+    const auto path = folder_ / "halted.mov";
+    movies_.haltNextFinish(halt);
+    auto movie = writer(path);
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(appendSeconds(*movie, 1), AppendResult::appended);
+    EXPECT_EQ(movie->finish(), MovieError{"halted"});
+    const auto left = movies_.unfinishedMovies(folder_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(test::readMovieFacts(left[0].file).pts.size(), 60u);
+    EXPECT_EQ(fs::exists(path), halt == FfmpegMovies::Halt::afterFinalLink);
+    if (fs::exists(path)) {
+      EXPECT_TRUE(fs::equivalent(path, left[0].file));
+    }
+    fs::remove(path);
+    fs::remove(left[0].file);
+  }
 }
 
 TEST_F(FfmpegMoviesTest, RefusesAnExistingNameAnOddSizeAndAMissingFolder) {
