@@ -4,6 +4,48 @@
 
 set(MOXEL_INCLUDE_ROOTS ${PROJECT_SOURCE_DIR}/sources ${PROJECT_SOURCE_DIR}/packages)
 
+# Build time. Most of a file's compile time goes to the standard headers and the templates they
+# instantiate, again in every file. Two options cut that down, for every target made after this
+# point (moxel_precompile_headers, called once at the end of the top-level CMakeLists, gives
+# each target its precompiled header):
+# - MOXEL_UNITY compiles a library's sources in batches, eight files as one. Names a file keeps
+#   to itself (in an unnamed namespace or static) must therefore differ from those of the other
+#   files of its folder. Test programs are compiled file by file: their cases' tables reuse
+#   short names on purpose.
+# - MOXEL_PCH precompiles the standard headers (and GoogleTest's, for the tests) once for the
+#   whole build, shared by every target.
+# Both change what GCC 12 inlines at -O3, and with that where it reports its known false
+# positives on std::string code (-Wstringop-overflow, -Wstringop-overread, -Warray-bounds,
+# such as on "literal" + std::string); those are off in such a build, where the sanitizer
+# build checks the real bounds as the tests run.
+option(MOXEL_UNITY "Compile each library's sources in batches" OFF)
+option(MOXEL_PCH "Precompile the standard headers (and GoogleTest's) once for every target" OFF)
+if((MOXEL_UNITY OR MOXEL_PCH) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND
+   CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+endif()
+if(MOXEL_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # A class of one file with a member of a type of that file's unnamed namespace is sound, but
+  # GCC warns about it once the file is included into a batch.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+if(MOXEL_PCH)
+  # A precompiled header is used only where the macros match; -pthread, which the threaded
+  # libraries ask for, defines one, so every unit is compiled with it.
+  add_compile_options(-pthread)
+endif()
+if(MOXEL_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  # The compiler cache takes units that include a precompiled header only with these; the
+  # header's own text is hashed in its place.
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
 function(moxel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -42,6 +84,7 @@ function(moxel_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   moxel_test_layer(layer)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
@@ -66,6 +109,8 @@ function(moxel_fuzz name harness)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
   endforeach()
   add_executable(${name}_fuzz ${sources})
+  # A harness and the few files it reads with come from different folders.
+  set_target_properties(${name}_fuzz PROPERTIES UNITY_BUILD OFF)
   target_include_directories(${name}_fuzz PRIVATE ${MOXEL_INCLUDE_ROOTS})
   target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -73,4 +118,51 @@ function(moxel_fuzz name harness)
   target_link_libraries(${name}_fuzz PRIVATE ${ARG_LIBS})
   get_filename_component(folder ${harness} DIRECTORY)
   set_property(GLOBAL APPEND PROPERTY MOXEL_FUZZ_TARGETS "${name} ${folder}/${name}_corpus")
+endfunction()
+
+# Gives every C++ target of the build one of two shared precompiled headers: the standard
+# headers for the code, and those plus GoogleTest's for the test programs. Targets made with
+# plain add_library or add_executable get it as well, so no target is forgotten.
+set(MOXEL_PCH_HEADERS <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <optional> <set>
+  <sstream> <string> <string_view> <system_error> <utility> <variant> <vector>)
+
+function(moxel_targets_in folder out)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS folders)
+    moxel_targets_in(${child} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(moxel_precompile_headers)
+  if(NOT MOXEL_PCH)
+    return()
+  endif()
+  set(empty ${CMAKE_BINARY_DIR}/moxel_pch.cpp)
+  file(WRITE ${empty} "")
+  add_library(moxel_pch STATIC ${empty})
+  target_precompile_headers(moxel_pch PRIVATE ${MOXEL_PCH_HEADERS})
+  if(TARGET GTest::gtest)
+    add_library(moxel_pch_tests STATIC ${empty})
+    target_link_libraries(moxel_pch_tests PRIVATE GTest::gmock GTest::gtest)
+    target_precompile_headers(moxel_pch_tests PRIVATE ${MOXEL_PCH_HEADERS} <gtest/gtest.h>
+      <gmock/gmock.h>)
+  endif()
+  moxel_targets_in(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "^moxel_pch")
+      continue()
+    endif()
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(TARGET moxel_pch_tests AND ("GTest::gtest" IN_LIST libraries OR
+                                   "GTest::gtest_main" IN_LIST libraries))
+      target_precompile_headers(${target} REUSE_FROM moxel_pch_tests)
+    else()
+      target_precompile_headers(${target} REUSE_FROM moxel_pch)
+    endif()
+  endforeach()
 endfunction()

@@ -5,8 +5,6 @@ namespace moxel::EditableResolver {
 
 namespace {
 
-constexpr std::string_view kSecureTextField = "AXSecureTextField";
-
 bool isIn(const RoleSet& set, const std::optional<std::string>& role) {
   return role && set.contains(*role);
 }
@@ -48,7 +46,7 @@ const RoleSet& nonTextValueRoles() {
 }
 
 bool isTextInput(const AccessibilityNode& node) {
-  if (isIn(editableRoles(), node.role())) return node.subrole() != kSecureTextField;
+  if (isIn(editableRoles(), node.role())) return node.subrole() != secureTextFieldSubrole;
   if (node.hasEditableAncestorAttribute()) return true;
   if (!node.isSettableTextValue()) return false;
   // A slider, check box or stepper has a settable value too, but not a text one.

@@ -20,6 +20,8 @@ const RoleSet& editableRoles();
 const RoleSet& boundaryRoles();      // the walk up never leaves these
 const RoleSet& nonTextValueRoles();  // settable values that are not text
 
+// The subrole of a password field, which is never pasted into.
+inline constexpr std::string_view secureTextFieldSubrole = "AXSecureTextField";
 // A child counts as near the point when its frame grown by this much contains it.
 inline constexpr double nearbySlop = 2;
 // How far up editableTarget walks from the hit before searching around it.

@@ -31,12 +31,12 @@ bool somethingAt(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+}  // namespace
+
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
-
-}  // namespace
 
 Folders::Folders(const Clock& clock, Workspace& workspace, FolderChooser& chooser,
                  const Locations& locations)

@@ -16,6 +16,9 @@
 
 namespace moxel {
 
+// The path without the slashes that end it, the root "/" kept as it is.
+std::string withoutTrailingSlashes(std::string path);
+
 class Folders {
  public:
   Folders(const Clock& clock, Workspace& workspace, FolderChooser& chooser,

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "kit/folders.h"
+
 namespace moxel {
 
 namespace fs = std::filesystem;
@@ -30,11 +32,6 @@ bool isSameOrInside(const fs::path& path, const fs::path& folder) {
   const fs::path f = normalised(folder);
   // Whole components, so ".../CapturesOld" is not inside ".../Captures".
   return std::mismatch(f.begin(), f.end(), p.begin(), p.end()).first == f.end();
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
 }
 
 }  // namespace

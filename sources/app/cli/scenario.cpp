@@ -64,7 +64,7 @@ const std::map<std::string_view, std::string_view>& usages() {
   return table;
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
@@ -133,7 +133,7 @@ class LineReader {
   double takeNumber() {
     const std::string word = take();
     const auto value = number(word);
-    if (!value) throw LineError{quoted(word) + " is not a number"};
+    if (!value) throw LineError{inQuotes(word) + " is not a number"};
     return *value;
   }
   Point takePoint() {
@@ -147,7 +147,7 @@ class LineReader {
 };
 
 [[noreturn]] void usage(std::string_view action) {
-  throw LineError{"expected " + quoted(usages().at(action))};
+  throw LineError{"expected " + inQuotes(usages().at(action))};
 }
 
 void expectCount(const LineReader& reader, std::string_view action, std::size_t count) {
@@ -166,11 +166,11 @@ KeyAction readKey(const std::string& spelled) {
   }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const auto flag = modifierNamed(parts[i]);
-    if (!flag) throw LineError{"unknown modifier " + quoted(parts[i])};
+    if (!flag) throw LineError{"unknown modifier " + inQuotes(parts[i])};
     key.flags |= *flag;
   }
   const auto code = keyCodeNamed(parts.back());
-  if (!code) throw LineError{"unknown key " + quoted(parts.back())};
+  if (!code) throw LineError{"unknown key " + inQuotes(parts.back())};
   key.keyCode = *code;
   return key;
 }
@@ -211,7 +211,7 @@ ScenarioAction readAction(LineReader& reader) {
     while (reader.remaining() > 0) {
       const std::string name = reader.take();
       const auto flag = modifierNamed(name);
-      if (!flag) throw LineError{"unknown modifier " + quoted(name)};
+      if (!flag) throw LineError{"unknown modifier " + inQuotes(name)};
       scroll.flags |= *flag;
     }
     return scroll;
@@ -227,7 +227,7 @@ ScenarioAction readAction(LineReader& reader) {
     while (reader.remaining() > 0) {
       const std::string name = reader.take();
       const auto flag = modifierNamed(name);
-      if (!flag) throw LineError{"unknown modifier " + quoted(name)};
+      if (!flag) throw LineError{"unknown modifier " + inQuotes(name)};
       held.flags |= *flag;
       held.spelled += (held.spelled.empty() ? "" : " ") + name;
     }
@@ -244,7 +244,8 @@ ScenarioAction readAction(LineReader& reader) {
     const std::string name = reader.take();
     if (name == "accessibility") return GrantAction{Permission::accessibility};
     if (name == "screen-recording") return GrantAction{Permission::screenRecording};
-    throw LineError{"unknown permission " + quoted(name) + " (accessibility or screen-recording)"};
+    throw LineError{"unknown permission " + inQuotes(name) +
+                    " (accessibility or screen-recording)"};
   }
   if (action == "menu") {
     if (reader.remaining() == 0) usage(action);
@@ -269,7 +270,7 @@ ScenarioAction readAction(LineReader& reader) {
     expectCount(reader, action, 1);
     std::string name = reader.take();
     if (!isSafeName(name))
-      throw LineError{"snapshot name " + quoted(name) +
+      throw LineError{"snapshot name " + inQuotes(name) +
                       " may hold only letters, digits, - _ and . and not start with ."};
     return SnapshotAction{std::move(name)};
   }
@@ -288,21 +289,21 @@ ScenarioAction readAction(LineReader& reader) {
     const std::string value = reader.take();
     if (value == "on") return ReduceMotionAction{true};
     if (value == "off") return ReduceMotionAction{false};
-    throw LineError{"reduce-motion is on or off, not " + quoted(value)};
+    throw LineError{"reduce-motion is on or off, not " + inQuotes(value)};
   }
   if (action == "appearance") {
     expectCount(reader, action, 1);
     const std::string value = reader.take();
     if (value == "dark") return AppearanceAction{true};
     if (value == "light") return AppearanceAction{false};
-    throw LineError{"appearance is light or dark, not " + quoted(value)};
+    throw LineError{"appearance is light or dark, not " + inQuotes(value)};
   }
   if (action == "start-from-downloads") {
     expectCount(reader, action, 0);
     return StartFromDownloadsAction{};
   }
   if (action == "at" || action == "wait") usage(action);
-  throw LineError{"unknown action " + quoted(action)};
+  throw LineError{"unknown action " + inQuotes(action)};
 }
 
 std::string seconds(double value) {
@@ -382,7 +383,7 @@ ScenarioReading readScenario(std::string_view text) {
       if (const auto* snapshot = std::get_if<SnapshotAction>(&action)) {
         const auto [taken, inserted] = snapshotLines.emplace(snapshot->name, lineNumber);
         if (!inserted)
-          throw LineError{"snapshot " + quoted(snapshot->name) + " is already taken on line " +
+          throw LineError{"snapshot " + inQuotes(snapshot->name) + " is already taken on line " +
                           std::to_string(taken->second)};
       }
       const double after =

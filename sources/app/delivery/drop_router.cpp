@@ -19,8 +19,6 @@ namespace moxel {
 
 namespace {
 
-constexpr std::string_view kSecureTextField = "AXSecureTextField";
-
 const char* yesNo(bool value) {
   return value ? "yes" : "no";
 }
@@ -88,8 +86,8 @@ DropPolicy::DoubleClick DropRouter::spotFacts(const Platform& platform, const Cu
     }
     click.finderDropSpot = FinderDropPolicy::isDropSpot(role, ancestors);
   }
-  click.editableUnderCursor =
-      event.uiElementIsEditableText == true && event.uiElementSubrole != kSecureTextField;
+  click.editableUnderCursor = event.uiElementIsEditableText == true &&
+                              event.uiElementSubrole != EditableResolver::secureTextFieldSubrole;
   click.targetIsOwnProcess = pid && *pid == platform.runningApplications.currentProcessId();
   click.silentTerminal =
       !event.uiElementRole && PasteTarget::isTerminalApplication(platform.runningApplications, pid);

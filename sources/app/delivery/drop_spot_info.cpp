@@ -19,7 +19,6 @@ namespace moxel {
 namespace {
 
 constexpr std::string_view kWebArea = "AXWebArea";
-constexpr std::string_view kSecureTextField = "AXSecureTextField";
 // xterm.js, which draws most terminals in web pages, marks its elements with these classes.
 constexpr std::string_view kTerminalClassPrefix = "xterm";
 
@@ -62,7 +61,7 @@ DropSpotInfo DropSpotInfo::resolve(Accessibility& accessibility,
     return spot;
   }
 
-  if (hit.isEditableText && hit.subrole != kSecureTextField) {
+  if (hit.isEditableText && hit.subrole != EditableResolver::secureTextFieldSubrole) {
     spot.editable = hit.element;
     return spot;
   }

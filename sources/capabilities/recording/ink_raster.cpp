@@ -64,12 +64,12 @@ void blend(std::uint32_t& dst, std::uint32_t src) {
 
 // The part of a width x height picture that pixels stand for: `width` x `height` of them from
 // (x, y).
-struct Window {
+struct RasterWindow {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-void fill(std::vector<std::uint32_t>& pixels, const Window& window, const Path& path, double scale,
-          std::uint32_t color) {
+void fill(std::vector<std::uint32_t>& pixels, const RasterWindow& window, const Path& path,
+          double scale, std::uint32_t color) {
   const auto edges = flatten(path, scale);
   if (edges.empty()) return;
   double top = window.y + window.height, bottom = 0;
@@ -113,7 +113,7 @@ void eachShape(const Ink& ink, Each each) {
   }
 }
 
-Image rasterizeInto(const Ink& ink, const Window& window, double scale) {
+Image rasterizeInto(const Ink& ink, const RasterWindow& window, double scale) {
   std::vector<std::uint32_t> pixels(std::size_t(window.width) * window.height, 0);
   eachShape(ink, [&](const Path& shape, std::uint32_t color) {
     fill(pixels, window, shape, scale, color);
@@ -156,7 +156,7 @@ InkPicture rasterizeInkArea(const Ink& ink, int width, int height, double scale)
   const int x1 = std::clamp(int(std::ceil(maxX)) + 2, 0, width);
   const int y1 = std::clamp(int(std::ceil(maxY)) + 2, 0, height);
   if (x1 <= x0 || y1 <= y0) return {};
-  const Window window{x0, y0, x1 - x0, y1 - y0};
+  const RasterWindow window{x0, y0, x1 - x0, y1 - y0};
   return {rasterizeInto(ink, window, scale), x0, y0};
 }
 

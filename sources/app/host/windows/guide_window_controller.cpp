@@ -21,8 +21,8 @@ namespace moxel {
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr Shape kCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
+constexpr double kGuideUnbounded = std::numeric_limits<double>::infinity();
+constexpr Shape kGuideCardShape = Shape::roundedRectangle(CardFrame::cornerRadius);
 // A page dot's width, and the current page's.
 constexpr double kDot = 5;
 constexpr double kCurrentDot = 18;
@@ -327,7 +327,7 @@ ViewPtr GuideWindowController::body(ViewContext& context, ViewActions& actions) 
   auto header =
       hstack(VerticalAlignment::center, 0, {spacer(), PaperCloseButton(nullptr).body(context)})
           ->padding(EdgeInsets{16, 16, 0, 16});
-  const View::Frame fill{.maxWidth = kInfinity, .maxHeight = kInfinity};
+  const View::Frame fill{.maxWidth = kGuideUnbounded, .maxHeight = kGuideUnbounded};
   auto area = pageView(current, steps, context, actions, sceneStarted_)->frame(fill);
   const double now = context.nowSeconds;
   if (leftPage_ && *leftPage_ != current && *leftPage_ <= stepCount &&
@@ -345,8 +345,8 @@ ViewPtr GuideWindowController::body(ViewContext& context, ViewActions& actions) 
   return vstack(HorizontalAlignment::center, 0,
                 {std::move(header), std::move(area), std::move(bottom)})
       ->frame(520, 500)
-      ->background(PaperCard{kCardShape}.body())
-      ->clip(kCardShape)
+      ->background(PaperCard{kGuideCardShape}.body())
+      ->clip(kGuideCardShape)
       ->padding(CardFrame::inset)
       ->tagged("GuideView");
 }

@@ -13,7 +13,7 @@ namespace moxel::sim {
 
 namespace {
 
-constexpr double kToolbarHeight = 52;
+constexpr double kCanvasToolbarHeight = 52;
 constexpr double kStagger = 24;
 constexpr Size kImageSize{160, 120};
 constexpr Size kTextSize{180, 24};
@@ -28,8 +28,8 @@ SimCanvas::SimCanvas(SimAppServices services, SimCanvasConfig config)
       config_(std::move(config)) {
   openWindow(config_.window, config_.windowTitle);
   const Rect& w = config_.window;
-  add(windowNode(), "AXToolbar", Rect{w.x, w.y, w.width, kToolbarHeight});
-  frame_ = {w.x, w.y + kToolbarHeight, w.width, w.height - kToolbarHeight};
+  add(windowNode(), "AXToolbar", Rect{w.x, w.y, w.width, kCanvasToolbarHeight});
+  frame_ = {w.x, w.y + kCanvasToolbarHeight, w.width, w.height - kCanvasToolbarHeight};
   board_ = add(add(windowNode(), "AXScrollArea", frame_), "AXLayoutArea", frame_);
   focus(board_);
   redraw();
@@ -176,7 +176,7 @@ SimNodeId SimCanvas::place(std::string role, Size size, std::string content, Ima
 void SimCanvas::redraw() {
   SimWindowAppearance appearance;
   appearance.fill = 0xFBFBF8;
-  appearance.chromeHeight = kToolbarHeight;
+  appearance.chromeHeight = kCanvasToolbarHeight;
   const Point origin = config_.window.origin();
   for (const Drawn& item : drawn_) {
     const Rect frame{item.frame.x - origin.x, item.frame.y - origin.y, item.frame.width,

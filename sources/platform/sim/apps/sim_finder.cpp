@@ -14,10 +14,10 @@ namespace moxel::sim {
 
 namespace {
 
-constexpr double kToolbarHeight = 52;
+constexpr double kFinderToolbarHeight = 52;
 // The list's column header, which names what the list is sorted by.
 constexpr double kHeaderHeight = 22;
-constexpr double kRowHeight = 24;
+constexpr double kFinderRowHeight = 24;
 constexpr double kListTop = 4;
 constexpr Size kIconSize{18, 20};
 constexpr std::uint32_t kHeaderColour = 0x6E6E73;
@@ -144,9 +144,9 @@ const SimFinder::FolderWindow& SimFinder::openFolder(std::filesystem::path folde
   window.window = openWindow(bounds, folder.filename().string());
   window.node = *ax_.windowNode(window.window);
   window.toolbar =
-      add(window.node, "AXToolbar", Rect{bounds.x, bounds.y, bounds.width, kToolbarHeight});
-  const Rect content{bounds.x, bounds.y + kToolbarHeight, bounds.width,
-                     bounds.height - kToolbarHeight};
+      add(window.node, "AXToolbar", Rect{bounds.x, bounds.y, bounds.width, kFinderToolbarHeight});
+  const Rect content{bounds.x, bounds.y + kFinderToolbarHeight, bounds.width,
+                     bounds.height - kFinderToolbarHeight};
   window.list = add(add(window.node, "AXScrollArea", content), "AXOutline", content);
   window.folder = std::move(folder);
   window.sort = sort;
@@ -183,21 +183,22 @@ void SimFinder::list(FolderWindow& window, bool force) {
   window.files = std::move(files);
   SimWindowAppearance appearance;
   appearance.fill = 0xFFFFFF;
-  appearance.chromeHeight = kToolbarHeight;
+  appearance.chromeHeight = kFinderToolbarHeight;
   appearance.marks.push_back(
       {.kind = SimWindowMark::Kind::text,
-       .frame = {40, kToolbarHeight, 0, kHeaderHeight},
+       .frame = {40, kFinderToolbarHeight, 0, kHeaderHeight},
        .text = window.sort == SimFinderSort::name ? "Name  \u2303" : "Date Added  \u2304",
        .colour = kHeaderColour});
-  double top = kToolbarHeight + kHeaderHeight + kListTop;
+  double top = kFinderToolbarHeight + kHeaderHeight + kListTop;
   for (const Listed& entry : listed) {
     appearance.marks.push_back(
         {.kind = entry.isFolder ? SimWindowMark::Kind::folderIcon : SimWindowMark::Kind::fileIcon,
-         .frame = {12, top + (kRowHeight - kIconSize.height) / 2, kIconSize.width,
+         .frame = {12, top + (kFinderRowHeight - kIconSize.height) / 2, kIconSize.width,
                    kIconSize.height}});
-    appearance.marks.push_back(
-        {.kind = SimWindowMark::Kind::text, .frame = {40, top, 0, kRowHeight}, .text = entry.name});
-    top += kRowHeight;
+    appearance.marks.push_back({.kind = SimWindowMark::Kind::text,
+                                .frame = {40, top, 0, kFinderRowHeight},
+                                .text = entry.name});
+    top += kFinderRowHeight;
   }
   services_.desktop.windowServer().setAppearance(window.window, std::move(appearance));
 }

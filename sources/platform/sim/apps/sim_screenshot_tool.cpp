@@ -195,7 +195,6 @@ SimScreenshotTool::SimScreenshotTool(const Clock& clock, Scheduler& scheduler,
                                      const UserDefaults& defaults, const SimLocations& locations,
                                      const ImageCodec& codec, SimPasteboard& pasteboard)
     : clock_(clock),
-      scheduler_(scheduler),
       processes_(processes),
       desktop_(desktop),
       framebuffer_(framebuffer),

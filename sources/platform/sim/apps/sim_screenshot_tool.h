@@ -183,7 +183,6 @@ class SimScreenshotTool {
   void after(double delaySeconds, std::function<void()> work);
 
   const Clock& clock_;
-  Scheduler& scheduler_;
   SimProcessTable& processes_;
   SimDesktop& desktop_;
   const SimFramebuffer& framebuffer_;

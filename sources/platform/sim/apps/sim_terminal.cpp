@@ -12,7 +12,7 @@ namespace moxel::sim {
 
 namespace {
 
-constexpr double kTitleBarHeight = 28;
+constexpr double kTerminalTitleBarHeight = 28;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ SimTerminal::SimTerminal(SimAppServices services, SimTerminalConfig config)
       config_(std::move(config)) {
   openWindow(config_.window, config_.windowTitle);
   const Rect& w = config_.window;
-  frame_ = {w.x, w.y + kTitleBarHeight, w.width, w.height - kTitleBarHeight};
+  frame_ = {w.x, w.y + kTerminalTitleBarHeight, w.width, w.height - kTerminalTitleBarHeight};
   const SimNodeId scroll = add(windowNode(), "AXScrollArea", frame_);
   if (config_.role) {
     view_ = add(scroll, *config_.role, frame_);

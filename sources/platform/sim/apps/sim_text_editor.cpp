@@ -16,7 +16,7 @@ namespace {
 
 // What the platform's text system puts in the text where an attachment sits: U+FFFC.
 constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
-constexpr double kTitleBarHeight = 28;
+constexpr double kEditorTitleBarHeight = 28;
 constexpr double kLineHeight = 18;
 constexpr double kTextInset = 10;
 // An attachment is shown at its own size, made smaller to fit the field and this height.
@@ -60,11 +60,12 @@ SimTextEditor::SimTextEditor(SimAppServices services, SimTextEditorConfig config
   const Rect& w = config_.window;
   if (config_.multiline) {
     frame_ = config_.field.value_or(
-        Rect{w.x, w.y + kTitleBarHeight, w.width, w.height - kTitleBarHeight});
+        Rect{w.x, w.y + kEditorTitleBarHeight, w.width, w.height - kEditorTitleBarHeight});
     container_ = add(windowNode(), "AXScrollArea", frame_);
     field_ = add(container_, "AXTextArea", frame_);
   } else {
-    frame_ = config_.field.value_or(Rect{w.x + 20, w.y + kTitleBarHeight + 16, w.width - 40, 22});
+    frame_ =
+        config_.field.value_or(Rect{w.x + 20, w.y + kEditorTitleBarHeight + 16, w.width - 40, 22});
     container_ = add(windowNode(), "AXGroup", frame_.insetBy(-4, -4));
     field_ = add(container_, "AXTextField", frame_);
   }

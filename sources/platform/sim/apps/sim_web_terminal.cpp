@@ -14,7 +14,7 @@ namespace moxel::sim {
 namespace {
 
 constexpr double kBrowserChromeHeight = 76;
-constexpr double kRowHeight = 17;
+constexpr double kWebTerminalRowHeight = 17;
 constexpr double kPadding = 8;
 // The script system's number for a message the application does not understand.
 constexpr int kDoesNotUnderstandNumber = -1708;
@@ -173,8 +173,9 @@ void SimWebTerminal::paste() {
 }
 
 void SimWebTerminal::addRow() {
-  const double top = frame_.y + kRowHeight * double(rows_.size());
-  rows_.push_back(add(rowsGroup_, "AXStaticText", Rect{frame_.x, top, frame_.width, kRowHeight}));
+  const double top = frame_.y + kWebTerminalRowHeight * double(rows_.size());
+  rows_.push_back(
+      add(rowsGroup_, "AXStaticText", Rect{frame_.x, top, frame_.width, kWebTerminalRowHeight}));
 }
 
 void SimWebTerminal::refresh() {
@@ -201,7 +202,8 @@ void SimWebTerminal::refresh() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const std::string text = config_.prompt + (i < commands_.size() ? commands_[i] : line_);
     set(rows_[i], "AXValue", text);
-    const Rect row{frame_.x, frame_.y + kRowHeight * double(i), frame_.width, kRowHeight};
+    const Rect row{frame_.x, frame_.y + kWebTerminalRowHeight * double(i), frame_.width,
+                   kWebTerminalRowHeight};
     appearance.marks.push_back(
         {.kind = SimWindowMark::Kind::text, .frame = local(row), .text = text});
   }

@@ -34,7 +34,7 @@ std::string errnoText() {
 }
 
 // Writes all of `bytes` to `fd`, riding out short writes and interruptions.
-bool writeAll(int fd, std::string_view bytes) {
+bool writeWholeFile(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -202,7 +202,7 @@ void SimUserDefaults::save() {
     struct stat existing {};
     if (::stat(file_.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
     // Flushed to the disk before the rename, so the name never points at a half-written file.
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool written = writeWholeFile(fd, text) && ::fsync(fd) == 0;
     if (!written) failure = errnoText();
     if (::close(fd) != 0 && failure.empty()) failure = errnoText();
     if (failure.empty() && ::rename(temporary.c_str(), file_.c_str()) != 0) failure = errnoText();

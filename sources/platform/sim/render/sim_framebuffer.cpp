@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kCachedComposites = 4;
 // Past this a size is refused rather than allocated (1 GiB of pixels).
-constexpr double kMaxPixels = double(1 << 28);
+constexpr double kMaxFramebufferPixels = double(1 << 28);
 
 // Past this share of the screen, a change is drawn as a whole composite.
 constexpr double kWholeShare = 0.6;
@@ -75,7 +75,7 @@ class Canvas {
 };
 
 bool tooLarge(int width, int height) {
-  return double(width) * double(height) > kMaxPixels;
+  return double(width) * double(height) > kMaxFramebufferPixels;
 }
 
 bool isWhole(double v) {

@@ -42,7 +42,7 @@ unsigned usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool isOpaque(const Image& image) {
+bool isWhollyOpaque(const Image& image) {
   const std::uint32_t* p = image.pixels();
   const std::size_t count = std::size_t(image.width()) * image.height();
   // In blocks, so the loop over one block needs no test and runs wide.
@@ -116,7 +116,7 @@ void filterBest(const Rows& r, std::uint8_t* out) {
   }
 }
 
-struct CompressorRelease {
+struct PngCompressorRelease {
   void operator()(libdeflate_compressor* compressor) const {
     libdeflate_free_compressor(compressor);
   }
@@ -202,7 +202,7 @@ bool matchesPay(const PieceFilter& filter, std::size_t filteredSize) {
   const std::size_t stride = filter.rowBytes() + 1;
   const int rows = int(filteredSize / stride);
   const int bandRows = int(std::max<std::size_t>(1, kBandBytes / stride));
-  std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(
+  std::unique_ptr<libdeflate_compressor, PngCompressorRelease> compressor(
       libdeflate_alloc_compressor(kDeflateLevel));
   if (!compressor) return true;
   std::vector<std::uint8_t> scratch;
@@ -235,7 +235,7 @@ std::uint8_t* PngWriterMemory::filteredRows(std::size_t size) {
 std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
                               PngWriterMemory* memory) {
   if (image.isNull()) return std::nullopt;
-  const bool opaque = isOpaque(image);
+  const bool opaque = isWhollyOpaque(image);
   try {
     const std::size_t stride = std::size_t(image.width()) * (opaque ? 3 : 4) + 1;
     const std::size_t filteredSize = stride * std::size_t(image.height());

@@ -76,7 +76,7 @@ class BitReader {
   int buffered_ = 0;
 };
 
-constexpr int kMaxCodeBits = 15;
+constexpr int kZlibMaxCodeBits = 15;
 
 // A canonical Huffman code. Codes of up to kFastBits bits are looked up in a table indexed by
 // the next bits of the stream (small enough to stay in the first-level cache); longer ones are
@@ -90,11 +90,11 @@ class HuffmanTable {
     count_.fill(0);
     for (const std::uint8_t length : lengths) ++count_[length];
     count_[0] = 0;
-    std::array<std::uint32_t, kMaxCodeBits + 1> next{};
-    std::array<int, kMaxCodeBits + 1> offset{};
+    std::array<std::uint32_t, kZlibMaxCodeBits + 1> next{};
+    std::array<int, kZlibMaxCodeBits + 1> offset{};
     std::uint32_t code = 0;
     int left = 1;
-    for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
+    for (int bits = 1; bits <= kZlibMaxCodeBits; ++bits) {
       left = 2 * left - count_[std::size_t(bits)];
       if (left < 0) return false;  // more codes than the lengths allow
       code = (code + std::uint32_t(count_[std::size_t(bits) - 1])) << 1;
@@ -122,15 +122,15 @@ class HuffmanTable {
 
   // The next symbol, or -1 when the bits start no code.
   int decode(BitReader& in) const {
-    const std::uint32_t entry = fast_[in.peek(kMaxCodeBits) & ((1u << kFastBits) - 1)];
+    const std::uint32_t entry = fast_[in.peek(kZlibMaxCodeBits) & ((1u << kFastBits) - 1)];
     if (entry != 0) {
       in.drop(int(entry >> 16));
       return int(entry & 0xFFFF);
     }
     // Canonical decoding: the codes of each length follow those of the length before.
-    const std::uint32_t bitsAhead = in.peek(kMaxCodeBits);
+    const std::uint32_t bitsAhead = in.peek(kZlibMaxCodeBits);
     int code = 0, first = 0, index = 0;
-    for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
+    for (int bits = 1; bits <= kZlibMaxCodeBits; ++bits) {
       code |= int((bitsAhead >> (bits - 1)) & 1);
       const int count = count_[std::size_t(bits)];
       if (code - first < count) {
@@ -146,7 +146,7 @@ class HuffmanTable {
 
  private:
   std::array<std::uint32_t, std::size_t(1) << kFastBits> fast_{};
-  std::array<int, kMaxCodeBits + 1> count_{};
+  std::array<int, kZlibMaxCodeBits + 1> count_{};
   std::vector<std::uint16_t> symbols_;  // by code length, then symbol
 };
 
