@@ -2,6 +2,7 @@
 # file needs no edit here; the dependencies a target may have are spelled out by its own
 # CMakeLists, which is what keeps the direction of dependencies honest.
 
+# Every header of ours, for what may include anything: the tests, the benchmarks, the fuzz targets.
 set(MOXEL_INCLUDE_ROOTS ${PROJECT_SOURCE_DIR}/sources ${PROJECT_SOURCE_DIR}/packages)
 
 # Build time. Most of a file's compile time goes to the standard headers and the templates they
@@ -46,17 +47,83 @@ if(MOXEL_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# The layers, lowest first. Each one's headers are reachable through an include root of its own:
+# a folder in the build tree holding links to the layer's source folders under the names the
+# code includes them by ("core/geometry.h", "platform/clock.h"). A library is compiled with the
+# root of its own layer and those that come with the libraries it links, which may only be
+# layers below it, so an include across a forbidden edge is simply not found. The platform's
+# interfaces and its simulation share the folder "platform", so that root links the interface
+# headers one by one and the simulation has a root of its own.
+set(MOXEL_LAYERS core ui platform kit packages capabilities app sim)
+set(MOXEL_LAYER_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
+
+function(moxel_link_layer layer name source)
+  get_filename_component(folder ${MOXEL_LAYER_ROOTS}/${layer}/${name} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(CREATE_LINK ${source} ${MOXEL_LAYER_ROOTS}/${layer}/${name} SYMBOLIC)
+endfunction()
+
+function(moxel_make_layer_roots)
+  # Made anew on every configuration, so a header that went away is not found through a link
+  # that stayed.
+  file(REMOVE_RECURSE ${MOXEL_LAYER_ROOTS})
+  set(src ${PROJECT_SOURCE_DIR}/sources)
+  foreach(layer core ui kit capabilities app)
+    moxel_link_layer(${layer} ${layer} ${src}/${layer})
+  endforeach()
+  file(GLOB interfaces CONFIGURE_DEPENDS ${src}/platform/*.h)
+  foreach(header IN LISTS interfaces)
+    get_filename_component(name ${header} NAME)
+    moxel_link_layer(platform platform/${name} ${header})
+  endforeach()
+  moxel_link_layer(sim platform/sim ${src}/platform/sim)
+  file(GLOB packages LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/packages/*)
+  foreach(package IN LISTS packages)
+    if(IS_DIRECTORY ${package})
+      get_filename_component(name ${package} NAME)
+      moxel_link_layer(packages ${name} ${package})
+    endif()
+  endforeach()
+endfunction()
+moxel_make_layer_roots()
+
+# The layer a folder of sources belongs to, or nothing outside the layers.
+function(moxel_layer_of folder out)
+  file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${folder})
+  set(layer "")
+  if(path MATCHES "^sources/platform/sim(/|$)")
+    set(layer sim)
+  elseif(path MATCHES "^sources/([^/]+)")
+    set(layer ${CMAKE_MATCH_1})
+  elseif(path MATCHES "^packages/")
+    set(layer packages)
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# The include directories of a target outside the layers: every layer's root.
+function(moxel_include_every_layer target scope)
+  list(TRANSFORM MOXEL_LAYERS PREPEND ${MOXEL_LAYER_ROOTS}/ OUTPUT_VARIABLE roots)
+  target_include_directories(${target} ${scope} ${roots})
+endfunction()
+
 function(moxel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${MOXEL_INCLUDE_ROOTS})
+    set(scope PUBLIC)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${MOXEL_INCLUDE_ROOTS})
+    set(scope INTERFACE)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  moxel_layer_of(${CMAKE_CURRENT_SOURCE_DIR} layer)
+  if(layer)
+    target_include_directories(${target} ${scope} ${MOXEL_LAYER_ROOTS}/${layer})
+  else()
+    moxel_include_every_layer(${target} ${scope})
   endif()
 endfunction()
 
@@ -85,6 +152,7 @@ function(moxel_tests target)
   endif()
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  moxel_include_every_layer(${target} PRIVATE)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   moxel_test_layer(layer)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
@@ -96,6 +164,7 @@ endfunction()
 function(moxel_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  moxel_include_every_layer(${target} PRIVATE)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 

@@ -19,12 +19,14 @@ namespace {
 
 struct IncludeCase {
   const char* file;
+  // As spelled between the quotes, or with its angle brackets.
   const char* include;
   bool allowed;
 };
 
 // Each case is one include in a file of a small tree; a file named by several cases holds all
-// their includes, one per line.
+// their includes, one per line. The tree also holds sources/core/geometry.h, which a relative
+// include can reach.
 const IncludeCase kCases[] = {
     {"sources/core/shake.cpp", "core/geometry.h", true},
     {"sources/core/shake.cpp", "ui/view.h", false},
@@ -50,7 +52,22 @@ const IncludeCase kCases[] = {
     {"sources/platform/sim/render/sim_fonts.cpp", "platform/sim/own/sim_panels.h", false},
     {"sources/platform/sim/own/sim_panels.h", "platform/sim/render/sim_fonts.h", true},
     {"tests/kit/theme_test.cpp", "platform/sim/sim_platform.h", true},
+    // Relative to the including file: the compiler finds these without any include root.
+    {"sources/kit/folders.cpp", "../platform/sim/sim_platform.h", false},
+    {"sources/ui/view.cpp", "../core/geometry.h", false},
+    {"sources/core/shake.cpp", "./geometry.h", false},
+    {"sources/core/shake.cpp", "geometry.h", false},
+    {"tests/core/shake_test.cpp", "../../sources/core/geometry.h", true},
+    // Angle brackets name our headers as well as quotes do.
+    {"sources/kit/folders.cpp", "<platform/sim/sim_platform.h>", false},
+    {"sources/platform/panel.h", "<kit/theme.h>", false},
+    {"sources/ui/view.cpp", "<core/geometry.h>", true},
+    {"sources/ui/view.cpp", "<unicode/regex.h>", true},
 };
+
+std::string spelled(const IncludeCase& c) {
+  return c.include[0] == '<' ? std::string(c.include) : std::string("\"") + c.include + "\"";
+}
 
 class CheckLayersTest : public ::testing::Test {
  protected:
@@ -83,7 +100,7 @@ class CheckLayersTest : public ::testing::Test {
         write(c.file, "#include <vector>\n");
         line = 1;
       }
-      write(c.file, std::string("#include \"") + c.include + "\"\n");
+      write(c.file, "#include " + spelled(c) + "\n");
       at.push_back(++line);
     }
     return at;
@@ -117,7 +134,7 @@ TEST_F(CheckLayersTest, FailsOnlyOnAnIncludeAcrossAForbiddenEdge) {
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
     const IncludeCase& c = kCases[i];
     const std::string fault = std::string(c.file) + ":" + std::to_string(lines[i]) + ": ";
-    const std::string named = std::string("\"") + c.include + "\"";
+    const std::string named = spelled(c);
     bool reported = false;
     std::istringstream faults(verdict.faults);
     for (std::string line; std::getline(faults, line);)
