@@ -3,27 +3,25 @@
 // content is the box.
 #include "core/markdown/list_continuation.h"
 
-#include <unicode/regex.h>
-
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include "core/text/regex.h"
 
 namespace moxel {
 namespace {
 
-std::u16string groupText(icu::RegexMatcher& m, int n) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString g = m.group(n, status);
-  if (U_FAILURE(status) || m.start(n, status) < 0) return {};
-  return std::u16string(g.getBuffer(), static_cast<std::size_t>(g.length()));
-}
-
-bool participated(icu::RegexMatcher& m, int n) {
-  UErrorCode status = U_ZERO_ERROR;
-  return m.start(n, status) >= 0;
+// Compiled once for the process; a compiled pattern is shared by every caller on any thread.
+const Regex& itemPattern() {
+  static const Regex pattern = [] {
+    std::optional<Regex> compiled =
+        Regex::compile(R"(^([ \t]*)(?:([-*+])[ \t]+\[[ xX]\]|([-*+])|(\d+)([.)]))[ \t]+(.*)$)");
+    if (!compiled) throw std::logic_error("list pattern does not compile");
+    return std::move(*compiled);
+  }();
+  return pattern;
 }
 
 // Plain ASCII decimal that fits a 64-bit signed integer; other digits the pattern accepts do not.
@@ -46,33 +44,27 @@ std::u16string decimal(std::int64_t n) {
 }  // namespace
 
 ListContinuation continueList(std::u16string_view lineToCaret) {
-  UErrorCode status = U_ZERO_ERROR;
-  static constexpr char16_t pattern[] =
-      u"^([ \\t]*)(?:([-*+])[ \\t]+\\[[ xX]\\]|([-*+])|(\\d+)([.)]))[ \\t]+(.*)$";
-  icu::RegexMatcher m(icu::UnicodeString(pattern), 0, status);
-  if (U_FAILURE(status)) throw std::logic_error("list pattern does not compile");
-  const icu::UnicodeString input(false, lineToCaret.data(),
-                                 static_cast<std::int32_t>(lineToCaret.size()));
-  m.reset(input);
-  if (!m.find(status)) return {};
+  const std::optional<RegexMatch> m = itemPattern().firstMatch(lineToCaret);
+  if (!m) return {};
+  const auto groupText = [&](std::size_t n) { return std::u16string(m->group(lineToCaret, n)); };
 
-  const std::u16string content = groupText(m, 6);
+  const std::u16string content = groupText(6);
   const auto first = content.find_first_not_of(u" \t");
   if (first == std::u16string::npos) return {ListContinuation::Kind::endList, {}};
 
   std::u16string marker;
-  if (participated(m, 2)) {
-    marker = groupText(m, 2) + u" [ ] ";
-  } else if (participated(m, 3)) {
-    marker = groupText(m, 3) + u" ";
+  if (m->matched(2)) {
+    marker = groupText(2) + u" [ ] ";
+  } else if (m->matched(3)) {
+    marker = groupText(3) + u" ";
   } else {
     // A number with no room left after it starts the count again rather than wrapping.
-    const std::int64_t current = readInteger(groupText(m, 4)).value_or(0);
+    const std::int64_t current = readInteger(groupText(4)).value_or(0);
     const std::int64_t next = current == std::numeric_limits<std::int64_t>::max() ? 1 : current + 1;
-    const std::u16string delimiter = participated(m, 5) ? groupText(m, 5) : u".";
+    const std::u16string delimiter = m->matched(5) ? groupText(5) : u".";
     marker = decimal(next) + delimiter + u" ";
   }
-  return {ListContinuation::Kind::continueList, u"\n" + groupText(m, 1) + marker};
+  return {ListContinuation::Kind::continueList, u"\n" + groupText(1) + marker};
 }
 
 }  // namespace moxel

@@ -1,17 +1,19 @@
 // The twelve passes run in a fixed order over one per-character style table: a later pass wins
 // over an earlier one on what both set, and a pass may read what an earlier one left (bold keeps
-// a heading's size, code is a step smaller than the font it sits in). Matching goes through ICU,
-// whose multi-line anchors and line ends are the ones the patterns were written for.
+// a heading's size, code is a step smaller than the font it sits in). Matching goes through the
+// text's regular expressions, whose multi-line anchors and line ends are the ones the patterns
+// were written for.
 #include "core/markdown/markdown_styler.h"
-
-#include <unicode/regex.h>
-#include <unicode/utext.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <new>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "core/text/regex.h"
 
 namespace moxel {
 namespace {
@@ -31,19 +33,19 @@ struct CharStyle {
 
 enum Pass { heading, quote, bullet, task, rule, bold, italic, strike, code, link, image, bareURL };
 
-constexpr std::array<const char16_t*, 12> patternTexts = {
-    u"^(#{1,3}[ \\t]+)(.+)$",
-    u"^(>[ \\t]?)(.*)$",
-    u"^[ \\t]*([-*+]|\\d+[.)])[ \\t]+",
-    u"^([ \\t]*[-*+][ \\t]+\\[([ xX])\\])[ \\t]+(.*)$",
-    u"^[ \\t]*(?:-{3,}|\\*{3,})[ \\t]*$",
-    u"(\\*\\*|__)(?=\\S)(.+?)(?<=\\S)(\\1)",
-    u"(?<![*\\w])([*_])(?=[^\\s*_])([^*_\\n]+?)(?<=\\S)(\\1)(?![*\\w])",
-    u"(~~)(?=\\S)(.+?)(?<=\\S)(~~)",
-    u"(`)([^`\\n]+)(`)",
-    u"(\\[)([^\\]\\n]+)(\\]\\(([^)\\s]+)\\))",
-    u"!\\[[^\\]\\n]*\\]\\(([^)\\n]+)\\)",
-    u"(?<![(\\[<])\\bhttps?://[^\\s)>\\]]+",
+constexpr std::array<std::string_view, 12> patternTexts = {
+    "^(#{1,3}[ \\t]+)(.+)$",
+    "^(>[ \\t]?)(.*)$",
+    "^[ \\t]*([-*+]|\\d+[.)])[ \\t]+",
+    "^([ \\t]*[-*+][ \\t]+\\[([ xX])\\])[ \\t]+(.*)$",
+    "^[ \\t]*(?:-{3,}|\\*{3,})[ \\t]*$",
+    "(\\*\\*|__)(?=\\S)(.+?)(?<=\\S)(\\1)",
+    "(?<![*\\w])([*_])(?=[^\\s*_])([^*_\\n]+?)(?<=\\S)(\\1)(?![*\\w])",
+    "(~~)(?=\\S)(.+?)(?<=\\S)(~~)",
+    "(`)([^`\\n]+)(`)",
+    "(\\[)([^\\]\\n]+)(\\]\\(([^)\\s]+)\\))",
+    "!\\[[^\\]\\n]*\\]\\(([^)\\n]+)\\)",
+    "(?<![(\\[<])\\bhttps?://[^\\s)>\\]]+",
 };
 
 struct Span {
@@ -77,20 +79,16 @@ struct Table {
 
 // Compiling the twelve patterns costs far more than styling a note with them, and stylers are
 // made for every window and every look at a note's pictures, so each pattern is compiled once
-// for the process. A compiled pattern never changes and ICU lets any number of matchers, on any
-// thread, share it; each styler keeps matchers of its own.
-using CompiledPatterns = std::array<std::unique_ptr<icu::RegexPattern>, patternTexts.size()>;
-
-const CompiledPatterns& compiledPatterns() {
-  static const CompiledPatterns compiled = [] {
-    CompiledPatterns patterns;
-    for (std::size_t i = 0; i < patternTexts.size(); ++i) {
-      UParseError where{};
-      UErrorCode status = U_ZERO_ERROR;
-      patterns[i].reset(icu::RegexPattern::compile(icu::UnicodeString(patternTexts[i]),
-                                                   UREGEX_MULTILINE, where, status));
-      if (U_FAILURE(status) || !patterns[i])
-        throw std::logic_error("markdown pattern does not compile");
+// for the process. A compiled pattern never changes and any number of scanners, on any thread,
+// share it; each styler keeps scanners of its own.
+const std::vector<Regex>& compiledPatterns() {
+  static const std::vector<Regex> compiled = [] {
+    std::vector<Regex> patterns;
+    patterns.reserve(patternTexts.size());
+    for (const std::string_view text : patternTexts) {
+      std::optional<Regex> pattern = Regex::compile(text, {.anchorsMatchLines = true});
+      if (!pattern) throw std::logic_error("markdown pattern does not compile");
+      patterns.push_back(std::move(*pattern));
     }
     return patterns;
   }();
@@ -100,51 +98,35 @@ const CompiledPatterns& compiledPatterns() {
 }  // namespace
 
 struct MarkdownStyler::Patterns {
-  std::array<std::unique_ptr<icu::RegexMatcher>, 12> matchers;
-  std::unique_ptr<icu::RegexMatcher> plainImage;  // image targets, outside any region
-  UText* text = nullptr;
+  std::array<std::unique_ptr<RegexScanner>, 12> matchers;
+  std::unique_ptr<RegexScanner> plainImage;  // image targets, outside any region
 
   Patterns() {
-    const CompiledPatterns& compiled = compiledPatterns();
-    for (std::size_t i = 0; i < compiled.size(); ++i) matchers[i] = matcherOf(*compiled[i]);
-    plainImage = matcherOf(*compiled[image]);
-  }
-  ~Patterns() {
-    if (text) utext_close(text);
+    const std::vector<Regex>& compiled = compiledPatterns();
+    for (std::size_t i = 0; i < compiled.size(); ++i)
+      matchers[i] = std::make_unique<RegexScanner>(compiled[i]);
+    plainImage = std::make_unique<RegexScanner>(compiled[image]);
   }
 
-  static std::unique_ptr<icu::RegexMatcher> matcherOf(const icu::RegexPattern& pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
-    if (U_FAILURE(status) || !matcher) throw std::bad_alloc();
-    // Lookbehinds and anchors at the edge of a line see the text around it, so a line styled
-    // alone matches exactly as it does inside the whole text.
-    matcher->useTransparentBounds(true);
-    matcher->useAnchoringBounds(false);
-    return matcher;
-  }
-
-  // Points every matcher at `source` without copying it.
+  // Points every scanner at `source` without copying it.
   void attach(std::u16string_view source) {
-    UErrorCode status = U_ZERO_ERROR;
-    text = utext_openUChars(text, source.data(), static_cast<std::int64_t>(source.size()), &status);
-    for (auto& m : matchers) m->reset(text);
-    plainImage->reset(text);
+    for (auto& m : matchers) m->reset(source);
+    plainImage->reset(source);
   }
 };
 
 namespace {
 
-Span group(icu::RegexMatcher& m, int n) {
-  UErrorCode status = U_ZERO_ERROR;
-  return {m.start(n, status), m.end(n, status)};
+Span group(const RegexScanner& m, std::size_t n) {
+  const std::optional<Utf16Range> range = m.group(n);
+  if (!range) return {};
+  return {static_cast<std::int32_t>(range->location), static_cast<std::int32_t>(range->end())};
 }
 
 template <typename F>
-void eachMatch(icu::RegexMatcher& m, std::int32_t from, std::int32_t to, F&& f) {
-  UErrorCode status = U_ZERO_ERROR;
-  m.region(from, to, status);
-  while (m.find(status) && U_SUCCESS(status)) f(m);
+void eachMatch(RegexScanner& m, std::int32_t from, std::int32_t to, F&& f) {
+  m.region(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+  while (m.findNext()) f(m);
 }
 
 std::u16string_view slice(std::u16string_view text, Span span) {
@@ -152,28 +134,28 @@ std::u16string_view slice(std::u16string_view text, Span span) {
                      static_cast<std::size_t>(span.end - span.start));
 }
 
-void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
-               std::u16string_view text, Table& t, std::int32_t from, std::int32_t to) {
-  eachMatch(*matchers[heading], from, to, [&](icu::RegexMatcher& m) {
+void runPasses(std::array<std::unique_ptr<RegexScanner>, 12>& matchers, std::u16string_view text,
+               Table& t, std::int32_t from, std::int32_t to) {
+  eachMatch(*matchers[heading], from, to, [&](RegexScanner& m) {
     const Span marks = group(m, 1);
     const auto hashes = std::count(text.begin() + marks.start, text.begin() + marks.end, u'#');
     const float size = hashes == 1 ? 20.0f : hashes == 2 ? 17.0f : 15.5f;
     t.setFont(group(m, 2), size, MarkdownWeight::semibold);
     t.dim(marks);
   });
-  eachMatch(*matchers[quote], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[quote], from, to, [&](RegexScanner& m) {
     t.each(group(m, 2), [](CharStyle& c) {
       c.color = MarkdownColor::muted;
       c.obliqueness = 0.12;
     });
     t.dim(group(m, 1));
   });
-  eachMatch(*matchers[bullet], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[bullet], from, to, [&](RegexScanner& m) {
     const Span marker = group(m, 1);
     t.each(marker, [](CharStyle& c) { c.color = MarkdownColor::muted; });
     t.setFont(marker, 14, MarkdownWeight::semibold);
   });
-  eachMatch(*matchers[task], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[task], from, to, [&](RegexScanner& m) {
     const Span marker = group(m, 1);
     const bool ticked = text[static_cast<std::size_t>(group(m, 2).start)] != u' ';
     t.each(marker,
@@ -186,8 +168,8 @@ void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
       });
     }
   });
-  eachMatch(*matchers[rule], from, to, [&](icu::RegexMatcher& m) { t.dim(group(m, 0)); });
-  eachMatch(*matchers[bold], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[rule], from, to, [&](RegexScanner& m) { t.dim(group(m, 0)); });
+  eachMatch(*matchers[bold], from, to, [&](RegexScanner& m) {
     // Emboldening keeps each run's size, so bold inside a heading stays heading-sized.
     t.each(group(m, 2), [](CharStyle& c) {
       c.weight = MarkdownWeight::semibold;
@@ -196,17 +178,17 @@ void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
     t.dim(group(m, 1));
     t.dim(group(m, 3));
   });
-  eachMatch(*matchers[italic], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[italic], from, to, [&](RegexScanner& m) {
     t.each(group(m, 2), [](CharStyle& c) { c.obliqueness = 0.14; });
     t.dim(group(m, 1));
     t.dim(group(m, 3));
   });
-  eachMatch(*matchers[strike], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[strike], from, to, [&](RegexScanner& m) {
     t.each(group(m, 2), [](CharStyle& c) { c.strikethrough = true; });
     t.dim(group(m, 1));
     t.dim(group(m, 3));
   });
-  eachMatch(*matchers[code], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[code], from, to, [&](RegexScanner& m) {
     const Span body = group(m, 2);
     const float size = t.chars[static_cast<std::size_t>(body.start - t.offset)].size - 1.5f;
     t.each(body, [&](CharStyle& c) {
@@ -218,7 +200,7 @@ void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
     t.dim(group(m, 1));
     t.dim(group(m, 3));
   });
-  eachMatch(*matchers[link], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[link], from, to, [&](RegexScanner& m) {
     const std::u16string_view target = slice(text, group(m, 4));
     if (isLinkableAddress(target)) {
       const auto id = static_cast<std::int32_t>(t.links.size());
@@ -228,7 +210,7 @@ void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
     t.dim(group(m, 1));
     t.dim(group(m, 3));
   });
-  eachMatch(*matchers[image], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[image], from, to, [&](RegexScanner& m) {
     t.each(group(m, 0), [](CharStyle& c) {
       c.link = -1;
       c.size = 9;
@@ -237,7 +219,7 @@ void runPasses(std::array<std::unique_ptr<icu::RegexMatcher>, 12>& matchers,
       c.color = MarkdownColor::faintMark;
     });
   });
-  eachMatch(*matchers[bareURL], from, to, [&](icu::RegexMatcher& m) {
+  eachMatch(*matchers[bareURL], from, to, [&](RegexScanner& m) {
     const Span whole = group(m, 0);
     const std::u16string_view target = slice(text, whole);
     if (!isLinkableAddress(target)) return;
@@ -374,7 +356,7 @@ std::vector<std::u16string> MarkdownStyler::imageTargets(std::u16string_view tex
   std::vector<std::u16string> targets;
   patterns_->attach(text);
   eachMatch(*patterns_->plainImage, 0, static_cast<std::int32_t>(text.size()),
-            [&](icu::RegexMatcher& m) { targets.emplace_back(slice(text, group(m, 1))); });
+            [&](RegexScanner& m) { targets.emplace_back(slice(text, group(m, 1))); });
   return targets;
 }
 

@@ -2,15 +2,14 @@
 // place's label is what the menu and the note window show of where the note was made.
 #include "core/notes/note.h"
 
-#include <unicode/regex.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
-#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/notes/note_address.h"
-#include "core/notes/note_text.h"
+#include "core/text/character_properties.h"
+#include "core/text/regex.h"
+#include "core/text/text_boundaries.h"
+#include "core/text/utf8.h"
 
 namespace moxel {
 namespace {
@@ -32,25 +31,19 @@ std::vector<std::string_view> titleLines(std::string_view text) {
   return lines;
 }
 
-// One leading heading, bullet (with an optional task box), ordered-list or quote marker.
+// One leading heading, bullet (with an optional task box), ordered-list or quote marker; the
+// pattern is compiled once for the process.
 std::string withoutLeadingMarker(std::string_view line) {
-  UErrorCode status = U_ZERO_ERROR;
-  static constexpr char16_t kPattern[] = uR"(^(#{1,6}\s+|[-*+]\s+(\[[ xX]\]\s+)?|\d+[.)]\s+|>\s*))";
-  const icu::UnicodeString subject =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), std::int32_t(line.size())));
-  std::unique_ptr<icu::RegexPattern> pattern(
-      icu::RegexPattern::compile(icu::UnicodeString(kPattern), 0, status));
-  if (U_FAILURE(status)) return std::string(line);
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
-  if (U_FAILURE(status) || !matcher->lookingAt(status) || U_FAILURE(status))
-    return std::string(line);
-  const std::int32_t end = matcher->end(status);
-  if (U_FAILURE(status) || end <= 0) return std::string(line);
-  // The marker is ASCII and white space; cut the same code points off the UTF-8 text.
-  const std::int32_t codePoints = subject.countChar32(0, end);
-  std::size_t at = 0;
-  for (std::int32_t i = 0; i < codePoints && at < line.size(); ++i) notetext::decodeAt(line, at);
-  return std::string(line.substr(at));
+  static const Regex marker = [] {
+    std::optional<Regex> compiled =
+        Regex::compile(R"(^(#{1,6}\s+|[-*+]\s+(\[[ xX]\]\s+)?|\d+[.)]\s+|>\s*))");
+    if (!compiled) throw std::logic_error("title marker pattern does not compile");
+    return std::move(*compiled);
+  }();
+  const std::u16string subject = toUtf16(line);
+  const std::optional<RegexMatch> match = marker.firstMatch(subject);
+  if (!match || match->range().location != 0 || match->range().end() == 0) return std::string(line);
+  return std::string(line.substr(utf8OffsetOfUtf16Index(line, match->range().end())));
 }
 
 std::string withoutEmphasis(std::string_view text) {
@@ -67,8 +60,7 @@ std::string withoutEmphasis(std::string_view text) {
 bool isUnsafeInName(char32_t c) {
   if (c == 0x200C || c == 0x200D) return false;
   if (c >= 0xE0020 && c <= 0xE007F) return false;  // tags of flag emoji
-  const auto type = u_charType(UChar32(c));
-  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+  return isControlOrFormat(c);
 }
 
 bool isDesktop(const NoteOrigin& origin) {
@@ -97,20 +89,19 @@ std::optional<NoteOrigin::Kind> kindFromRawValue(std::string_view raw) {
 }
 
 bool Note::isBlank() const {
-  return notetext::trimWhitespaceAndNewlines(text).empty();
+  return trimWhitespace(text).empty();
 }
 
 std::string Note::title() const {
   // A line of carriage returns is no title, however the line breaks fall.
   if (isBlank()) return "Empty note";
   for (std::string_view line : titleLines(text)) {
-    const std::string_view trimmed = notetext::trimSpacesAndTabs(line);
+    const std::string_view trimmed = trimSpacesAndTabs(line);
     if (trimmed.empty()) continue;
     std::string candidate = withoutEmphasis(withoutLeadingMarker(trimmed));
     if (candidate.empty()) candidate = std::string(trimmed);
-    if (notetext::graphemeCount(candidate) <= kTitleCharacters) return candidate;
-    return std::string(notetext::firstGraphemes(candidate, kTitleCharacters - 1)) +
-           std::string(kEllipsis);
+    if (graphemeCount(candidate) <= kTitleCharacters) return candidate;
+    return graphemePrefix(candidate, kTitleCharacters - 1) + std::string(kEllipsis);
   }
   return "Empty note";
 }
@@ -122,16 +113,15 @@ std::string Note::fileStem() const {
   stem.reserve(title.size());
   std::size_t at = 0;
   while (at < title.size()) {
-    const char32_t c = notetext::decodeAt(title, at);
+    const char32_t c = decodeUtf8(title, at);
     if (c == U'…' || c == U':') continue;
     if (c == U'/' || c == U'\\' || c == U'\n' || c == U'\r' || c == U'\t' || isUnsafeInName(c)) {
       stem += '-';
     } else {
-      notetext::appendUtf8(stem, c);
+      appendUtf8(c, stem);
     }
   }
-  std::string_view trimmed =
-      notetext::trimSpacesAndTabs(notetext::prefixWithinBytes(stem, kMaxFileStemBytes));
+  std::string_view trimmed = trimSpacesAndTabs(graphemePrefixWithinBytes(stem, kMaxFileStemBytes));
   while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
   if (trimmed.empty()) return "Untitled";
   return std::string(trimmed);

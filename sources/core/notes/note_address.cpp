@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "core/notes/note_text.h"
+#include "core/text/utf8.h"
 
 namespace moxel {
 namespace {
@@ -17,18 +17,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool isValidUtf8(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t before = at;
-    if (notetext::decodeAt(text, at) == 0xFFFD) {
-      // A real U+FFFD is three bytes; an invalid byte advances by one.
-      if (at - before != 3) return false;
-    }
-  }
-  return true;
 }
 
 // Where the authority ends and the rest of the address begins.

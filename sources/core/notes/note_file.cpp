@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/notes/internet_date.h"
-#include "core/notes/note_text.h"
+#include "core/text/character_properties.h"
 
 namespace moxel {
 namespace {
@@ -20,7 +20,7 @@ std::string_view withoutCarriageReturn(std::string_view line) {
 }
 
 bool isRule(std::string_view line) {
-  return notetext::trimSpacesAndTabs(withoutCarriageReturn(line)) == kRule;
+  return trimSpacesAndTabs(withoutCarriageReturn(line)) == kRule;
 }
 
 bool isKnownKey(std::string_view key) {
@@ -113,12 +113,12 @@ NoteFile::Parsed NoteFile::parse(std::string_view text) {
       bodyStart = at;
       break;
     }
-    if (notetext::trimSpacesAndTabs(raw).empty()) continue;
+    if (trimSpacesAndTabs(raw).empty()) continue;
     const std::size_t colon = raw.find(':');
     if (colon == std::string_view::npos) return all;
-    const std::string_view key = notetext::trimSpacesAndTabs(raw.substr(0, colon));
+    const std::string_view key = trimSpacesAndTabs(raw.substr(0, colon));
     if (!isKey(key)) return all;
-    lines.push_back({key, notetext::trimSpacesAndTabs(raw.substr(colon + 1)), raw});
+    lines.push_back({key, trimSpacesAndTabs(raw.substr(colon + 1)), raw});
   }
   if (!bodyStart || lines.empty()) return all;
 

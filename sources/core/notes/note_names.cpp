@@ -2,7 +2,8 @@
 // the same, so two notes with one title do not swap names at every save.
 #include "core/notes/note_names.h"
 
-#include "core/notes/note_text.h"
+#include "core/text/character_properties.h"
+#include "core/text/text_boundaries.h"
 
 namespace moxel {
 
@@ -18,10 +19,8 @@ bool nameMatchesStem(std::string_view name, std::string_view stem) {
     return false;
   // The stem must end on a character boundary of the name, not inside a combined character.
   const std::string_view suffix = name.substr(stem.size() + 1);
-  if (notetext::graphemeCount(name) !=
-      notetext::graphemeCount(stem) + 1 + notetext::graphemeCount(suffix))
-    return false;
-  return notetext::isAllNumeric(suffix);
+  if (graphemeCount(name) != graphemeCount(stem) + 1 + graphemeCount(suffix)) return false;
+  return isAllNumeric(suffix);
 }
 
 }  // namespace moxel

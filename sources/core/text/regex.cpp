@@ -7,6 +7,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <new>
+
 #include "core/text/utf8.h"
 
 namespace moxel {
@@ -123,6 +125,50 @@ std::vector<RegexMatch> Regex::allMatches(std::u16string_view text) const {
     if (auto match = readMatch(*matcher)) matches.push_back(std::move(*match));
   }
   return matches;
+}
+
+struct RegexScanner::Matching {
+  std::unique_ptr<icu::RegexMatcher> matcher;
+  UText* text = nullptr;
+};
+
+RegexScanner::RegexScanner(const Regex& regex) : matching_(std::make_unique<Matching>()) {
+  UErrorCode status = U_ZERO_ERROR;
+  matching_->matcher.reset(regex.compiled_->pattern->matcher(status));
+  if (U_FAILURE(status) || !matching_->matcher) throw std::bad_alloc();
+  matching_->matcher->useTransparentBounds(true);
+  matching_->matcher->useAnchoringBounds(false);
+}
+
+RegexScanner::~RegexScanner() {
+  matching_->matcher.reset();
+  if (matching_->text) utext_close(matching_->text);
+}
+
+void RegexScanner::reset(std::u16string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  // An open UText is pointed at the new characters in place, without allocating.
+  matching_->text =
+      utext_openUChars(matching_->text, text.data(), static_cast<int64_t>(text.size()), &status);
+  matching_->matcher->reset(matching_->text);
+}
+
+void RegexScanner::region(std::size_t from, std::size_t to) {
+  UErrorCode status = U_ZERO_ERROR;
+  matching_->matcher->region(static_cast<int64_t>(from), static_cast<int64_t>(to), status);
+}
+
+bool RegexScanner::findNext() {
+  UErrorCode status = U_ZERO_ERROR;
+  return matching_->matcher->find(status) && U_SUCCESS(status);
+}
+
+std::optional<Utf16Range> RegexScanner::group(std::size_t n) const {
+  UErrorCode status = U_ZERO_ERROR;
+  const int64_t start = matching_->matcher->start64(static_cast<int32_t>(n), status);
+  const int64_t end = matching_->matcher->end64(static_cast<int32_t>(n), status);
+  if (U_FAILURE(status) || start < 0) return std::nullopt;
+  return Utf16Range{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)};
 }
 
 }  // namespace moxel

@@ -53,9 +53,36 @@ class Regex {
   std::size_t groupCount() const;
 
  private:
+  friend class RegexScanner;
   struct Compiled;
   explicit Regex(std::unique_ptr<Compiled> compiled);
   std::unique_ptr<Compiled> compiled_;
+};
+
+// Finds one pattern's matches in a text again and again without making anything anew: for a
+// styler that runs the same patterns over a note at every keystroke. A scanner is used by one
+// thread at a time; the pattern must outlive it, and the text it is pointed at must outlive the
+// matches read from it.
+class RegexScanner {
+ public:
+  explicit RegexScanner(const Regex& regex);
+  ~RegexScanner();
+  RegexScanner(const RegexScanner&) = delete;
+  RegexScanner& operator=(const RegexScanner&) = delete;
+
+  // Points the scanner at `text`, which it does not copy.
+  void reset(std::u16string_view text);
+  // Looks for matches only within [from, to); lookarounds and line anchors still see the text
+  // outside, so a line scanned alone matches exactly as it does inside the whole text.
+  void region(std::size_t from, std::size_t to);
+  // The next match in the region, whose groups `group` then reads; false when there is none.
+  bool findNext();
+  // Where group `n` of the last match lies; absent when it took no part in the match.
+  std::optional<Utf16Range> group(std::size_t n = 0) const;
+
+ private:
+  struct Matching;
+  std::unique_ptr<Matching> matching_;
 };
 
 }  // namespace moxel

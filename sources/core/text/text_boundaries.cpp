@@ -120,6 +120,21 @@ std::string graphemePrefix(std::string_view utf8, std::size_t maxClusters) {
   return toUtf8(std::u16string_view(text).substr(0, boundaries[last]));
 }
 
+std::string_view graphemePrefixWithinBytes(std::string_view utf8, std::size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8;
+  const std::u16string text = toUtf16(utf8);
+  // The text and its UTF-16 twin are walked side by side to find each boundary's byte.
+  std::size_t byte = 0;
+  std::size_t unit = 0;
+  std::size_t end = 0;
+  for (const std::size_t boundary : graphemeBoundaries(text)) {
+    while (unit < boundary && byte < utf8.size()) unit += decodeUtf8(utf8, byte) >= 0x10000 ? 2 : 1;
+    if (byte > maxBytes) break;
+    end = byte;
+  }
+  return utf8.substr(0, end);
+}
+
 Utf16Range wordAt(std::u16string_view text, std::size_t index) {
   if (text.empty()) return {};
   Breaks breaks(Unit::kWord, text);

@@ -32,6 +32,10 @@ std::size_t graphemeCount(std::string_view utf8);
 // The longest prefix of `utf8` made of at most `maxClusters` clusters, always valid UTF-8.
 std::string graphemePrefix(std::string_view utf8, std::size_t maxClusters);
 
+// The longest prefix of `utf8` that is at most `maxBytes` bytes long and ends at a cluster
+// boundary, so a name cut to fit a limit never ends in half a character.
+std::string_view graphemePrefixWithinBytes(std::string_view utf8, std::size_t maxBytes);
+
 // The word that holds `index` (letters, digits, ideographs, with the apostrophes and points
 // the word rules keep inside), or the run of spaces or punctuation there when `index` is not in
 // a word; an index at the end gives the last segment. Empty at 0 in an empty text.

@@ -66,6 +66,30 @@ TEST(GraphemePrefix, CutsBetweenClustersOnly) {
   EXPECT_EQ(graphemeCount(cut), 500u);
 }
 
+TEST(GraphemePrefix, WithinABudgetOfBytesEndsOnAClusterBoundary) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // 11 bytes
+  const std::string accented = "e\xCC\x81";                                   // 3 bytes
+  struct Budget {
+    std::string text;
+    std::size_t maxBytes;
+    std::string expected;
+  };
+  const Budget rows[] = {
+      {"short", 10, "short"},
+      {"exactly", 7, "exactly"},
+      {"abcdef", 3, "abc"},
+      {"ab" + family, 12, "ab"},
+      {"ab" + family, 13, "ab" + family},
+      {accented + accented, 5, accented},
+      {accented, 2, ""},
+      {"", 0, ""},
+  };
+  for (const Budget& row : rows) {
+    EXPECT_EQ(graphemePrefixWithinBytes(row.text, row.maxBytes), row.expected)
+        << row.text << " in " << row.maxBytes;
+  }
+}
+
 TEST(GraphemePrefix, ReplacesBrokenUtf8SoTheResultIsAlwaysValid) {
   EXPECT_EQ(graphemePrefix("ok\xE2\x82", 10), "ok\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(graphemePrefix("\xF4\x90\x80\x80", 10),  // past U+10FFFF

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/text/regex.h"
 
@@ -60,6 +61,44 @@ TEST(Regex, FindsFromAnOffsetAndStepsOverEmptyMatches) {
   ASSERT_TRUE(word);
   EXPECT_EQ(word->firstMatch(u"bxBB", 1)->range(), (Utf16Range{2, 2}));
   EXPECT_FALSE(word->firstMatch(u"bxBB", 9));
+}
+
+TEST(Regex, AScannerFindsWithinARegionAndSeesTheTextAroundIt) {
+  const auto bold = Regex::compile(R"((?<![*\w])(\*)(\w+)(\*)(?![*\w]))");
+  const auto heading = Regex::compile("^(#+) (.*)$", {.anchorsMatchLines = true});
+  ASSERT_TRUE(bold && heading);
+  RegexScanner scanner(*bold);
+  const std::u16string text = u"x*no* *yes* *\U0001F600x*";
+  scanner.reset(text);
+  scanner.region(0, text.size());
+  std::vector<Utf16Range> words;
+  while (scanner.findNext()) words.push_back(*scanner.group(2));
+  EXPECT_EQ(words, (std::vector<Utf16Range>{{7, 3}})) << "the emoji is no word character";
+
+  // A region that starts right after a letter still sees that letter.
+  scanner.region(1, text.size());
+  ASSERT_TRUE(scanner.findNext());
+  EXPECT_EQ(scanner.group(0), (Utf16Range{6, 5}));
+
+  // Anchors hold at the text's line ends, not at the region's edges.
+  RegexScanner lines(*heading);
+  const std::u16string page = u"# one\ntext # two\n## three";
+  lines.reset(page);
+  lines.region(11, page.size());
+  ASSERT_TRUE(lines.findNext());
+  EXPECT_EQ(lines.group(1), (Utf16Range{17, 2}));
+  EXPECT_FALSE(lines.findNext());
+
+  // Pointed at another text, it starts over there; an absent group reads as absent.
+  const auto optional = Regex::compile("(a)|(b)");
+  ASSERT_TRUE(optional);
+  RegexScanner either(*optional);
+  const std::u16string other = u"b";
+  either.reset(other);
+  either.region(0, other.size());
+  ASSERT_TRUE(either.findNext());
+  EXPECT_FALSE(either.group(1));
+  EXPECT_EQ(either.group(2), (Utf16Range{0, 1}));
 }
 
 TEST(Regex, ABadPatternSaysWhy) {
