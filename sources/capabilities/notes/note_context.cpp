@@ -8,6 +8,7 @@
 #include "core/finder_drop_policy.h"
 #include "core/notes/note_address.h"
 #include "cursor-monitor/accessibility_lookups.h"
+#include "kit/apple_script_literal.h"
 
 namespace moxel {
 namespace {
@@ -170,11 +171,13 @@ std::optional<std::string> NoteContext::webURL(const AccessibilityElement& eleme
 }
 
 std::optional<std::string> NoteContext::scriptedBrowserURL(const std::string& bundle) {
+  // The identifier is another application's, so it goes into the script as a literal.
+  const std::string application = "tell application id " + appleScriptStringLiteral(bundle);
   std::string script;
   if (contains(kDocumentBrowsers, bundle)) {
-    script = "tell application id \"" + bundle + "\" to return URL of front document";
+    script = application + " to return URL of front document";
   } else if (contains(kTabBrowsers, bundle)) {
-    script = "tell application id \"" + bundle + "\" to return URL of active tab of front window";
+    script = application + " to return URL of active tab of front window";
   } else {
     return std::nullopt;
   }
