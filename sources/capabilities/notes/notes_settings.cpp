@@ -41,23 +41,6 @@ void NotesSettingsRows::chooseFolder() const {
   if (folderChanged_) folderChanged_(*chosen);
 }
 
-FolderRow& NotesSettingsRows::folderRow() const {
-  if (!folderRow_ || folderRow_->folder() != settings_->folder()) {
-    replacedFolderRow_ = std::move(folderRow_);
-    folderRow_ =
-        std::make_unique<FolderRow>(folders_, std::string(kFolderTitle), settings_->folder(),
-                                    std::string(kFolderDetail), [this] { chooseFolder(); });
-  }
-  return *folderRow_;
-}
-
-ToggleRow NotesSettingsRows::summonRow() const {
-  return ToggleRow(
-      std::string(kSummonTitle), std::nullopt,
-      BoolBinding{[settings = settings_] { return settings->summonEnabled(); },
-                  [settings = settings_](bool on) { settings->setSummonEnabled(on); }});
-}
-
 SettingsRows NotesSettingsRows::rows() const {
   return {SettingsRow::folderRow(std::string(kFolderTitle), std::string(kFolderDetail),
                                  settings_->folder(), [this] { chooseFolder(); }),

@@ -1,5 +1,5 @@
 // The notes capability's two options, kept in the user defaults: the notes folder and whether
-// holding ⌥ on empty space offers a note; and the rows that show them in the settings window.
+// holding ⌥ on empty space offers a note; and the rows that describe them to the settings window.
 #pragma once
 
 #include <filesystem>
@@ -9,8 +9,6 @@
 
 #include "kit/folders.h"
 #include "kit/settings_row.h"
-#include "kit/ui/folder_row.h"
-#include "kit/ui/toggle_row.h"
 #include "platform/user_defaults.h"
 
 namespace moxel {
@@ -56,20 +54,14 @@ class NotesSettingsRows {
 
   // What "Change…" does: asks for a folder; a cancelled choice changes nothing.
   void chooseFolder() const;
-  // The row for the current folder; the rows keep it, as its buttons act on it, so the rows
-  // must outlive the view built from them.
-  FolderRow& folderRow() const;
-  ToggleRow summonRow() const;
-  // Both rows as the settings window shows them under the capability's switch.
+  // Both rows as the settings window shows them under the capability's switch. The folder
+  // row's action refers to these rows, which must outlive the view built from them.
   SettingsRows rows() const;
 
  private:
   std::shared_ptr<NotesSettings> settings_;
   Folders& folders_;
   std::function<void(const std::filesystem::path&)> folderChanged_;
-  mutable std::unique_ptr<FolderRow> folderRow_;
-  // The row replaced last, kept until the next one: its button may still be running.
-  mutable std::unique_ptr<FolderRow> replacedFolderRow_;
 };
 
 }  // namespace moxel

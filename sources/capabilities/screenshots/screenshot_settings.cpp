@@ -18,13 +18,6 @@ void ScreenshotSettings::setKeep(bool keep) {
 ScreenshotSettingsRows::ScreenshotSettingsRows(std::shared_ptr<ScreenshotSettings> settings)
     : settings_(std::move(settings)) {}
 
-ToggleRow ScreenshotSettingsRows::row() const {
-  const bool keep = settings_->keep();
-  return ToggleRow(std::string(kTitle), std::string(keep ? kDetailOn : kDetailOff),
-                   BoolBinding{[settings = settings_] { return settings->keep(); },
-                               [settings = settings_](bool on) { settings->setKeep(on); }});
-}
-
 SettingsRows ScreenshotSettingsRows::rows() const {
   const bool keep = settings_->keep();
   return {SettingsRow::toggle(std::string(kTitle), std::string(keep ? kDetailOn : kDetailOff), keep,

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "kit/settings_row.h"
-#include "kit/ui/toggle_row.h"
 #include "platform/user_defaults.h"
 
 namespace moxel {
@@ -48,9 +47,8 @@ class ScreenshotSettingsRows {
 
   explicit ScreenshotSettingsRows(std::shared_ptr<ScreenshotSettings> settings);
 
-  // The row as it stands now; its switch writes through to the settings.
-  ToggleRow row() const;
-  // The row as the settings window shows it under the capability's switch.
+  // The row as the settings window shows it under the capability's switch; its action flips
+  // the setting.
   SettingsRows rows() const;
 
  private:

@@ -57,11 +57,17 @@ TEST_F(NotesSettingsTest, ChoosingAFolderStoresItBeforeTellingTheOwner) {
   rows.chooseFolder();
   EXPECT_EQ(storedWhenTold,
             (std::vector<std::optional<std::string>>{(home() / "Elsewhere").string()}));
-  EXPECT_EQ(rows.folderRow().folder(), home() / "Elsewhere");
-  EXPECT_EQ(rows.folderRow().title(), "Notes folder");
-  EXPECT_EQ(rows.summonRow().title(), "Hold ⌥ on empty space for a note");
-  rows.summonRow().toggle();
+  const SettingsRows shown = rows.rows();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].kind, SettingsRow::Kind::folder);
+  EXPECT_EQ(shown[0].folder, home() / "Elsewhere");
+  EXPECT_EQ(shown[0].title, "Notes folder");
+  EXPECT_EQ(shown[1].kind, SettingsRow::Kind::toggle);
+  EXPECT_EQ(shown[1].title, "Hold ⌥ on empty space for a note");
+  EXPECT_TRUE(shown[1].isOn);
+  shown[1].action();
   EXPECT_EQ(platform().defaults.boolean(NotesSettings::kSummonKey), false);
+  EXPECT_FALSE(rows.rows()[1].isOn);
 }
 
 TEST_F(NotesSettingsTest, TheNotesLogAppendsDatedLinesAndStaysBounded) {

@@ -131,19 +131,24 @@ TEST_F(ScreenshotsCapabilityTest, OnlyAStoredTrueKeepsEveryScreenshot) {
 }
 
 TEST_F(ScreenshotsCapabilityTest, TheSettingsRowWritesTheChoiceAndSaysWhatItMeans) {
-  ASSERT_EQ(capability->settingsView().size(), 1u);
-  const ScreenshotSettingsRows rows(capability->sharedSettings());
-  EXPECT_EQ(rows.row().title(), "Keep every screenshot");
-  EXPECT_EQ(rows.row().detail(),
+  const SettingsRows before = capability->settingsView();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].kind, SettingsRow::Kind::toggle);
+  EXPECT_EQ(before[0].title, "Keep every screenshot");
+  EXPECT_FALSE(before[0].isOn);
+  EXPECT_EQ(before[0].detail,
             "Nothing is saved unless you drop it somewhere. Shaking throws it away.");
   int changes = 0;
   capability->settings().onChange = [&changes] { ++changes; };
 
-  rows.row().toggle();
+  before[0].action();
   EXPECT_TRUE(capability->settings().keep());
   EXPECT_EQ(sim().defaults().value(ScreenshotSettings::kKeepKey), DefaultsValue(true));
+  const SettingsRows after = capability->settingsView();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0].isOn);
   EXPECT_EQ(
-      rows.row().detail(),
+      after[0].detail,
       "Each one is saved to your captures folder as you take it. Shaking only lets go of it.");
   // Written again even when it does not change.
   sim().defaults().remove(ScreenshotSettings::kKeepKey);
