@@ -12,19 +12,12 @@
 #include <new>
 
 #include "allocation_counter.h"
+#include "app/delivery/cursor_event_loop.h"
 #include "cursor-monitor/cursor_monitor.h"
 #include "platform/sim/sim_platform.h"
 
 namespace moxel {
 namespace {
-
-// The host's configuration: every move, enrichment on double-clicks only.
-CursorMonitor::Options hostOptions() {
-  CursorMonitor::Options options;
-  options.moveThrottle = 0;
-  options.enrichedActions = std::set<std::string, std::less<>>{"DOUBLE_CLICK"};
-  return options;
-}
 
 // Moves the pointer back and forth and lets the simulation deliver each move.
 class MoveDriver {
@@ -101,7 +94,7 @@ MonitorRun runMonitor(benchmark::State& state, CursorMonitor::Options monitorOpt
                                                return TapVerdict::pass;
                                              });
   MoveDriver driver(*sim);
-  delivered = 0;  // the "ready"
+  delivered = 0;
   monitorAllocations = 0;
   const std::size_t before = bench::allocationsSoFar();
   for (auto _ : state) driver.move();
@@ -115,7 +108,7 @@ MonitorRun runMonitor(benchmark::State& state, CursorMonitor::Options monitorOpt
 
 // Every move reaches the listener: the host's configuration.
 void BM_CursorMonitorMove(benchmark::State& state) {
-  const MonitorRun run = runMonitor(state, hostOptions());
+  const MonitorRun run = runMonitor(state, CursorEventLoop::monitorOptions());
   if (run.delivered != std::size_t(state.iterations())) {
     state.SkipWithError("a move was not delivered");
   } else if (run.monitorAllocations != 0) {

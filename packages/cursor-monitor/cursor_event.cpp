@@ -1,10 +1,13 @@
 // The keyed JSON form of a cursor event. One table of keys drives both directions, so a field
-// cannot be written under one name and read under another.
+// cannot be written under one name and read under another; one table of names spells the
+// actions.
 #include "cursor-monitor/cursor_event.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -12,37 +15,53 @@ namespace moxel {
 namespace {
 
 using Json = nlohmann::json;
+using Record = CursorEventRecord;
+using Details = CursorEventDetails;
 
-template <class T>
+constexpr std::array<std::pair<CursorAction, std::string_view>, 8> kActionNames = {{
+    {CursorAction::click, "CLICK"},
+    {CursorAction::doubleClick, "DOUBLE_CLICK"},
+    {CursorAction::rightClick, "RIGHT_CLICK"},
+    {CursorAction::holdStart, "HOLD_START"},
+    {CursorAction::holdEnd, "HOLD_END"},
+    {CursorAction::drag, "DRAG"},
+    {CursorAction::move, "MOVE"},
+    {CursorAction::scroll, "SCROLL"},
+}};
+
+// A field of the record, declared by the record itself or by the details it shares with events.
+template <class Owner, class T>
 struct Field {
   const char* key;
-  std::optional<T> CursorEvent::*member;
+  std::optional<T> Owner::*member;
 };
+template <class T>
+using Own = Field<Record, T>;
+template <class T>
+using Detail = Field<Details, T>;
 
-// Every field but "type", in the order the record declares them; writing follows this order.
+// Every field but "type", in the keyed form's order; writing follows this order.
 constexpr auto kFields = std::make_tuple(
-    Field<std::string>{"action", &CursorEvent::action}, Field<double>{"x", &CursorEvent::x},
-    Field<double>{"y", &CursorEvent::y}, Field<int>{"button", &CursorEvent::button},
-    Field<int>{"clickCount", &CursorEvent::clickCount},
-    Field<double>{"scrollDeltaX", &CursorEvent::scrollDeltaX},
-    Field<double>{"scrollDeltaY", &CursorEvent::scrollDeltaY},
-    Field<double>{"holdDurationMs", &CursorEvent::holdDurationMs},
-    Field<std::uint32_t>{"windowId", &CursorEvent::windowId},
-    Field<std::string>{"windowTitle", &CursorEvent::windowTitle},
-    Field<std::string>{"ownerName", &CursorEvent::ownerName},
-    Field<std::string>{"bundleId", &CursorEvent::bundleId},
-    Field<double>{"windowX", &CursorEvent::windowX},
-    Field<double>{"windowY", &CursorEvent::windowY},
-    Field<double>{"windowWidth", &CursorEvent::windowWidth},
-    Field<double>{"windowHeight", &CursorEvent::windowHeight},
-    Field<std::string>{"uiElementRole", &CursorEvent::uiElementRole},
-    Field<std::string>{"uiElementSubrole", &CursorEvent::uiElementSubrole},
-    Field<std::string>{"uiElementLabel", &CursorEvent::uiElementLabel},
-    Field<std::string>{"uiElementDescription", &CursorEvent::uiElementDescription},
-    Field<std::string>{"uiElementValue", &CursorEvent::uiElementValue},
-    Field<bool>{"uiElementIsEditableText", &CursorEvent::uiElementIsEditableText},
-    Field<std::string>{"code", &CursorEvent::code},
-    Field<std::string>{"message", &CursorEvent::message});
+    Own<std::string>{"action", &Record::action}, Own<double>{"x", &Record::x},
+    Own<double>{"y", &Record::y}, Detail<int>{"button", &Details::button},
+    Detail<int>{"clickCount", &Details::clickCount},
+    Detail<double>{"scrollDeltaX", &Details::scrollDeltaX},
+    Detail<double>{"scrollDeltaY", &Details::scrollDeltaY},
+    Detail<double>{"holdDurationMs", &Details::holdDurationMs},
+    Detail<std::uint32_t>{"windowId", &Details::windowId},
+    Detail<std::string>{"windowTitle", &Details::windowTitle},
+    Detail<std::string>{"ownerName", &Details::ownerName},
+    Detail<std::string>{"bundleId", &Details::bundleId},
+    Detail<double>{"windowX", &Details::windowX}, Detail<double>{"windowY", &Details::windowY},
+    Detail<double>{"windowWidth", &Details::windowWidth},
+    Detail<double>{"windowHeight", &Details::windowHeight},
+    Detail<std::string>{"uiElementRole", &Details::uiElementRole},
+    Detail<std::string>{"uiElementSubrole", &Details::uiElementSubrole},
+    Detail<std::string>{"uiElementLabel", &Details::uiElementLabel},
+    Detail<std::string>{"uiElementDescription", &Details::uiElementDescription},
+    Detail<std::string>{"uiElementValue", &Details::uiElementValue},
+    Detail<bool>{"uiElementIsEditableText", &Details::uiElementIsEditableText},
+    Own<std::string>{"code", &Record::code}, Own<std::string>{"message", &Record::message});
 
 template <class F>
 void forEachField(F&& f) {
@@ -77,7 +96,37 @@ std::optional<T> readValue(const Json& value) {
 
 }  // namespace
 
-std::optional<std::string> cursorEventToJson(const CursorEvent& event) {
+std::string_view cursorActionName(CursorAction action) {
+  for (const auto& [known, name] : kActionNames) {
+    if (known == action) return name;
+  }
+  return "MOVE";
+}
+
+std::optional<CursorAction> cursorActionNamed(std::string_view name) {
+  for (const auto& [action, known] : kActionNames) {
+    if (known == name) return action;
+  }
+  return std::nullopt;
+}
+
+CursorEventRecord::CursorEventRecord(const CursorEvent& event)
+    : CursorEventDetails(event),
+      action(std::string(cursorActionName(event.action))),
+      x(event.x),
+      y(event.y),
+      type_(kCursorEvent) {}
+
+std::optional<CursorEvent> CursorEventRecord::event() const {
+  if (type_ != kCursorEvent || !action || !x || !y) return std::nullopt;
+  const std::optional<CursorAction> known = cursorActionNamed(*action);
+  if (!known) return std::nullopt;
+  CursorEvent event(*known, *x, *y);
+  static_cast<CursorEventDetails&>(event) = *this;
+  return event;
+}
+
+std::optional<std::string> cursorEventToJson(const CursorEventRecord& event) {
   // An ordered object keeps the keys in field order, which makes the text stable to compare.
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   object["type"] = event.type();
@@ -98,13 +147,13 @@ std::optional<std::string> cursorEventToJson(const CursorEvent& event) {
   }
 }
 
-std::optional<CursorEvent> cursorEventFromJson(std::string_view json) {
+std::optional<CursorEventRecord> cursorEventFromJson(std::string_view json) {
   const Json root = Json::parse(json, nullptr, /*allow_exceptions=*/false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
   const auto type = root.find("type");
   if (type == root.end() || !type->is_string()) return std::nullopt;
 
-  CursorEvent event(type->get<std::string>());
+  CursorEventRecord event(type->get<std::string>());
   bool ok = true;
   forEachField([&](const auto& field) {
     const auto found = root.find(field.key);

@@ -3,12 +3,24 @@
 // nothing of the loop: its point and generation travel with it.
 #include "app/delivery/cursor_event_loop.h"
 
+#include <set>
 #include <string>
 #include <utility>
 
 #include "app/delivery/pasteboard_snapshot.h"
 
 namespace moxel {
+
+CursorMonitor::Options CursorEventLoop::monitorOptions() {
+  CursorMonitor::Options options;
+  options.moveThrottle = 0;
+  options.holdThresholdMs = 400;
+  options.holdMoveTolerance = 5;
+  options.ignoreOwnWindows = true;
+  options.enrichInteractions = true;
+  options.enrichedActions = std::set<CursorAction>{CursorAction::doubleClick};
+  return options;
+}
 
 std::shared_ptr<CursorEventLoop> CursorEventLoop::make(const Platform& platform,
                                                        CursorEventHost& app, DropRouter& router,
@@ -33,22 +45,26 @@ bool CursorEventLoop::holding() const {
 
 void CursorEventLoop::handleCursorEvent(const CursorEvent& event,
                                         const std::optional<CursorContext>& context) {
-  if (event.type() != CursorEvent::kCursorEvent || !event.action) return;
-  const std::string& action = *event.action;
-  if (action == CursorEvent::kMove) {
-    handleMove(event);
-  } else if (action == CursorEvent::kClick) {
-    handleClick();
-  } else if (action == CursorEvent::kDoubleClick) {
-    handleDoubleClick(event, context);
+  switch (event.action) {
+    case CursorAction::move:
+      handleMove(event);
+      break;
+    case CursorAction::click:
+      handleClick();
+      break;
+    case CursorAction::doubleClick:
+      handleDoubleClick(event, context);
+      break;
+    default:
+      break;
   }
 }
 
 void CursorEventLoop::handleMove(const CursorEvent& event) {
   if (!holding()) return;
-  if (app_.state().hiddenForCapture() || !event.x || !event.y) return;
+  if (app_.state().hiddenForCapture()) return;
   const double now = platform_.clock.monotonicSeconds();
-  switch (app_.shake().move(*event.x, *event.y, now, /*holding=*/true)) {
+  switch (app_.shake().move(event.x, event.y, now, /*holding=*/true)) {
     case ShakeGesture::Result::discardTop:
       app_.log().write("shake → discard");
       app_.state().dissolve();
@@ -58,7 +74,7 @@ void CursorEventLoop::handleMove(const CursorEvent& event) {
       app_.state().discardAll();
       return;
     case ShakeGesture::Result::none:
-      scheduleHoverHint({*event.x, *event.y});
+      scheduleHoverHint({event.x, event.y});
       return;
   }
 }

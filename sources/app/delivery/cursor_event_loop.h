@@ -22,6 +22,7 @@
 #include "core/geometry.h"
 #include "cursor-monitor/cursor_context.h"
 #include "cursor-monitor/cursor_event.h"
+#include "cursor-monitor/cursor_monitor.h"
 #include "kit/web_accessibility.h"
 #include "platform/platform.h"
 #include "platform/timer_handle.h"
@@ -37,6 +38,11 @@ class CursorEventLoop final : public std::enable_shared_from_this<CursorEventLoo
  public:
   static constexpr double kRestSeconds = 0.22;
   static constexpr const char* kHoverQueueLabel = "moxel.hover.ax";
+
+  // How the cursor monitor feeding the loop is set up: every move unthrottled, since the shake
+  // gesture needs every sample, and the window and element under the pointer looked up only for
+  // double-clicks, the one action that delivers.
+  static CursorMonitor::Options monitorOptions();
 
   static std::shared_ptr<CursorEventLoop> make(const Platform& platform, CursorEventHost& app,
                                                DropRouter& router, WebAccessibility& web,

@@ -122,7 +122,7 @@ PasteTarget::Surface DropRouter::immediateSurface(
 
 void DropRouter::handleDoubleClick(const CursorEvent& event,
                                    const std::optional<CursorContext>& context) {
-  const Point point{event.x.value_or(0), event.y.value_or(0)};
+  const Point point{event.x, event.y};
   const std::optional<ProcessId> pid = pidForEvent(platform_, context);
   const DropPolicy::Action action = DropPolicy::decide(facts(event, context, pid));
   log("double-click → " + std::string(DropPolicy::toString(action)) + " (pid " +

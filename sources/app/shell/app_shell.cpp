@@ -171,17 +171,7 @@ void AppShell::startWatching() {
 }
 
 void AppShell::startCursorMonitor() {
-  CursorMonitor::Options options;
-  // Shake detection needs every sample; only double-clicks are worth the lookups of what lies
-  // under the pointer.
-  options.moveThrottle = 0;
-  options.holdThresholdMs = 400;
-  options.holdMoveTolerance = 5;
-  options.ignoreOwnWindows = true;
-  options.enrichInteractions = true;
-  options.enrichedActions =
-      std::set<std::string, std::less<>>{std::string(CursorEvent::kDoubleClick)};
-  cursorMonitor_ = std::make_unique<CursorMonitor>(platform_, options);
+  cursorMonitor_ = std::make_unique<CursorMonitor>(platform_, CursorEventLoop::monitorOptions());
   cursorMonitor_->onEvent = whileAlive(
       [](AppShell& self, const CursorEvent& event, const std::optional<CursorContext>& context) {
         self.handleCursorEvent(event, context);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/delivery/ax_node.h"
+#include "app/delivery/cursor_event_loop.h"
 #include "app/delivery/drop_router.h"
 #include "app/delivery/finder_target.h"
 #include "app/delivery/paste_target.h"
@@ -105,17 +106,10 @@ class SpotClassificationTest : public SimDesktopTest {
 class DoubleClicks {
  public:
   explicit DoubleClicks(sim::SimPlatform& sim) : sim_(sim), platform_(sim.platform()) {
-    CursorMonitor::Options options;
-    options.moveThrottle = 0;
-    options.holdThresholdMs = 400;
-    options.holdMoveTolerance = 5;
-    options.ignoreOwnWindows = true;
-    options.enrichInteractions = true;
-    options.enrichedActions = {{std::string(CursorEvent::kDoubleClick)}};
-    monitor_ = std::make_unique<CursorMonitor>(platform_, options);
+    monitor_ = std::make_unique<CursorMonitor>(platform_, CursorEventLoop::monitorOptions());
     monitor_->onEvent = [this](const CursorEvent& event,
                                const std::optional<CursorContext>& context) {
-      if (event.action == CursorEvent::kDoubleClick) {
+      if (event.action == CursorAction::doubleClick) {
         event_ = event;
         context_ = context;
       }

@@ -460,7 +460,7 @@ TEST_F(AppShellTest, WithAccessibilityWatchingStartsBeforeTheGuideAndTheReadyLin
   EXPECT_EQ(options.holdMoveTolerance, 5);
   EXPECT_TRUE(options.ignoreOwnWindows);
   EXPECT_TRUE(options.enrichInteractions);
-  EXPECT_EQ(options.enrichedActions, (std::set<std::string, std::less<>>{"DOUBLE_CLICK"}));
+  EXPECT_EQ(options.enrichedActions, (std::set<CursorAction>{CursorAction::doubleClick}));
 }
 
 TEST_F(AppShellTest, CursorEventsReachTheLoopUnthrottled) {
@@ -468,8 +468,8 @@ TEST_F(AppShellTest, CursorEventsReachTheLoopUnthrottled) {
   std::vector<std::string> actions;
   shell->setCursorEventHandler(
       [&actions](const CursorEvent& event, const std::optional<CursorContext>& context) {
-        if (!event.action) return;
-        actions.push_back(*event.action + (context ? " with context" : ""));
+        actions.push_back(std::string(cursorActionName(event.action)) +
+                          (context ? " with context" : ""));
       });
   auto& input = sim().desktop().input();
   input.moveTo({100, 100});

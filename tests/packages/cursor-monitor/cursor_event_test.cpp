@@ -15,8 +15,8 @@ namespace {
 
 using nlohmann::json;
 
-CursorEvent fullyEnriched() {
-  CursorEvent event("cursor-event");
+CursorEventRecord fullyEnriched() {
+  CursorEventRecord event("cursor-event");
   event.action = "DOUBLE_CLICK";
   event.x = 412.5;
   event.y = -37.25;
@@ -52,11 +52,11 @@ std::vector<std::string> keysOf(const std::string& text) {
 }
 
 TEST(CursorEventKeyedForm, WritesOnlyThePresentFieldsInFieldOrder) {
-  const auto ready = cursorEventToJson(CursorEvent("ready"));
+  const auto ready = cursorEventToJson(CursorEventRecord("ready"));
   ASSERT_TRUE(ready);
   EXPECT_EQ(*ready, R"({"type":"ready"})");
 
-  CursorEvent move("cursor-event");
+  CursorEventRecord move("cursor-event");
   move.action = "MOVE";
   move.x = 10;
   move.y = 20.5;
@@ -101,7 +101,7 @@ TEST(CursorEventKeyedForm, WritesOnlyThePresentFieldsInFieldOrder) {
 }
 
 TEST(CursorEventKeyedForm, RoundTripsExactly) {
-  const CursorEvent full = fullyEnriched();
+  const CursorEventRecord full = fullyEnriched();
   const auto text = cursorEventToJson(full);
   ASSERT_TRUE(text);
   const auto back = cursorEventFromJson(*text);
@@ -110,7 +110,7 @@ TEST(CursorEventKeyedForm, RoundTripsExactly) {
   EXPECT_EQ(std::signbit(*back->y), true);
 
   // Floats that need all seventeen digits, and a negative zero, come back bit for bit.
-  CursorEvent awkward("cursor-event");
+  CursorEventRecord awkward("cursor-event");
   awkward.x = 0.1 + 0.2;
   awkward.y = -0.0;
   awkward.holdDurationMs = std::numeric_limits<double>::max();
@@ -124,11 +124,11 @@ TEST(CursorEventKeyedForm, RoundTripsExactly) {
 TEST(CursorEventKeyedForm, RefusesToWriteWhatCannotReadBack) {
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
                      -std::numeric_limits<double>::infinity()}) {
-    CursorEvent event("cursor-event");
+    CursorEventRecord event("cursor-event");
     event.scrollDeltaY = bad;
     EXPECT_FALSE(cursorEventToJson(event)) << bad;
   }
-  CursorEvent brokenText("cursor-event");
+  CursorEventRecord brokenText("cursor-event");
   brokenText.windowTitle = "cut in the middle \xE2\x82";
   EXPECT_FALSE(cursorEventToJson(brokenText));
 }
@@ -136,13 +136,13 @@ TEST(CursorEventKeyedForm, RefusesToWriteWhatCannotReadBack) {
 TEST(CursorEventKeyedForm, ReadsAbsentKeysAndNullsAsAbsentAndIgnoresUnknownKeys) {
   const auto onlyType = cursorEventFromJson(R"({"type":"cursor-event"})");
   ASSERT_TRUE(onlyType);
-  EXPECT_EQ(*onlyType, CursorEvent("cursor-event"));
+  EXPECT_EQ(*onlyType, CursorEventRecord("cursor-event"));
 
   const auto withNulls =
       cursorEventFromJson(R"({"type":"error","code":null,"x":null,"windowId":null,"message":"m",)"
                           R"("future":{"nested":[1,2,{"deep":true}]},"X":"case matters"})");
   ASSERT_TRUE(withNulls);
-  CursorEvent expected("error");
+  CursorEventRecord expected("error");
   expected.message = "m";
   EXPECT_EQ(*withNulls, expected);
 
@@ -188,8 +188,62 @@ TEST(CursorEventKeyedForm, MalformedInputReadsAsNoRecord) {
       R"({"type":"ready","junk":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
   const auto deepRead = cursorEventFromJson(deep);
   ASSERT_TRUE(deepRead);
-  EXPECT_EQ(*deepRead, CursorEvent("ready"));
+  EXPECT_EQ(*deepRead, CursorEventRecord("ready"));
   EXPECT_FALSE(cursorEventFromJson(R"({"type":"ready","junk":)" + std::string(100000, '[')));
+}
+
+TEST(CursorEventKeyedForm, APointerEventIsACursorEventRecordAndBack) {
+  struct Row {
+    CursorAction action;
+    const char* name;
+  };
+  const Row rows[] = {
+      {CursorAction::click, "CLICK"},
+      {CursorAction::doubleClick, "DOUBLE_CLICK"},
+      {CursorAction::rightClick, "RIGHT_CLICK"},
+      {CursorAction::holdStart, "HOLD_START"},
+      {CursorAction::holdEnd, "HOLD_END"},
+      {CursorAction::drag, "DRAG"},
+      {CursorAction::move, "MOVE"},
+      {CursorAction::scroll, "SCROLL"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(cursorActionName(row.action), row.name);
+    EXPECT_EQ(cursorActionNamed(row.name), row.action);
+
+    CursorEvent event(row.action, 12.5, -3);
+    event.clickCount = 2;
+    event.bundleId = "com.example.notes";
+    const CursorEventRecord record(event);
+    EXPECT_EQ(record.type(), "cursor-event");
+    EXPECT_EQ(record.action, row.name);
+    EXPECT_EQ(record.x, 12.5);
+    EXPECT_EQ(record.y, -3.0);
+    EXPECT_EQ(record.clickCount, 2);
+    EXPECT_EQ(record.bundleId, "com.example.notes");
+    EXPECT_EQ(record.event(), event);
+    const auto read = cursorEventFromJson(cursorEventToJson(record).value());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->event(), event);
+  }
+  EXPECT_FALSE(cursorActionNamed("double_click"));
+  EXPECT_FALSE(cursorActionNamed(""));
+
+  // Only a "cursor-event" with a known action and both coordinates holds a pointer event.
+  const char* const notEvents[] = {
+      R"({"type":"ready"})",
+      R"({"type":"error","action":"MOVE","x":1,"y":2})",
+      R"({"type":"cursor-event","x":1,"y":2})",
+      R"({"type":"cursor-event","action":"MOVE","y":2})",
+      R"({"type":"cursor-event","action":"MOVE","x":1})",
+      R"({"type":"cursor-event","action":"WIGGLE","x":1,"y":2})",
+  };
+  for (const char* text : notEvents) {
+    const auto read = cursorEventFromJson(text);
+    ASSERT_TRUE(read) << text;
+    EXPECT_FALSE(read->event()) << text;
+  }
 }
 
 TEST(CursorEventKeyedForm, IntegerLimitsReadBack) {

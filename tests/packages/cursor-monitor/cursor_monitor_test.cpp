@@ -24,7 +24,7 @@ Options plain(double moveThrottle = 0.05) {
   return options;
 }
 
-Options enriched(double moveThrottle, std::optional<std::set<std::string, std::less<>>> actions,
+Options enriched(double moveThrottle, std::optional<std::set<CursorAction>> actions,
                  bool ignoreOwnWindows = true) {
   Options options;
   options.moveThrottle = moveThrottle;
@@ -33,8 +33,9 @@ Options enriched(double moveThrottle, std::optional<std::set<std::string, std::l
   return options;
 }
 
+// Pointer events and the monitor's notices alike, in the keyed form's record, in delivery order.
 struct Delivered {
-  CursorEvent event;
+  CursorEventRecord event;
   std::optional<CursorContext> context;
 };
 
@@ -44,7 +45,10 @@ class CursorMonitorTest : public SimDesktopTest {
     monitor = std::make_unique<CursorMonitor>(platform(), std::move(options));
     monitor->onEvent = [this](const CursorEvent& event,
                               const std::optional<CursorContext>& context) {
-      delivered.push_back({event, context});
+      delivered.push_back({CursorEventRecord(event), context});
+    };
+    monitor->onNotice = [this](const CursorEventRecord& notice) {
+      delivered.push_back({notice, std::nullopt});
     };
     return *monitor;
   }
@@ -142,7 +146,7 @@ TEST_F(CursorMonitorTest, ClicksAreReportedWhenTheButtonGoesDown) {
     settle();
     ASSERT_EQ(names(), row.actions) << "releases give nothing";
     for (std::size_t i = 0; i < delivered.size(); ++i) {
-      const CursorEvent& e = delivered[i].event;
+      const CursorEventRecord& e = delivered[i].event;
       EXPECT_EQ(e.type(), "cursor-event");
       EXPECT_EQ(e.button, row.button);
       EXPECT_EQ(e.clickCount, int(i) + 1);
@@ -167,7 +171,7 @@ TEST_F(CursorMonitorTest, AStillPressIsAHoldAndItsReleaseEndsIt) {
   EXPECT_EQ(names(), std::vector<std::string>{"CLICK"});
   wait(0.001);
   ASSERT_EQ(names(), (std::vector<std::string>{"CLICK", "HOLD_START"}));
-  const CursorEvent& start = delivered[1].event;
+  const CursorEventRecord& start = delivered[1].event;
   EXPECT_GE(*start.holdDurationMs, 400.0);
   EXPECT_EQ(start.x, 200.0);
   EXPECT_EQ(start.y, 150.0);
@@ -179,7 +183,7 @@ TEST_F(CursorMonitorTest, AStillPressIsAHoldAndItsReleaseEndsIt) {
   input().mouseUp();
   settle();
   ASSERT_EQ(names(), (std::vector<std::string>{"CLICK", "HOLD_START", "DRAG", "HOLD_END"}));
-  const CursorEvent& end = delivered[3].event;
+  const CursorEventRecord& end = delivered[3].event;
   EXPECT_DOUBLE_EQ(*end.holdDurationMs, 700.0);
   EXPECT_EQ(end.x, 203.0) << "the release point";
   EXPECT_EQ(end.clickCount, 1);
@@ -265,7 +269,7 @@ TEST_F(CursorMonitorTest, MovesAndDragsAreThrottledSeparately) {
   settle();
   EXPECT_EQ(names(), (std::vector<std::string>{"MOVE", "MOVE"})) << "0.06 s after the first";
   ASSERT_EQ(delivered.size(), 2u);
-  const CursorEvent& move = delivered[1].event;
+  const CursorEventRecord& move = delivered[1].event;
   EXPECT_EQ(move.x, 3.0);
   EXPECT_EQ(move.y, 3.0);
   EXPECT_EQ(*cursorEventToJson(move), R"({"type":"cursor-event","action":"MOVE","x":3.0,"y":3.0})");
@@ -335,7 +339,7 @@ class CursorMonitorEnrichmentTest : public CursorMonitorTest {
 };
 
 TEST_F(CursorMonitorEnrichmentTest, OnlyTheAskedActionsCarryWhatLiesUnderThePointer) {
-  startMonitor(enriched(0, {{"DOUBLE_CLICK"}}));
+  startMonitor(enriched(0, {{CursorAction::doubleClick}}));
   input().doubleClick({150, 130});
   input().scroll(0, 5);
   settle();
@@ -401,7 +405,7 @@ TEST_F(CursorMonitorEnrichmentTest, EveryInteractionIsEnrichedByDefaultButMovesA
 }
 
 TEST_F(CursorMonitorEnrichmentTest, OwnWindowsAreLeftOutOfTheWindowButNotOfTheElement) {
-  startMonitor(enriched(0.05, {{"DOUBLE_CLICK"}}));
+  startMonitor(enriched(0.05, {{CursorAction::doubleClick}}));
   input().doubleClick({415, 315});
   settle();
   const auto overPanel = without("MOVE").back();
@@ -436,7 +440,7 @@ TEST_F(CursorMonitorEnrichmentTest, OwnWindowsAreLeftOutOfTheWindowButNotOfTheEl
 
   // Not leaving them out reports the panel itself.
   monitor.reset();
-  startMonitor(enriched(0.05, {{"DOUBLE_CLICK"}}, /*ignoreOwnWindows=*/false));
+  startMonitor(enriched(0.05, {{CursorAction::doubleClick}}, /*ignoreOwnWindows=*/false));
   wait(1);
   input().doubleClick({415, 315});
   settle();
@@ -511,8 +515,8 @@ TEST_F(CursorMonitorTest, ReleasingTheMonitorTakesItsTapAndTimersWithIt) {
 TEST_F(CursorMonitorTest, AListenerMayStopTheMonitorFromInsideItsCallback) {
   CursorMonitor& m = startMonitor(plain(0));
   m.onEvent = [&](const CursorEvent& event, const std::optional<CursorContext>&) {
-    delivered.push_back({event, std::nullopt});
-    if (event.action == "CLICK") m.stop();
+    delivered.push_back({CursorEventRecord(event), std::nullopt});
+    if (event.action == CursorAction::click) m.stop();
   };
   input().click({10, 10});
   input().moveTo({20, 20});
