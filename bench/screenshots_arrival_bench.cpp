@@ -49,8 +49,10 @@ class TimingHost final : public MoxelHost {
  public:
   explicit TimingHost(std::shared_ptr<AppDelegate> app) : app_(std::move(app)) {}
 
-  void carry(Image image, double scale, Date capturedAt, bool kept) override {
-    app_->carry(std::move(image), scale, capturedAt, kept);
+  using MoxelHost::carry;
+  void carry(Image image, double scale, Date capturedAt, bool kept,
+             std::optional<std::filesystem::path> captureFile) override {
+    app_->carry(std::move(image), scale, capturedAt, kept, std::move(captureFile));
     carriedAt = BenchClock::now();
   }
   void keptCopyFailed(Date capturedAt) override { app_->keptCopyFailed(capturedAt); }
@@ -58,8 +60,11 @@ class TimingHost final : public MoxelHost {
                       double durationSeconds) override {
     app_->carryRecording(std::move(movie), std::move(poster), scale, durationSeconds);
   }
-  void keepForRestore(Image image, double scale, Date capturedAt) override {
-    app_->keepForRestore(std::move(image), scale, capturedAt);
+  void keepForRestore(std::vector<StashedCapture> captures) override {
+    app_->keepForRestore(std::move(captures));
+  }
+  std::vector<std::filesystem::path> captureFilesInUse() const override {
+    return app_->captureFilesInUse();
   }
   std::vector<HeldScreenshot> carried() const override { return app_->carried(); }
   void delivered(const std::vector<Uuid>& ids, const std::string& hint) override {

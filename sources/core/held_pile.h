@@ -189,6 +189,11 @@ class HeldPile {
     batch.push_back(std::move(card));
     remember(std::move(batch), reason, now);
   }
+  // Remembers the cards as one batch, bottom first, without putting them on the pile; nothing
+  // at all when there are none.
+  void stash(std::vector<Card> cards, ReleaseReason reason, double now) {
+    if (!cards.empty()) remember(std::move(cards), reason, now);
+  }
 
   // Puts the newest remembered batch back on top in the order it had, and returns its cards;
   // empty when nothing is left to restore. A card of the batch that is still leaving is rescued:

@@ -31,6 +31,10 @@ class HeldScreenshot {
   double tilt() const { return tilt_; }
   const std::optional<std::filesystem::path>& movie() const { return movie_; }
   const std::optional<double>& duration() const { return duration_; }
+  // The private file that holds a screenshot's picture on disk while the card lives, so that a
+  // run killed with the card in hand can offer it back; absent when there is none.
+  const std::optional<std::filesystem::path>& captureFile() const { return captureFile_; }
+  void setCaptureFile(std::optional<std::filesystem::path> file) { captureFile_ = std::move(file); }
 
   bool isMovie() const { return movie_.has_value(); }
   // Pixel size divided by the scale; a scale that is not a positive finite number counts as 1.
@@ -48,6 +52,7 @@ class HeldScreenshot {
   double tilt_;
   std::optional<std::filesystem::path> movie_;
   std::optional<double> duration_;
+  std::optional<std::filesystem::path> captureFile_;
 };
 
 // The scale to divide by: the given one when it is a positive finite number, else 1.

@@ -15,12 +15,27 @@
 
 namespace moxel {
 
+// A screenshot remembered for Restore, with the private file that holds it on disk while the
+// host refers to it (absent when it has none).
+struct StashedCapture {
+  Image image;
+  double scale = 1;
+  Date capturedAt{};
+  std::optional<std::filesystem::path> file{};
+};
+
 class MoxelHost {
  public:
   virtual ~MoxelHost() = default;
 
   // A new card with this capture goes on top of the pile; `kept` says it was also saved.
-  virtual void carry(Image image, double scale, Date capturedAt, bool kept) = 0;
+  // `captureFile` is the private file that holds the picture on disk, so that a run that ends
+  // without its quit path can offer it back; the card refers to it for as long as it lives.
+  virtual void carry(Image image, double scale, Date capturedAt, bool kept,
+                     std::optional<std::filesystem::path> captureFile) = 0;
+  void carry(Image image, double scale, Date capturedAt, bool kept) {
+    carry(std::move(image), scale, capturedAt, kept, std::nullopt);
+  }
   // The file of the kept capture taken at `capturedAt` could not be written: its card is no
   // longer marked kept, and the user is told.
   virtual void keptCopyFailed(Date capturedAt) = 0;
@@ -36,8 +51,12 @@ class MoxelHost {
   virtual void keepRecordingForRestore(const std::filesystem::path& /*movie*/,
                                        const Image& /*poster*/, double /*scale*/,
                                        double /*durationSeconds*/, Date /*capturedAt*/) {}
-  // The capture is not held, only remembered for "Restore Last Screenshot".
-  virtual void keepForRestore(Image image, double scale, Date capturedAt) = 0;
+  // The captures are not held, only remembered together for "Restore Last Screenshot", which
+  // brings them back in this order, the last on top.
+  virtual void keepForRestore(std::vector<StashedCapture> captures) = 0;
+  // The private capture files that the held cards and the memory for Restore refer to; a sweep
+  // of the private folder leaves these alone.
+  virtual std::vector<std::filesystem::path> captureFilesInUse() const { return {}; }
   // The active cards, top card first.
   virtual std::vector<HeldScreenshot> carried() const = 0;
   // These cards leave the pile one after another, shown as delivered, with the hint.

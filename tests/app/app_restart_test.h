@@ -10,15 +10,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
+#include "core/key_codes.h"
+#include "kit/system_screenshot_location.h"
 #include "platform/sim/sim_platform.h"
+#include "support/kill/kill_point.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -66,6 +71,20 @@ class AppRestartTest : public ::testing::Test {
     sim_.reset();
   }
 
+  // A run of its own, in a child process: `body` starts the application (start()) and goes on
+  // until the child is killed with SIGKILL at `point`, as a user's machine would kill it. Only
+  // what reached the disk is left; the next start() here goes on from the wall clock the child
+  // had when it died.
+  test::KilledRun startKilledAt(const test::KillPoint& point, const std::function<void()>& body) {
+    kill();
+    test::KilledRun killed = test::runKilledAt(point, body, [this] {
+      return sim_ ? std::to_string(sim_->clock().now().time_since_epoch().count()) : "";
+    });
+    if (!killed.lastWords.empty())
+      lastWallClock_ = Date(Date::duration(std::stoll(killed.lastWords)));
+    return killed;
+  }
+
   // The orderly way out, as "Quit" in the status menu.
   void quit() {
     sim_->applicationShell().terminate();
@@ -73,6 +92,21 @@ class AppRestartTest : public ::testing::Test {
   }
 
   void run(double seconds) { sim_->scheduler().advance(seconds); }
+
+  // ⌘⇧4 and a drag over `region`; the session is over when this returns.
+  void takeSelection(Rect region) {
+    sim::SimInput& input = sim_->desktop().input();
+    input.keyDown(key_code::digit4, modifier::command | modifier::shift);
+    input.keyUp(key_code::digit4, modifier::command | modifier::shift);
+    run(0.2);
+    input.drag(region.origin(), {region.maxX(), region.maxY()}, 8);
+    run(1);
+  }
+  // Where the screenshot tool writes while it is taken over.
+  std::filesystem::path privateFolder() {
+    return SystemScreenshotLocation(platform().defaults, platform().locations).privateFolder();
+  }
+  std::size_t held() { return app_->state().pile().active().size(); }
 
   sim::SimPlatform& sim() { return *sim_; }
   Platform& platform() { return sim_->platform(); }
@@ -82,6 +116,12 @@ class AppRestartTest : public ::testing::Test {
 
   // This start's diagnostic lines, without their time stamps and prefix.
   std::vector<std::string> logLines() { return diagnosticLines(sim_->systemLog()); }
+  std::vector<std::string> linesStartingWith(std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const auto& line : logLines())
+      if (line.starts_with(prefix)) found.push_back(line);
+    return found;
+  }
 
   // What every start is given; the home is the fixture's.
   sim::SimConfig config;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/cli/default_desktop.h"
+#include "app/cli/home_copy.h"
 #include "app/cli/transcript.h"
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
@@ -247,14 +248,11 @@ class Player {
         std::filesystem::file_type::not_found)
       return cannot("copy the home into " + home.string(), "it is already there");
     std::filesystem::create_directories(options_.outputFolder, error);
-    if (!error)
-      std::filesystem::copy(
-          options_.homeFolder, home,
-          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-          error);
-    if (error)
+    const std::optional<std::string> problem =
+        error ? std::optional(error.message()) : copyHome(options_.homeFolder, home);
+    if (problem)
       return cannot("copy the home " + options_.homeFolder.string() + " into " + home.string(),
-                    error.message());
+                    *problem);
     transcript_ << "home: a copy of " << options_.homeFolder.string() << '\n';
     return true;
   }

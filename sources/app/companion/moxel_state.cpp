@@ -33,6 +33,19 @@ void MoxelState::stash(Image image, double scale, Date capturedAt,
   schedulePrune();
 }
 
+void MoxelState::stash(std::vector<StashedCapture> captures) {
+  if (captures.empty()) return;
+  std::vector<HeldScreenshot> cards;
+  for (StashedCapture& capture : captures) {
+    const double tilt = nextTilt();
+    cards.emplace_back(random_.uuid(), std::move(capture.image), capture.scale, capture.capturedAt,
+                       false, tilt, std::nullopt, std::nullopt);
+    cards.back().setCaptureFile(std::move(capture.file));
+  }
+  pile_.stash(std::move(cards), ReleaseReason::spurious, now());
+  schedulePrune();
+}
+
 void MoxelState::deliver(const std::vector<Uuid>& ids, const std::string& hint) {
   const std::vector<Uuid> began =
       pile_.beginLeaving(ids, LeaveStyle::queued, ReleaseReason::delivered, now());

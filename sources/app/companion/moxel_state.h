@@ -13,6 +13,7 @@
 #include "core/held_pile.h"
 #include "core/uuid.h"
 #include "kit/held_screenshot.h"
+#include "kit/moxel_host.h"
 #include "platform/clock.h"
 #include "platform/random_source.h"
 #include "platform/scheduler.h"
@@ -54,6 +55,8 @@ class MoxelState {
   void stash(Image image, double scale, Date capturedAt,
              std::optional<std::filesystem::path> movie = std::nullopt,
              std::optional<double> duration = std::nullopt);
+  // Remembers the captures for Restore, together and in this order, without holding them.
+  void stash(std::vector<StashedCapture> captures);
   // The active cards among `ids` leave one after another, 0.36 s apart, showing `hint`.
   void deliver(const std::vector<Uuid>& ids, const std::string& hint);
   // Lets the top card dissolve.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <system_error>
 
@@ -125,6 +126,28 @@ Placed placeUnderFreeName(const fs::path& temporary, const fs::path& folder,
   return placed;
 }
 
+// Both files hold the same bytes.
+bool sameContent(const fs::path& a, const fs::path& b) {
+  std::FILE* first = std::fopen(a.c_str(), "rb");
+  if (!first) return false;
+  std::FILE* second = std::fopen(b.c_str(), "rb");
+  if (!second) {
+    std::fclose(first);
+    return false;
+  }
+  bool same = true;
+  char one[1 << 15], two[1 << 15];
+  while (same) {
+    const std::size_t got = std::fread(one, 1, sizeof one, first);
+    same = std::fread(two, 1, sizeof two, second) == got && std::memcmp(one, two, got) == 0 &&
+           !std::ferror(first) && !std::ferror(second);
+    if (got < sizeof one) break;
+  }
+  std::fclose(first);
+  std::fclose(second);
+  return same;
+}
+
 std::string visibleNameFor(const std::string& name, long long number) {
   return FinderTarget::copiedFileName(name, number);
 }
@@ -158,7 +181,8 @@ FinderTarget::FinderTarget(Finder& finder, Accessibility& accessibility, const L
       random_(random),
       codec_(codec),
       log_(log),
-      journal_(locations.applicationSupportFolder() / "Moxel Dazuvu" / "Unfinished Saves") {}
+      journal_(locations.applicationSupportFolder() / "Moxel Dazuvu" / "Unfinished Saves",
+               locations.homeFolder()) {}
 
 std::string FinderTarget::screenshotFileName(const CivilTime& t, long long number) {
   const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
@@ -251,12 +275,32 @@ SaveJournal::Entry FinderTarget::begin(const fs::path& folder, std::string visib
   return entry;
 }
 
+std::optional<fs::path> FinderTarget::placedCopy(const SaveJournal::Entry& entry) const {
+  // The save took the first free name of its numbering, so a copy of it is among the names
+  // taken before the first free one.
+  for (long long number = 1; number <= kMaxNumber; ++number) {
+    const fs::path candidate = entry.folder / visibleNameFor(entry.visibleName, number);
+    struct stat status {};
+    if (::lstat(candidate.c_str(), &status) != 0) return std::nullopt;
+    if (S_ISREG(status.st_mode) && std::uint64_t(status.st_size) == entry.size &&
+        sameContent(candidate, entry.partialFile()))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
 void FinderTarget::recoverUnfinishedSaves() {
   const SaveJournal::Found found = journal_.read();
   for (const fs::path& note : found.unreadable) {
     logDiagnostic(log_, "unreadable note of a save removed: " + note.string());
     journal_.discard(note);
   }
+  // Whoever wrote it, a note must never make us create or remove a file outside the home.
+  for (const fs::path& note : found.outside) {
+    logDiagnostic(log_, "refused a note of a save that leads outside the home: " + note.string());
+    journal_.discard(note);
+  }
+  for (const std::string& id : found.gone) journal_.forget(id);
   for (const SaveJournal::Entry& entry : found.entries) {
     const fs::path partial = entry.partialFile();
     struct stat status {};
@@ -271,6 +315,12 @@ void FinderTarget::recoverUnfinishedSaves() {
     } else if (std::uint64_t(status.st_size) != entry.size) {
       ::unlink(partial.c_str());
       logDiagnostic(log_, "removed an unfinished save: " + partial.string());
+    } else if (const auto same = placedCopy(entry)) {
+      // In place already, under a name of its own: its link was lost on the way here (a copy of
+      // the home that made two files of one).
+      ::unlink(partial.c_str());
+      logDiagnostic(log_, "removed an unfinished save already in place as " + same->string() +
+                              ": " + partial.string());
     } else {
       const Placed placed = placeUnderFreeName(
           partial, entry.folder,

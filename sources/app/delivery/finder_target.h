@@ -53,7 +53,9 @@ class FinderTarget {
 
   // At launch: the saves a killed run left half done. A hidden partial file that is whole is
   // put in place under its visible name (the next free number when that is taken; nothing is
-  // replaced) and one that is not is removed; each is logged.
+  // replaced) unless a file of its name or numbering already holds the same bytes, and one
+  // that is not whole is removed; each is logged. Notes that lead outside the home are
+  // refused and removed, with a log line, and nothing they name is touched.
   void recoverUnfinishedSaves();
 
   // "Screenshot 2025-01-02 at 3.04.05 PM.png", numbered " (n)" before ".png" from 2 on.
@@ -66,6 +68,9 @@ class FinderTarget {
   // The journal entry of a save about to be written, noted before anything is written.
   SaveJournal::Entry begin(const std::filesystem::path& folder, std::string visibleName,
                            std::uint64_t size);
+  // The file, under the entry's name or one of its numbered names, that already holds what its
+  // whole partial file holds.
+  std::optional<std::filesystem::path> placedCopy(const SaveJournal::Entry& entry) const;
 
   Finder& finder_;
   Accessibility& accessibility_;

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 
 namespace moxel {
@@ -77,25 +77,21 @@ std::optional<std::string> unescaped(std::string_view text) {
   return out;
 }
 
-// "folder …", "name …" and "size …", one a line, in that order.
-std::optional<SaveJournal::Entry> parse(const std::string& text) {
-  std::istringstream lines(text);
-  std::string folder, name, size;
-  if (!std::getline(lines, folder) || !folder.starts_with("folder ") ||
-      !std::getline(lines, name) || !name.starts_with("name ") || !std::getline(lines, size) ||
-      !size.starts_with("size "))
-    return std::nullopt;
-  const auto folderPath = unescaped(std::string_view(folder).substr(7));
-  const auto visibleName = unescaped(std::string_view(name).substr(5));
-  const std::string digits = size.substr(5);
-  if (!folderPath || !visibleName || digits.empty() || digits.size() > 19 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  SaveJournal::Entry entry;
-  entry.folder = *folderPath;
-  entry.visibleName = *visibleName;
-  entry.size = std::stoull(digits);
-  return entry;
+// The real path of an existing folder; absent when it cannot be resolved.
+std::optional<fs::path> realFolder(const fs::path& folder) {
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  fs::path path(resolved);
+  std::free(resolved);
+  return path;
+}
+
+// `inner` is `outer` or lies below it; both are real paths.
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+  const std::string in = inner.string(), out = outer.string();
+  if (in == out) return true;
+  const std::string prefix = out.ends_with('/') ? out : out + "/";
+  return in.starts_with(prefix);
 }
 
 std::string reason(int error) {
@@ -128,7 +124,47 @@ fs::path SaveJournal::Entry::partialFile() const {
   return folder / (".moxel-" + id + ".partial");
 }
 
-SaveJournal::SaveJournal(fs::path folder) : folder_(std::move(folder)) {}
+std::string SaveJournal::format(const Record& record) {
+  return "folder " + escaped(record.folder.string()) + "\nname " + escaped(record.visibleName) +
+         "\nsize " + std::to_string(record.size) + "\n";
+}
+
+// "folder …", "name …" and "size …", one a line, in that order.
+std::optional<SaveJournal::Record> SaveJournal::parse(std::string_view text) {
+  const auto line = [&text](std::string_view key) -> std::optional<std::string_view> {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos || !text.starts_with(key)) return std::nullopt;
+    const std::string_view value = text.substr(key.size(), end - key.size());
+    text.remove_prefix(end + 1);
+    return value;
+  };
+  const auto folder = line("folder ");
+  const auto name = folder ? line("name ") : std::nullopt;
+  const auto size = name ? line("size ") : std::nullopt;
+  if (!size) return std::nullopt;
+  const auto folderPath = unescaped(*folder);
+  const auto visibleName = unescaped(*name);
+  if (!folderPath || !visibleName || size->empty() || size->size() > 19 ||
+      !std::all_of(size->begin(), size->end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  Record record;
+  record.folder = *folderPath;
+  record.visibleName = *visibleName;
+  record.size = std::stoull(std::string(*size));
+  return record;
+}
+
+bool SaveJournal::staysInside(const Record& record) {
+  const std::string& text = record.folder.native();
+  if (text.empty() || record.folder.is_absolute() || text.find('\0') != std::string::npos)
+    return false;
+  for (const fs::path& part : record.folder)
+    if (part == "..") return false;
+  return isPlainName(record.visibleName);
+}
+
+SaveJournal::SaveJournal(fs::path folder, fs::path home)
+    : folder_(std::move(folder)), home_(std::move(home)) {}
 
 fs::path SaveJournal::noteFile(const std::string& id) const {
   return folder_ / (id + std::string(kNoteExtension));
@@ -136,12 +172,15 @@ fs::path SaveJournal::noteFile(const std::string& id) const {
 
 std::optional<std::string> SaveJournal::note(const Entry& entry) {
   if (!isPlainId(entry.id)) return "not a usable id: " + entry.id;
+  // A folder that is not there (yet) is taken as written; the save into it fails anyway.
+  const fs::path home = realFolder(home_).value_or(home_.lexically_normal());
+  const fs::path target = realFolder(entry.folder).value_or(entry.folder.lexically_normal());
+  if (!target.is_absolute() || !isWithin(target, home))
+    return "the folder lies outside the home (" + entry.folder.string() + ")";
   std::error_code error;
   fs::create_directories(folder_, error);
   if (error) return error.message() + " (" + folder_.string() + ")";
-  const std::string text = "folder " + escaped(entry.folder.string()) + "\nname " +
-                           escaped(entry.visibleName) + "\nsize " + std::to_string(entry.size) +
-                           "\n";
+  const std::string text = format({target.lexically_relative(home), entry.visibleName, entry.size});
   const fs::path temporary = folder_ / ("." + entry.id + ".tmp");
   if (auto failure = writeWhole(temporary, text)) return *failure + " (" + temporary.string() + ")";
   if (::rename(temporary.c_str(), noteFile(entry.id).c_str()) != 0) {
@@ -163,6 +202,7 @@ void SaveJournal::discard(const fs::path& note) {
 
 SaveJournal::Found SaveJournal::read() const {
   Found found;
+  const std::optional<fs::path> home = realFolder(home_);
   std::error_code error;
   for (const auto& item : fs::directory_iterator(folder_, error)) {
     const fs::path& path = item.path();
@@ -176,18 +216,32 @@ SaveJournal::Found SaveJournal::read() const {
     const std::string id = name.substr(0, name.size() - kNoteExtension.size());
     std::ifstream in(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::optional<Entry> parsed = isPlainId(id) ? parse(text) : std::nullopt;
-    const bool usable = parsed.has_value();
-    Entry entry = usable ? std::move(*parsed) : Entry{};
-    entry.id = id;
-    if (usable && entry.folder.is_absolute() && isPlainName(entry.visibleName))
-      found.entries.push_back(std::move(entry));
-    else
+    const std::optional<Record> record = isPlainId(id) ? parse(text) : std::nullopt;
+    if (!record || !isPlainName(record->visibleName)) {
       found.unreadable.push_back(path);
+      continue;
+    }
+    if (!home || !staysInside(*record)) {
+      found.outside.push_back(path);
+      continue;
+    }
+    // Followed through every link, the folder must still be inside the home.
+    const std::optional<fs::path> folder = realFolder(*home / record->folder);
+    if (!folder) {
+      found.gone.push_back(id);
+      continue;
+    }
+    if (!isWithin(*folder, *home)) {
+      found.outside.push_back(path);
+      continue;
+    }
+    found.entries.push_back({id, *folder, record->visibleName, record->size});
   }
   std::sort(found.entries.begin(), found.entries.end(),
             [](const Entry& a, const Entry& b) { return a.id < b.id; });
   std::sort(found.unreadable.begin(), found.unreadable.end());
+  std::sort(found.outside.begin(), found.outside.end());
+  std::sort(found.gone.begin(), found.gone.end());
   return found;
 }
 

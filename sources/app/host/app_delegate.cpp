@@ -44,10 +44,13 @@ std::string AppDelegate::countedHint(const std::string& hint) const {
   return held > 1 ? std::to_string(held) + " held · " + hint : hint;
 }
 
-void AppDelegate::carry(Image image, double scale, Date capturedAt, bool kept) {
+void AppDelegate::carry(Image image, double scale, Date capturedAt, bool kept,
+                        std::optional<std::filesystem::path> captureFile) {
   const double tilt = state_.nextTilt();
-  state_.pile().push(HeldScreenshot(platform_.random.uuid(), std::move(image), scale, capturedAt,
-                                    kept, tilt, std::nullopt, std::nullopt));
+  HeldScreenshot card(platform_.random.uuid(), std::move(image), scale, capturedAt, kept, tilt,
+                      std::nullopt, std::nullopt);
+  card.setCaptureFile(std::move(captureFile));
+  state_.pile().push(std::move(card));
   state_.flashHint(countedHint(kept ? "saved · shake to let go" : "shake to discard"),
                    kCarryHintSeconds);
   shake_.captured();
@@ -82,8 +85,20 @@ void AppDelegate::recordingNotice(const std::string& hint) {
   state_.notify(hint, kRecordingHintSeconds);
 }
 
-void AppDelegate::keepForRestore(Image image, double scale, Date capturedAt) {
-  state_.stash(std::move(image), scale, capturedAt);
+void AppDelegate::keepForRestore(std::vector<StashedCapture> captures) {
+  state_.stash(std::move(captures));
+}
+
+std::vector<std::filesystem::path> AppDelegate::captureFilesInUse() const {
+  std::vector<std::filesystem::path> files;
+  const auto note = [&files](const HeldScreenshot& card) {
+    if (card.captureFile()) files.push_back(*card.captureFile());
+  };
+  const MoxelState::Pile& pile = state_.pile();
+  for (const HeldScreenshot& card : pile.cards()) note(card);
+  for (const auto& batch : pile.released())
+    for (const HeldScreenshot& card : batch.cards()) note(card);
+  return files;
 }
 
 void AppDelegate::keepRecordingForRestore(const std::filesystem::path& movie, const Image& poster,

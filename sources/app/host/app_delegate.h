@@ -47,13 +47,16 @@ class AppDelegate final : public MoxelHost, public CursorEventHost {
 
   // MoxelHost, main queue only.
   void keptCopyFailed(Date capturedAt) override;
-  void carry(Image image, double scale, Date capturedAt, bool kept) override;
+  using MoxelHost::carry;
+  void carry(Image image, double scale, Date capturedAt, bool kept,
+             std::optional<std::filesystem::path> captureFile) override;
   void carryRecording(std::filesystem::path movie, Image poster, double scale,
                       double durationSeconds) override;
   void recordingNotice(const std::string& hint) override;
   void keepRecordingForRestore(const std::filesystem::path& movie, const Image& poster,
                                double scale, double durationSeconds, Date capturedAt) override;
-  void keepForRestore(Image image, double scale, Date capturedAt) override;
+  void keepForRestore(std::vector<StashedCapture> captures) override;
+  std::vector<std::filesystem::path> captureFilesInUse() const override;
   std::vector<HeldScreenshot> carried() const override;
   void delivered(const std::vector<Uuid>& ids, const std::string& hint) override;
   void setCaptureUIVisible(bool visible, const std::string& owner) override;

@@ -44,6 +44,8 @@ class AppSettings {
   FolderChoice setCapturesFolder(std::filesystem::path folder);
 
  private:
+  // Names in the log each known setting of ours that holds a value of another kind.
+  void nameMisTypedSettings() const;
   // Why the folder cannot be the captures folder; absent when it can.
   std::optional<std::string> whyUnusable(const std::filesystem::path& folder) const;
 

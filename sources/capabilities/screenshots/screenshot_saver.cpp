@@ -55,6 +55,28 @@ bool write(const Platform& platform, const Image& image, double scale, Date take
 ScreenshotSaver::ScreenshotSaver(const Platform& platform)
     : platform_(platform), queue_(platform.scheduler.makeSerialQueue(std::string(kQueueLabel))) {}
 
+void ScreenshotSaver::writeCapture(Image image, double scale, Date takenAt, fs::path file) {
+  queue_->async(
+      [platform = platform_, image = std::move(image), scale, takenAt, file = std::move(file)] {
+        const auto fail = [&](const std::string& why) {
+          logDiagnostic(platform.systemLog,
+                        std::string(kCaptureFailurePrefix) + file.string() + " (" + why + ")");
+        };
+        const std::optional<Bytes> bytes = platform.imageCodec.encodePNG(image, scale);
+        if (!bytes || bytes->empty()) return fail("the picture cannot be encoded");
+        FileSystem& files = platform.fileSystem;
+        if (!files.entry(file.parent_path())) {
+          if (const FileResult made = files.createFolders(file.parent_path()); !made)
+            return fail(made.error);
+        }
+        const std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        if (const FileResult written = files.createExclusively(file, content); !written)
+          return fail(written.error);
+        // Dated when it was taken, so that what is found after a crash is told apart by its time.
+        files.setModified(file, takenAt);
+      });
+}
+
 void ScreenshotSaver::save(Image image, double scale, Date takenAt, fs::path folder,
                            std::function<void(bool)> done) {
   // The work holds the platform's services and its own copies, never the saver, which may be

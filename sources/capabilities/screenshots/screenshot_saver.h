@@ -22,6 +22,7 @@ class ScreenshotSaver {
   static constexpr std::string_view kExtension = "png";
   // Followed by the reason, written whatever the debug switch says.
   static constexpr std::string_view kFailurePrefix = "screenshot save failed: ";
+  static constexpr std::string_view kCaptureFailurePrefix = "private capture not written: ";
 
   // Makes the queue. The platform's services must outlive every write still queued.
   explicit ScreenshotSaver(const Platform& platform);
@@ -35,6 +36,11 @@ class ScreenshotSaver {
   // is in place.
   void save(Image image, double scale, Date takenAt, std::filesystem::path folder,
             std::function<void(bool saved)> done = {});
+
+  // Returns at once. Later, on the saver's queue: writes the image as PNG recording its point
+  // size under exactly `file`, which must not exist yet, dated `takenAt`. The file appears
+  // whole or not at all; a failure is logged with the path and the reason.
+  void writeCapture(Image image, double scale, Date takenAt, std::filesystem::path file);
 
   Queue& queue() { return *queue_; }
 

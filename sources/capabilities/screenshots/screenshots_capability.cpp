@@ -57,33 +57,109 @@ const CapabilityManifest& ScreenshotsCapability::staticManifest() {
 
 void ScreenshotsCapability::activate(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
-  if (takeover_->activate()) offerLeftovers();
+  takenOver_ = takeover_->activate();
+  if (takenOver_) offerLeftovers();
   startMonitor();
   const long long count = DemoShots::count(platform_.environment.arguments());
   if (count > 0) scheduleDemoShot(0, count, platform_.clock.monotonicSeconds());
 }
 
-// The tool's own files in the private folder outlive a run that ended without its sweep (a
-// crash, a kill), and may be the only copy left of a shot whose card went with that run. Each
-// is kept for Restore, the newest last, so Restore brings the newest back first; the files
-// themselves go by age with the next sweep, as every capture does.
+// What a run that ended without its sweep (a crash, a kill) left in the private folder may be the
+// only copy of a shot whose card went with that run: the files of the cards it held, and the
+// tool's own files of its last seconds. A temporary name the kill caught before or after its
+// final link is first put in place or removed. Every picture is then kept for Restore, all
+// together and the newest on top, so Restore brings back what the killed run held; a tool's
+// file that shows the same pixels as a card's file is the same shot and goes. The files stay
+// for as long as the memory for Restore refers to them and then go by age, with the sweeps.
 void ScreenshotsCapability::offerLeftovers() {
   const auto host = host_.lock();
   if (!host) return;
+  struct Found {
+    std::filesystem::path file;
+    Date modified;
+    DecodedImage decoded;
+  };
+  std::vector<Found> cards, tools;
+  FileSystem& files = platform_.fileSystem;
+  const double now = secondsSince1970(platform_.clock.now());
   for (const SystemScreenshotTakeover::Leftover& leftover : takeover_->leftovers()) {
-    const std::optional<std::string> text = platform_.fileSystem.read(leftover.file);
-    const std::optional<DecodedImage> decoded =
+    // A temporary this young may be a write under way in the tool right now.
+    if (leftover.hidden && now - secondsSince1970(leftover.modified) < kPurgeAgeSeconds) continue;
+    const std::optional<std::string> text = files.read(leftover.file);
+    std::optional<DecodedImage> decoded =
         text ? platform_.imageCodec.decode(Bytes(text->begin(), text->end())) : std::nullopt;
-    if (!decoded || !(decoded->pointWidth > 0)) {
+    const bool picture = decoded && decoded->pointWidth > 0;
+    const std::optional<std::filesystem::path> file =
+        leftover.hidden ? settleTemporary(leftover, picture) : std::optional(leftover.file);
+    if (!file) continue;
+    if (!picture) {
       logDiagnostic(platform_.systemLog,
-                    "left by an earlier run, not a picture: " + leftover.file.string());
+                    "left by an earlier run, not a picture: " + file->string());
       continue;
     }
-    host->keepForRestore(decoded->image, double(decoded->image.width()) / decoded->pointWidth,
-                         leftover.modified);
-    logDiagnostic(platform_.systemLog,
-                  "screenshot left by an earlier run, kept for Restore: " + leftover.file.string());
+    const bool card = file->filename().string().starts_with(kCaptureFilePrefix);
+    (card ? cards : tools).push_back({*file, leftover.modified, std::move(*decoded)});
   }
+  for (const Found& tool : tools) {
+    const auto same = std::find_if(cards.begin(), cards.end(), [&](const Found& card) {
+      return samePixels(card.decoded.image, tool.decoded.image);
+    });
+    if (same == cards.end()) {
+      cards.push_back(tool);
+      continue;
+    }
+    files.remove(tool.file);
+    logDiagnostic(platform_.systemLog,
+                  "removed " + tool.file.string() + ", the same shot as " + same->file.string());
+  }
+  std::stable_sort(cards.begin(), cards.end(), [](const Found& a, const Found& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.file < b.file;
+  });
+  std::vector<StashedCapture> captures;
+  for (const Found& found : cards) {
+    const Image& image = found.decoded.image;
+    captures.push_back(
+        {image, double(image.width()) / found.decoded.pointWidth, found.modified, found.file});
+  }
+  for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
+    logDiagnostic(platform_.systemLog,
+                  "screenshot left by an earlier run, kept for Restore: " + it->file.string());
+  }
+  if (!captures.empty()) host->keepForRestore(std::move(captures));
+}
+
+std::optional<std::filesystem::path> ScreenshotsCapability::settleTemporary(
+    const SystemScreenshotTakeover::Leftover& leftover, bool picture) {
+  if (leftover.links > 1 || !picture) {
+    platform_.fileSystem.remove(leftover.file);
+    logDiagnostic(platform_.systemLog,
+                  std::string(leftover.links > 1
+                                  ? "removed a capture's temporary name, the capture is in place: "
+                                  : "removed an unfinished capture: ") +
+                      leftover.file.string());
+    return std::nullopt;
+  }
+  std::error_code error;
+  std::optional<std::filesystem::path> placed =
+      folders_.placeCaptureFile(kRecoveredBaseName, ScreenshotSaver::kExtension, leftover.modified,
+                                takeover_->capturesFolder(), leftover.file, error);
+  if (!placed) {
+    logDiagnostic(platform_.systemLog, "could not recover a finished capture: " +
+                                           leftover.file.string() + " (" + error.message() + ")");
+    return std::nullopt;
+  }
+  logDiagnostic(platform_.systemLog, "recovered a finished capture: " + placed->string());
+  return placed;
+}
+
+std::optional<std::filesystem::path> ScreenshotsCapability::holdOnDisk(const Image& image,
+                                                                       double scale, Date takenAt) {
+  if (!takenOver_) return std::nullopt;
+  std::filesystem::path file = takeover_->capturesFolder() /
+                               (std::string(kCaptureFilePrefix) + platform_.random.uuid().string() +
+                                "." + std::string(ScreenshotSaver::kExtension));
+  saver_.writeCapture(image, scale, takenAt, file);
+  return file;
 }
 
 void ScreenshotsCapability::deactivate() {
@@ -96,6 +172,7 @@ void ScreenshotsCapability::deactivate() {
   stopWatchdogTimer();
   watchdog_.sessionEnded();
   takeover_->restore();
+  takenOver_ = false;
   host_.reset();
 }
 
@@ -197,7 +274,8 @@ void ScreenshotsCapability::captured(const ScreenshotMonitor::Capture& capture) 
     // The user had already been given the companion back; carrying now would surprise them,
     // dropping would lose the shot.
     log_.write("capture from a stale session → kept only for Restore");
-    host->keepForRestore(capture.image(), capture.scale(), capture.timestamp());
+    host->keepForRestore({{capture.image(), capture.scale(), capture.timestamp(),
+                           holdOnDisk(capture.image(), capture.scale(), capture.timestamp())}});
     return;
   }
   const bool keep = settings_->keep();
@@ -210,7 +288,8 @@ void ScreenshotsCapability::captured(const ScreenshotMonitor::Capture& capture) 
                   if (const auto alive = weakHost.lock()) alive->keptCopyFailed(takenAt);
                 });
   }
-  host->carry(capture.image(), capture.scale(), capture.timestamp(), keep);
+  host->carry(capture.image(), capture.scale(), capture.timestamp(), keep,
+              holdOnDisk(capture.image(), capture.scale(), capture.timestamp()));
 }
 
 void ScreenshotsCapability::sessionEnded(bool cancelled) {
@@ -218,9 +297,14 @@ void ScreenshotsCapability::sessionEnded(bool cancelled) {
   watchdog_.sessionEnded();
   stopWatchdogTimer();
   if (cancelled) log_.write("screenshot session cancelled");
-  // Holds the takeover, not the capability: the sweep runs even after a deactivation.
+  // Holds the takeover, not the capability: the sweep runs even after a deactivation. What the
+  // host's cards and its memory for Restore hold then stays.
   platform_.scheduler.mainQueue().asyncAfter(
-      kPurgeDelaySeconds, [takeover = takeover_] { takeover->purge(kPurgeAgeSeconds); });
+      kPurgeDelaySeconds, [takeover = takeover_, host = host_] {
+        const auto alive = host.lock();
+        takeover->purge(kPurgeAgeSeconds,
+                        alive ? alive->captureFilesInUse() : std::vector<std::filesystem::path>{});
+      });
 }
 
 void ScreenshotsCapability::scheduleDemoShot(long long offset, long long count,

@@ -36,6 +36,10 @@ class ScreenshotsCapability final : public Capability,
   // least kPurgeAgeSeconds old.
   static constexpr double kPurgeDelaySeconds = 3.0;
   static constexpr double kPurgeAgeSeconds = 1.0;
+  // Names of the private capture files that hold the cards' pictures, and of a tool's capture
+  // recovered from its temporary name.
+  static constexpr std::string_view kCaptureFilePrefix = "Capture ";
+  static constexpr std::string_view kRecoveredBaseName = "Screenshot";
   // The status-menu item while every screenshot is kept.
   static constexpr std::string_view kOpenFolderTitle = "Open Screenshots Folder";
 
@@ -73,6 +77,13 @@ class ScreenshotsCapability final : public Capability,
 
  private:
   void offerLeftovers();
+  // A capture left under a temporary name: a whole picture that has no other name is put in
+  // place under a dated one, which is answered; anything else is removed. Each is logged.
+  std::optional<std::filesystem::path> settleTemporary(
+      const SystemScreenshotTakeover::Leftover& leftover, bool picture);
+  // Writes the capture into the private folder, off the main queue, under a name of its own,
+  // and answers that name; absent while the tool is not taken over.
+  std::optional<std::filesystem::path> holdOnDisk(const Image& image, double scale, Date takenAt);
   void startMonitor();
   void sessionStarted(ScreenshotMonitor::Mode mode, ScreenshotMonitor::Destination destination);
   void captured(const ScreenshotMonitor::Capture& capture);
@@ -90,6 +101,8 @@ class ScreenshotsCapability final : public Capability,
   std::shared_ptr<ScreenshotMonitor> monitor_;
   std::shared_ptr<ScreenshotSettings> settings_;
   CaptureWatchdog watchdog_;
+  // The private folder is ours and a real folder.
+  bool takenOver_ = false;
   TimerHandle watchdogTimer_;
 
   MoxelLog log_;

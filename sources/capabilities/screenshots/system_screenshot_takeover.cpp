@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -131,24 +132,44 @@ bool SystemScreenshotTakeover::activate() {
     return false;
   }
 
-  if (!isInForce()) {
+  const bool inForce = isInForce();
+  const bool trusted = savedLocationTrusted() && savedThumbnailTrusted();
+  // A saved copy of another kind than the tool keeps, that this run did not read from the tool,
+  // was not written by us: written back, it would break the user's settings. The tool's own
+  // values are then the best record of what the user had.
+  if (inForce && !trusted)
+    logDiagnostic(log_,
+                  "the saved screenshot tool settings are not of the kinds the tool keeps; they "
+                  "are saved again from the tool's own");
+  if (!inForce || !trusted) {
     // The tool already pointing at our folder means our own earlier takeover was never put
     // back and its record is gone: that is not the user's choice, and handing it back later
     // would send their screenshots into the folder we empty. The system default stands in.
-    std::optional<DefaultsValue> location =
-        defaults_.value(kLocationKey, UserDefaults::kScreenCapture);
-    if (namesPrivateFolder(location)) location.reset();
-    store(defaults_, SystemScreenshotLocation::originalLocationKey, location,
+    ToolValues read{defaults_.value(kLocationKey, UserDefaults::kScreenCapture),
+                    defaults_.value(kShowThumbnailKey, UserDefaults::kScreenCapture)};
+    if (namesPrivateFolder(read.location)) read.location.reset();
+    store(defaults_, SystemScreenshotLocation::originalLocationKey, read.location,
           UserDefaults::kStandard);
-    store(defaults_, kOriginalThumbnailKey,
-          defaults_.value(kShowThumbnailKey, UserDefaults::kScreenCapture),
-          UserDefaults::kStandard);
+    store(defaults_, kOriginalThumbnailKey, read.thumbnail, UserDefaults::kStandard);
     defaults_.set(SystemScreenshotLocation::savedKey, true);
+    readFromTool_ = std::move(read);
   }
 
   defaults_.set(kLocationKey, capturesFolder().string(), UserDefaults::kScreenCapture);
   defaults_.set(kShowThumbnailKey, false, UserDefaults::kScreenCapture);
   return true;
+}
+
+bool SystemScreenshotTakeover::savedLocationTrusted() const {
+  const auto saved = defaults_.value(SystemScreenshotLocation::originalLocationKey);
+  return !saved || std::holds_alternative<std::string>(*saved) ||
+         (readFromTool_ && readFromTool_->location == saved);
+}
+
+bool SystemScreenshotTakeover::savedThumbnailTrusted() const {
+  const auto saved = defaults_.value(kOriginalThumbnailKey);
+  return !saved || std::holds_alternative<bool>(*saved) ||
+         (readFromTool_ && readFromTool_->thumbnail == saved);
 }
 
 void SystemScreenshotTakeover::restore() {
@@ -157,23 +178,37 @@ void SystemScreenshotTakeover::restore() {
       defaults_.value(SystemScreenshotLocation::originalLocationKey);
   // Whatever wrote it, a saved location inside our folder is never put back (see activate).
   if (namesPrivateFolder(location)) location.reset();
-  store(defaults_, kLocationKey, location, UserDefaults::kScreenCapture);
-  store(defaults_, kShowThumbnailKey, defaults_.value(kOriginalThumbnailKey),
-        UserDefaults::kScreenCapture);
+  // A saved value that was not read from the tool (see activate) is never written back. The
+  // tool keeps its own value then, unless that is our folder, which goes.
+  if (savedLocationTrusted()) {
+    store(defaults_, kLocationKey, location, UserDefaults::kScreenCapture);
+  } else if (namesPrivateFolder(defaults_.value(kLocationKey, UserDefaults::kScreenCapture))) {
+    defaults_.remove(kLocationKey, UserDefaults::kScreenCapture);
+  }
+  if (savedThumbnailTrusted()) {
+    store(defaults_, kShowThumbnailKey, defaults_.value(kOriginalThumbnailKey),
+          UserDefaults::kScreenCapture);
+  }
+  readFromTool_.reset();
   defaults_.remove(SystemScreenshotLocation::savedKey);
   defaults_.remove(SystemScreenshotLocation::originalLocationKey);
   defaults_.remove(kOriginalThumbnailKey);
   purge(0);
 }
 
-void SystemScreenshotTakeover::purge(double olderThanSeconds) {
+void SystemScreenshotTakeover::purge(double olderThanSeconds, const std::vector<fs::path>& inUse) {
   // A relative path would be read against whatever the working folder happens to be.
   if (!capturesFolder().is_absolute()) return;
+  std::set<std::string> kept;
+  for (const fs::path& file : inUse) {
+    if (file.parent_path() == capturesFolder()) kept.insert(file.filename().string());
+  }
   const int folder = ::open(capturesFolder().c_str(), kOpenFolder);
   if (folder < 0) return;
   const double now = secondsSince1970(clock_.now());
   if (const auto names = entryNames(folder)) {
     for (const std::string& name : *names) {
+      if (kept.contains(name)) continue;
       struct stat status {};
       const bool known = ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
       // A date that cannot be read counts as the distant past.
@@ -195,14 +230,14 @@ std::vector<SystemScreenshotTakeover::Leftover> SystemScreenshotTakeover::leftov
   if (const auto names = entryNames(folder)) {
     for (const std::string& name : *names) {
       struct stat status {};
-      if (name.starts_with('.') ||
-          ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISREG(status.st_mode))
         continue;
       const auto sinceEpoch = std::chrono::seconds(status.st_mtim.tv_sec) +
                               std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-      found.push_back(
-          {capturesFolder() / name, Date(std::chrono::duration_cast<Date::duration>(sinceEpoch))});
+      found.push_back({capturesFolder() / name,
+                       Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
+                       name.starts_with('.'), std::uint64_t(status.st_nlink)});
     }
   }
   ::close(folder);

@@ -8,6 +8,7 @@
 // folder before such a crash stays until it is old enough to sweep, so it can be offered back.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -30,10 +31,14 @@ class SystemScreenshotTakeover {
   // Left by an older version; only ever removed.
   static constexpr std::string_view kLegacyEnabledKey = "takeover.enabled";
 
-  // A file the tool left in the private folder.
+  // A file left in the private folder by a run that ended without its sweep.
   struct Leftover {
     std::filesystem::path file;
     Date modified;
+    // Under a temporary name ("."): a write stopped before, or just after, its final link.
+    bool hidden = false;
+    // Names the file has; more than one means it is in place under another name as well.
+    std::uint64_t links = 1;
   };
 
   // All four must outlive the takeover.
@@ -48,7 +53,8 @@ class SystemScreenshotTakeover {
   bool isInForce() const;
 
   // Creates the private folder, saves the user's "location" and "show-thumbnail" unless a
-  // takeover that was never put back already saved them, and points the tool at the private
+  // takeover that was never put back already saved them (as values of the kinds the tool keeps;
+  // saved copies of other kinds are saved again from the tool), and points the tool at the private
   // folder without a thumbnail. Nothing in the folder is removed: whatever is there was left by
   // a run that never put the tool back, and goes only by age, as every other capture does.
   // When the private folder's path holds something other than a folder, the tool is never
@@ -56,17 +62,19 @@ class SystemScreenshotTakeover {
   // takeover is still in force, are put back). Answers whether the tool is now taken over.
   bool activate();
   // Puts the user's two values back (a value they never had is removed again, so the system's
-  // default applies), forgets the saved copies and empties the private folder. Does nothing at
+  // default applies), forgets the saved copies and empties the private folder. A saved copy of
+  // another kind than the tool keeps is never written into the tool's settings. Does nothing at
   // all when nothing is saved.
   void restore();
   // Removes every entry directly inside the private folder whose modification date is at least
-  // `olderThanSeconds` before now by the wall clock, a folder with everything in it. Only the
+  // `olderThanSeconds` before now by the wall clock, a folder with everything in it, except the
+  // files in `inUse`: captures that a card or the memory for Restore still holds. Only the
   // private folder's own entries are ever touched: a symbolic link is removed as a link and
   // never followed, and when the private folder itself is not a real folder (a link to
   // elsewhere) nothing is removed. Failures are ignored.
-  void purge(double olderThanSeconds);
-  // The files directly inside the private folder that are not hidden, oldest first: what the
-  // tool wrote there during a run that ended without its sweep.
+  void purge(double olderThanSeconds, const std::vector<std::filesystem::path>& inUse = {});
+  // The regular files directly inside the private folder, hidden ones included, oldest first:
+  // what a run that ended without its sweep left there.
   std::vector<Leftover> leftovers() const;
 
  private:
@@ -76,12 +84,24 @@ class SystemScreenshotTakeover {
   // A saved location that names the private folder would, once put back, send the user's own
   // screenshots into the folder we sweep.
   bool namesPrivateFolder(const std::optional<DefaultsValue>& location) const;
+  // A saved copy may be written back into the tool: it is absent, of the kind the tool keeps
+  // (its location as text, its thumbnail switch as a Boolean), or what this run read from the
+  // tool.
+  bool savedLocationTrusted() const;
+  bool savedThumbnailTrusted() const;
+
+  struct ToolValues {
+    std::optional<DefaultsValue> location;
+    std::optional<DefaultsValue> thumbnail;
+  };
 
   UserDefaults& defaults_;
   const Clock& clock_;
   const Locations& locations_;
   SystemLog& log_;
   SystemScreenshotLocation location_;
+  // The tool's two values as this run read and saved them, until they are put back.
+  std::optional<ToolValues> readFromTool_;
 };
 
 }  // namespace moxel

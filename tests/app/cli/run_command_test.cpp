@@ -2,12 +2,15 @@
 // mistakes or hostile bytes, and a home folder to start from that the run must not touch.
 #include "app/cli/run_command.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -106,6 +109,93 @@ TEST_F(RunCommandTest, ARunStartsOnACopyOfTheHomeGiven) {
   // The original is as it was: nothing added, nothing changed.
   EXPECT_FALSE(std::filesystem::exists(folder_ / "home" / "Library"));
   EXPECT_EQ(std::filesystem::last_write_time(folder_ / "home" / "Documents"), before);
+}
+
+// Everything about a folder's contents that a run could change: each entry's kind, permissions,
+// date, bytes or link, and which names share one file.
+std::map<std::string, std::string> tree(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> found;
+  std::map<std::pair<dev_t, ino_t>, std::string> firstName;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::filesystem::path& path = it->path();
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) continue;
+    const std::string name = path.lexically_relative(folder).string();
+    std::ostringstream facts;
+    facts << std::oct << status.st_mode << std::dec << " " << status.st_mtim.tv_sec << "."
+          << status.st_mtim.tv_nsec << " ";
+    if (S_ISLNK(status.st_mode)) {
+      facts << "-> " << std::filesystem::read_symlink(path).string();
+    } else if (S_ISREG(status.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      facts << in.rdbuf();
+      const auto key = std::make_pair(status.st_dev, status.st_ino);
+      if (const auto seen = firstName.find(key); seen != firstName.end())
+        facts << " (the same file as " << seen->second << ")";
+      else
+        firstName.emplace(key, name);
+    }
+    found[name] = facts.str();
+  }
+  return found;
+}
+
+// A home given to a run is copied and never changed, whatever it holds: notes of unfinished saves
+// in an older form that named its own folders absolutely, notes that lead outside it, a save and
+// its temporary name that are one file, a link into itself. The copy behaves as the home would:
+// the save that was one file with its temporary name stays one file, with no second copy.
+TEST_F(RunCommandTest, AHomeGivenIsLeftByteForByteAsItWas) {
+  namespace fs = std::filesystem;
+  const fs::path home = folder_ / "home";
+  const fs::path outside = folder_ / "outside";
+  write("home/Documents/kept.txt", "the user's own file");
+  const std::string picture = "the bytes of a saved picture";
+  write("home/Desktop/Saved.png", picture);
+  fs::create_hard_link(home / "Desktop" / "Saved.png", home / "Desktop" / ".moxel-linked.partial");
+  write("home/Desktop/.moxel-absolute.partial", picture);
+  write("outside/.moxel-climbing.partial", picture);
+  const auto note = [&](const std::string& id, const std::string& folder, const std::string& name) {
+    write(
+        "home/Library/Application Support/Moxel Dazuvu/Unfinished Saves/" + id + ".save",
+        "folder " + folder + "\nname " + name + "\nsize " + std::to_string(picture.size()) + "\n");
+  };
+  note("linked", "Desktop", "Saved.png");
+  note("absolute", (home / "Desktop").string(), "Recovered.png");
+  note("climbing", "../outside", "Escaped.png");
+  fs::create_directories(home / "Pictures");
+  fs::create_directory_symlink(home / "Documents", home / "Pictures" / "Into the home");
+  fs::permissions(home / "Documents" / "kept.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const struct timespec old[2] = {{1000000000, 5}, {1000000000, 5}};
+  ::utimensat(AT_FDCWD, (home / "Documents" / "kept.txt").c_str(), old, 0);
+  const auto homeBefore = tree(home);
+  const auto outsideBefore = tree(outside);
+
+  const auto scenario = write("one.txt", "at 0.5 grant accessibility\n");
+  EXPECT_EQ(run({scenario.string(), "--home", home.string(), "--out", (folder_ / "run").string()}),
+            0)
+      << out.str() << err.str();
+  EXPECT_EQ(tree(home), homeBefore);
+  EXPECT_EQ(tree(outside), outsideBefore);
+
+  const fs::path copy = folder_ / "run" / "home";
+  EXPECT_EQ(fs::read_symlink(copy / "Pictures" / "Into the home"), copy / "Documents");
+  EXPECT_EQ(fs::last_write_time(copy / "Documents" / "kept.txt"),
+            fs::last_write_time(home / "Documents" / "kept.txt"));
+  EXPECT_FALSE(fs::exists(copy / "Desktop" / ".moxel-linked.partial"));
+  EXPECT_FALSE(fs::exists(copy / "Desktop" / "Saved (2).png"));
+  EXPECT_FALSE(fs::exists(copy / "Desktop" / "Recovered.png"));
+  EXPECT_THAT(out.str(), HasSubstr("refused a note of a save that leads outside the home: " +
+                                   (copy / "Library" / "Application Support" / "Moxel Dazuvu" /
+                                    "Unfinished Saves" / "climbing.save")
+                                       .string()));
+  EXPECT_THAT(out.str(), HasSubstr("refused a note of a save that leads outside the home: " +
+                                   (copy / "Library" / "Application Support" / "Moxel Dazuvu" /
+                                    "Unfinished Saves" / "absolute.save")
+                                       .string()));
+  EXPECT_TRUE(
+      tree(copy / "Library" / "Application Support" / "Moxel Dazuvu" / "Unfinished Saves").empty());
 }
 
 TEST_F(RunCommandTest, AHomeIsNeverCopiedOverOneAlreadyInTheOutputFolder) {

@@ -240,7 +240,7 @@ TEST_F(MoxelStateTest, StashRemembersWithoutHoldingAndLeansAgainstTheCardsCount)
     for (int i = 0; i < row.cardsHeld; ++i)
       fresh.pile().push(HeldScreenshot(platform().random.uuid(), tinyImage(), 1,
                                        sim().clock().now(), false, 8, std::nullopt, std::nullopt));
-    fresh.stash(tinyImage(), 2.0, sim().clock().now());
+    fresh.stash({{tinyImage(), 2.0, sim().clock().now()}});
     EXPECT_EQ(fresh.pile().cards().size(), std::size_t(row.cardsHeld));
     const HeldScreenshot& stashed = fresh.pile().released().back().cards().front();
     EXPECT_FALSE(stashed.kept());
@@ -250,6 +250,26 @@ TEST_F(MoxelStateTest, StashRemembersWithoutHoldingAndLeansAgainstTheCardsCount)
     EXPECT_LE(lean, 15.0);
     EXPECT_EQ(fresh.hint(), Hint());
   }
+}
+
+// Captures remembered together come back together, in their order, each with its file; none at
+// all is no memory.
+TEST_F(MoxelStateTest, CapturesStashedTogetherAreOneBatchInTheirOrder) {
+  state.stash({});
+  EXPECT_FALSE(state.pile().canRestore());
+  const Date now = sim().clock().now();
+  state.stash({{tinyImage(), 2.0, now - std::chrono::seconds(2), "/captures/older.png"},
+               {tinyImage(), 1.0, now - std::chrono::seconds(1), std::nullopt},
+               {tinyImage(), 2.0, now, "/captures/newest.png"}});
+  ASSERT_EQ(state.pile().released().size(), 1u);
+  state.restoreLast();
+  const auto cards = state.pile().activeTopFirst();
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0].captureFile(), std::filesystem::path("/captures/newest.png"));
+  EXPECT_EQ(cards[1].captureFile(), std::nullopt);
+  EXPECT_EQ(cards[1].scale(), 1.0);
+  EXPECT_EQ(cards[2].captureFile(), std::filesystem::path("/captures/older.png"));
+  EXPECT_EQ(cards[2].capturedAt(), now - std::chrono::seconds(2));
 }
 
 TEST_F(MoxelStateTest, HoverHintsNeedAHeldCardAndClearingSparesShakeHints) {

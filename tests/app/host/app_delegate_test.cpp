@@ -143,7 +143,7 @@ TEST_F(AppDelegateTest, KeptForRestoreIsNotHeldButComesBackWithRestore) {
   carry();
   gatherReversals();
   advance(2.4);
-  app->keepForRestore(tinyImage(), 2.0, sim().clock().now());
+  app->keepForRestore({{tinyImage(), 2.0, sim().clock().now()}});
   EXPECT_EQ(app->state().pile().cards().size(), 1u);
   EXPECT_EQ(hint(), Hint());
   EXPECT_EQ(pendingReversals(), 2);

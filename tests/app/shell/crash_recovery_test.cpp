@@ -13,8 +13,6 @@
 #include "app/app_restart_test.h"
 #include "app/delivery/save_journal.h"
 #include "app/host/status_menu.h"
-#include "core/key_codes.h"
-#include "kit/system_screenshot_location.h"
 #include "support/files.h"
 
 namespace moxel {
@@ -22,68 +20,34 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
-using ::testing::ElementsAre;
-using Tool = sim::SimScreenshotTool;
 
-constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 constexpr std::string_view kScreenCapture = UserDefaults::kScreenCapture;
 
-class CrashRecoveryTest : public AppRestartTest {
- protected:
-  // ⌘⇧4 and a drag over `region`; the session is over when this returns.
-  void takeSelection(Rect region) {
-    sim::SimInput& input = sim().desktop().input();
-    input.keyDown(key_code::digit4, kCommandShift);
-    input.keyUp(key_code::digit4, kCommandShift);
-    run(0.2);
-    input.drag(region.origin(), {region.maxX(), region.maxY()}, 8);
-    run(1);
-  }
-  fs::path privateFolder() {
-    return SystemScreenshotLocation(platform().defaults, platform().locations).privateFolder();
-  }
-  std::size_t held() { return app().state().pile().active().size(); }
-  std::vector<std::string> linesStartingWith(std::string_view prefix) {
-    std::vector<std::string> found;
-    for (const auto& line : logLines())
-      if (line.starts_with(prefix)) found.push_back(line);
-    return found;
-  }
-};
+class CrashRecoveryTest : public AppRestartTest {};
 
-TEST_F(CrashRecoveryTest, ScreenshotsHeldWhenTheApplicationWasKilledAreOfferedBackAfterIt) {
+// Killed before the sweep that follows each session, the tool's own file of a shot is still
+// there beside the card's: the shot comes back once, not twice.
+TEST_F(CrashRecoveryTest, AShotKilledBeforeItsSweepComesBackOnce) {
   start();
   takeSelection({200, 150, 300, 200});
-  takeSelection({400, 300, 120, 80});
-  ASSERT_EQ(held(), 2u);
-  const Image newest = app().carried().front().image();
+  ASSERT_EQ(held(), 1u);
+  const HeldScreenshot card = app().carried().front();
+  ASSERT_TRUE(card.captureFile());
   const auto left = namesIn(privateFolder());
   ASSERT_EQ(left.size(), 2u);
-  // Killed before the sweep that follows each session.
   kill();
 
   start();
-  std::vector<std::string> expected;
-  for (const auto& name : left)
-    expected.push_back("screenshot left by an earlier run, kept for Restore: " +
-                       (privateFolder() / name).string());
-  EXPECT_EQ(linesStartingWith("screenshot left by an earlier run"), expected);
-  // Nothing is swept at the start: the files go by age, as every capture does.
-  EXPECT_EQ(namesIn(privateFolder()), left);
-  EXPECT_EQ(held(), 0u);
-
+  EXPECT_EQ(linesStartingWith("screenshot left by an earlier run"),
+            std::vector<std::string>{"screenshot left by an earlier run, kept for Restore: " +
+                                     card.captureFile()->string()});
+  EXPECT_EQ(namesIn(privateFolder()),
+            std::set<std::string>{card.captureFile()->filename().string()});
   ASSERT_EQ(sim().applicationShell().choose({StatusMenu::kRestore}),
             sim::SimApplicationShell::Choice::chosen);
   run(1);
   ASSERT_EQ(held(), 1u);
-  const Image restored = app().carried().front().image();
-  EXPECT_TRUE(samePixels(restored, newest));
-  EXPECT_EQ(app().carried().front().scale(), 2);
-
-  // The next session's sweep takes them, three seconds after it ends.
-  takeSelection({100, 100, 50, 50});
-  run(3.5);
-  EXPECT_TRUE(namesIn(privateFolder()).empty());
+  EXPECT_TRUE(samePixels(app().carried().front().image(), card.image()));
 
   // The user never had a location or a thumbnail setting: after this run quits, the tool has
   // none again.
@@ -133,7 +97,7 @@ TEST_F(CrashRecoveryTest, SavesAKilledRunLeftHalfDoneAreFinishedOrRemovedAtTheNe
   const std::string shot = "Screenshot 2026-01-05 at 2.00.00 PM.png";
   const std::string linked = "Screenshot 2026-01-05 at 3.00.00 PM.png";
   std::ofstream(desktop / shot) << "the user's own file of that name";
-  SaveJournal journal(notes);
+  SaveJournal journal(notes, home());
   const auto leave = [&](const std::string& id, const std::string& name, std::size_t written) {
     const SaveJournal::Entry entry{id, desktop, name, png.size()};
     ASSERT_EQ(journal.note(entry), std::nullopt);
@@ -144,12 +108,46 @@ TEST_F(CrashRecoveryTest, SavesAKilledRunLeftHalfDoneAreFinishedOrRemovedAtTheNe
   leave("2-half", shot, png.size() / 2);
   leave("3-linked", linked, png.size());
   fs::create_hard_link(desktop / ".moxel-3-linked.partial", desktop / linked);
+  // The same, after a copy of the home made two files of the one: the same bytes, not a second
+  // file of them.
+  const std::string copied = "Screenshot 2026-01-05 at 4.00.00 PM.png";
+  leave("3a-copied", copied, png.size());
+  std::ofstream(desktop / copied, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   ASSERT_EQ(journal.note({"4-gone", desktop, shot, png.size()}), std::nullopt);
-  std::ofstream(notes / "5-damaged.save") << "folder relative/path\nname x\nsize 1\n";
+  std::ofstream(notes / "5-damaged.save") << "folder Desktop\nname x\nsize one\n";
+
+  // Notes that lead outside the home, planted or from a home this one was copied from: each
+  // names a whole partial file out there, and none of them may make a file appear.
+  const fs::path outside = home().string() + "-outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, desktop / "a link out");
+  const std::vector<std::pair<std::string, std::string>> planted{
+      {"6-absolute", outside.string()},
+      {"7-climbing", "Desktop/../../" + outside.filename().string()},
+      {"8-through-a-link", "Desktop/a link out"}};
+  for (const auto& [id, folder] : planted) {
+    std::ofstream(notes / (id + ".save"))
+        << SaveJournal::format({folder, "Planted.png", std::uint64_t(png.size())});
+    std::ofstream(outside / (".moxel-" + id + ".partial"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  const auto outsideBefore = namesIn(outside);
 
   start();
+  EXPECT_EQ(namesIn(outside), outsideBefore);
+  for (const auto& [id, folder] : planted) {
+    EXPECT_THAT(logLines(), Contains("refused a note of a save that leads outside the home: " +
+                                     (notes / (id + ".save")).string()));
+  }
+  fs::remove_all(outside);
   const std::string recovered = "Screenshot 2026-01-05 at 2.00.00 PM (2).png";
-  EXPECT_EQ(namesIn(desktop), (std::set<std::string>{shot, recovered, linked}));
+  EXPECT_EQ(namesIn(desktop),
+            (std::set<std::string>{shot, recovered, linked, copied, "a link out"}));
+  EXPECT_EQ(readBytes(desktop / copied), png);
+  EXPECT_THAT(logLines(), Contains("removed an unfinished save already in place as " +
+                                   (desktop / copied).string() + ": " +
+                                   (desktop / ".moxel-3a-copied.partial").string()));
   EXPECT_EQ(readBytes(desktop / recovered), png);
   EXPECT_EQ(readFile(desktop / shot), "the user's own file of that name");
   EXPECT_EQ(readBytes(desktop / linked), png);

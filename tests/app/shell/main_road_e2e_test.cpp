@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,8 +177,14 @@ TEST_F(MainRoadTest, AScreenshotIsCarriedPastedIntoTheEditorKeptAndTheSystemTool
   EXPECT_TRUE(samePixels(file->image, *onScreen));
   EXPECT_EQ(file->pointWidth, region.width);
   EXPECT_EQ(file->pointHeight, region.height);
-  // The tool's own file went to the private folder and was swept from there.
-  EXPECT_TRUE(filesIn(privateFolder).empty());
+  // The tool's own file went to the private folder and was swept from there; what is left is
+  // the pasted card's own file, which Restore may still bring back.
+  std::vector<fs::path> inUse = app->captureFilesInUse();
+  std::vector<fs::path> left = filesIn(privateFolder);
+  std::sort(inUse.begin(), inUse.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, inUse);
+  EXPECT_EQ(inUse.size(), 1u);
 
   // Quitting puts the system tool's settings back as the user had them.
   EXPECT_EQ(sim().applicationShell().choose({StatusMenu::kQuit}),

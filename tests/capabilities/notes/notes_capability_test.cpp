@@ -93,10 +93,11 @@ TEST_F(NotesCapabilityTest, ItsSettingsAreTheFolderAndTheSummonSwitch) {
 // A host that carries given cards, remembers what it was told and keeps the drop zones.
 class NotesHost final : public MoxelHost {
  public:
-  void carry(Image, double, Date, bool) override {}
+  using MoxelHost::carry;
+  void carry(Image, double, Date, bool, std::optional<std::filesystem::path>) override {}
   void keptCopyFailed(Date) override {}
   void carryRecording(std::filesystem::path, Image, double, double) override {}
-  void keepForRestore(Image, double, Date) override {}
+  void keepForRestore(std::vector<StashedCapture>) override {}
   std::vector<HeldScreenshot> carried() const override { return cards; }
   void delivered(const std::vector<Uuid>& ids, const std::string& hint) override {
     deliveries.push_back({ids, hint});

@@ -13,7 +13,10 @@ namespace moxel {
 class MovieHost final : public MoxelHost {
  public:
   explicit MovieHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  void carry(Image, double, Date, bool) override { calls.push_back("carry"); }
+  using MoxelHost::carry;
+  void carry(Image, double, Date, bool, std::optional<std::filesystem::path>) override {
+    calls.push_back("carry");
+  }
   void keptCopyFailed(Date) override {}
   void recordingNotice(const std::string& hint) override { calls.push_back("notice: " + hint); }
   void keepRecordingForRestore(const std::filesystem::path& movie, const Image& poster,
@@ -26,7 +29,7 @@ class MovieHost final : public MoxelHost {
     calls.push_back("carry recording");
     movies.push_back({movie, poster, scale, duration});
   }
-  void keepForRestore(Image, double, Date) override {}
+  void keepForRestore(std::vector<StashedCapture>) override {}
   std::vector<HeldScreenshot> carried() const override { return {}; }
   void delivered(const std::vector<Uuid>&, const std::string&) override {}
   void setCaptureUIVisible(bool visible, const std::string& owner) override {

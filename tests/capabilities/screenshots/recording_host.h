@@ -22,22 +22,40 @@ class RecordingHost final : public MoxelHost {
     bool kept = false;
     // Monotonic seconds of the call.
     double atSeconds = 0;
+    // The private file the capability wrote the picture to.
+    std::optional<std::filesystem::path> file{};
   };
 
   RecordingHost(const Clock& clock, std::filesystem::path capturesFolder)
       : clock_(clock), capturesFolder_(std::move(capturesFolder)) {}
 
-  void carry(Image image, double scale, Date capturedAt, bool kept) override {
-    carried_.push_back({std::move(image), scale, capturedAt, kept, clock_.monotonicSeconds()});
+  using MoxelHost::carry;
+  void carry(Image image, double scale, Date capturedAt, bool kept,
+             std::optional<std::filesystem::path> file) override {
+    carried_.push_back(
+        {std::move(image), scale, capturedAt, kept, clock_.monotonicSeconds(), std::move(file)});
     calls.push_back(kept ? "carry kept" : "carry");
   }
   void keptCopyFailed(Date) override { calls.push_back("kept copy failed"); }
   void carryRecording(std::filesystem::path, Image, double, double) override {
     calls.push_back("carry recording");
   }
-  void keepForRestore(Image image, double scale, Date capturedAt) override {
-    restorable.push_back({std::move(image), scale, capturedAt, false, clock_.monotonicSeconds()});
+  void keepForRestore(std::vector<StashedCapture> captures) override {
+    for (StashedCapture& capture : captures) {
+      restorable.push_back({std::move(capture.image), capture.scale, capture.capturedAt, false,
+                            clock_.monotonicSeconds(), std::move(capture.file)});
+    }
     calls.push_back("keep for restore");
+  }
+  // What the cards and the memory for Restore hold: every file handed over so far, until the
+  // test lets go of them all.
+  std::vector<std::filesystem::path> captureFilesInUse() const override {
+    std::vector<std::filesystem::path> files;
+    if (!holdsFiles) return files;
+    for (const auto* shots : {&carried_, &restorable})
+      for (const Shot& shot : *shots)
+        if (shot.file) files.push_back(*shot.file);
+    return files;
   }
   std::vector<HeldScreenshot> carried() const override {
     calls.push_back("carried");
@@ -67,6 +85,7 @@ class RecordingHost final : public MoxelHost {
   mutable std::vector<std::string> calls;
   std::vector<Shot> restorable;
   std::set<std::string> captureOwners;
+  bool holdsFiles = true;
   // Monotonic seconds of the latest release of a capture-interface claim.
   std::optional<double> lastReleaseSeconds;
 

@@ -295,18 +295,36 @@ TEST_F(ScreenshotsCapabilityLogTest, WithTheHostGoneASessionClaimsAndLogsNothing
   EXPECT_FALSE(capability->watchdog().isWatching());
 }
 
-TEST_F(ScreenshotsCapabilityTest, TheToolsOwnFileIsSweptThreeSecondsAfterTheSession) {
+// The card's picture is on disk in a private file of its own for as long as the host refers to
+// it; the tool's own file of the shot goes three seconds after the session.
+TEST_F(ScreenshotsCapabilityTest, TheToolsOwnFileIsSweptThreeSecondsAfterTheSessionTheCardsStays) {
   activate();
   press(key_code::digit3);
   advance(0.5);
   ASSERT_EQ(host->calls, (Calls{kClaim, "carry", kRelease}));
-  ASSERT_EQ(namesIn(privateFolder()).size(), 1u);
+  ASSERT_EQ(host->shots().size(), 1u);
+  ASSERT_TRUE(host->shots().front().file);
+  const fs::path card = *host->shots().front().file;
+  EXPECT_EQ(card.parent_path(), privateFolder());
+  EXPECT_TRUE(card.filename().string().starts_with(ScreenshotsCapability::kCaptureFilePrefix));
+  const auto written = sim().imageCodec().decode(readBytes(card));
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(samePixels(written->image, host->shots().front().image));
+  EXPECT_EQ(written->image.width() / written->pointWidth, host->shots().front().scale);
+  ASSERT_EQ(namesIn(privateFolder()).size(), 2u);
+
   ASSERT_TRUE(host->lastReleaseSeconds);
   const double end = *host->lastReleaseSeconds;
   sim().scheduler().advanceTo(end + 2.99);
-  EXPECT_EQ(namesIn(privateFolder()).size(), 1u);
+  EXPECT_EQ(namesIn(privateFolder()).size(), 2u);
   sim().scheduler().advanceTo(end + 3.0);
-  EXPECT_TRUE(namesIn(privateFolder()).empty());
+  EXPECT_EQ(namesIn(privateFolder()), std::set<std::string>{card.filename().string()});
+
+  // Let go of, it goes with the next session's sweep.
+  host->holdsFiles = false;
+  press(key_code::digit3);
+  advance(4);
+  EXPECT_FALSE(fs::exists(card));
 }
 
 TEST_F(ScreenshotsCapabilityLogTest, StoppingDuringASessionEndsItWithoutTheHost) {

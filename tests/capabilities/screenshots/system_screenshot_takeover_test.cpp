@@ -111,6 +111,58 @@ TEST_F(SystemScreenshotTakeoverTest, ASecondActivationKeepsTheUsersValues) {
   EXPECT_EQ(tool("show-thumbnail"), DefaultsValue(true));
 }
 
+// Saved copies of kinds the tool never keeps were not written by us (an edited or damaged
+// preferences file): written back, the tool's location would become a Boolean. The tool's own
+// values are saved again instead, and come back exactly as they were.
+TEST_F(SystemScreenshotTakeoverTest, SavedCopiesOfTheWrongKindAreNeverWrittenIntoTheTool) {
+  struct Row {
+    const char* what;
+    std::optional<DefaultsValue> savedLocation;
+    std::optional<DefaultsValue> savedThumbnail;
+  };
+  const std::vector<Row> rows{
+      {"a Boolean location, no thumbnail", DefaultsValue(true), std::nullopt},
+      {"a number location", DefaultsValue(3.0), DefaultsValue(false)},
+      {"a text thumbnail", DefaultsValue(std::string("~/Old")), DefaultsValue(std::string("yes"))},
+      {"a list for both", DefaultsValue(std::vector<std::string>{"a"}),
+       DefaultsValue(std::vector<std::string>{"b"})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    sim().systemLog().clear();
+    setTool("location", std::string("~/Pictures/Shots"));
+    setTool("show-thumbnail", true);
+    defaults().set(kSaved, true);
+    for (const auto& [key, value] : {std::pair{kOriginalLocation, row.savedLocation},
+                                     std::pair{kOriginalThumbnail, row.savedThumbnail}}) {
+      if (value)
+        defaults().set(key, *value);
+      else
+        defaults().remove(key);
+    }
+
+    ASSERT_TRUE(takeover.activate());
+    EXPECT_EQ(tool("location"), DefaultsValue(privateFolder().string()));
+    EXPECT_EQ(defaults().value(kOriginalLocation), DefaultsValue(std::string("~/Pictures/Shots")));
+    EXPECT_EQ(defaults().value(kOriginalThumbnail), DefaultsValue(true));
+    EXPECT_EQ(diagnosticLines(sim().systemLog()),
+              std::vector<std::string>{"the saved screenshot tool settings are not of the kinds "
+                                       "the tool keeps; they are saved again from the tool's own"});
+    takeover.restore();
+    EXPECT_EQ(tool("location"), DefaultsValue(std::string("~/Pictures/Shots")));
+    EXPECT_EQ(tool("show-thumbnail"), DefaultsValue(true));
+  }
+
+  // Spoiled while the takeover is in force: nothing of it is written back; the tool keeps its
+  // thumbnail switch as it stands, and our folder as its location goes.
+  takeover.activate();
+  defaults().set(kOriginalLocation, true);
+  defaults().set(kOriginalThumbnail, 1.0);
+  takeover.restore();
+  EXPECT_EQ(tool("location"), std::nullopt);
+  EXPECT_EQ(tool("show-thumbnail"), DefaultsValue(false));
+}
+
 TEST_F(SystemScreenshotTakeoverTest, AfterACrashTheNextLaunchStillPutsBackTheUsersValues) {
   setTool("location", std::string("~/Pictures/Shots"));
   takeover.activate();
@@ -139,17 +191,34 @@ TEST_F(SystemScreenshotTakeoverTest, AfterACrashTheNextLaunchStillPutsBackTheUse
   EXPECT_FALSE(relaunched.value(kSaved));
 }
 
-TEST_F(SystemScreenshotTakeoverTest, LeftoversAreTheVisibleFilesOldestFirst) {
+// Hidden files are a write that a kill stopped at its temporary name; they are told apart, with
+// the number of names each file has, so the one that reached its visible name is known.
+TEST_F(SystemScreenshotTakeoverTest, LeftoversAreTheFilesOldestFirstTheHiddenOnesMarked) {
   fs::create_directories(privateFolder() / "a folder");
   writeFile(privateFolder() / ".hidden.png");
   writeFile(privateFolder() / "newer.png");
   writeFile(privateFolder() / "older.png");
+  fs::create_hard_link(privateFolder() / "older.png", privateFolder() / ".older.tmp");
+  setDate(privateFolder() / ".hidden.png", secondsAgo(20));
   setDate(privateFolder() / "newer.png", secondsAgo(5));
   setDate(privateFolder() / "older.png", secondsAgo(50));
   const auto left = takeover.leftovers();
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_EQ(left[0].file.filename(), "older.png");
-  EXPECT_EQ(left[1].file.filename(), "newer.png");
+  struct Row {
+    const char* name;
+    bool hidden;
+    std::uint64_t links;
+  };
+  const std::vector<Row> expected{{".older.tmp", true, 2},
+                                  {"older.png", false, 2},
+                                  {".hidden.png", true, 1},
+                                  {"newer.png", false, 1}};
+  ASSERT_EQ(left.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(left[i].file, privateFolder() / expected[i].name);
+    EXPECT_EQ(left[i].hidden, expected[i].hidden);
+    EXPECT_EQ(left[i].links, expected[i].links);
+  }
 }
 
 TEST_F(SystemScreenshotTakeoverTest, APrivateFolderPathHeldByAFileIsNeverGivenToTheTool) {
@@ -248,19 +317,25 @@ TEST_F(SystemScreenshotTakeoverTest, ThePurgeGoesByAge) {
   };
   const std::vector<Row> rows{{"half a second.png", 0.5, false}, {"just under.png", 0.999, false},
                               {"exactly one.png", 1.0, true},    {"older.png", 1.5, true},
-                              {"a day.png", 86400, true},        {"future.png", -10, false}};
+                              {"a day.png", 86400, true},        {"future.png", -10, false},
+                              {"held a day.png", 86400, false}};
   fs::create_directories(privateFolder());
   for (const Row& row : rows) {
     writeFile(privateFolder() / row.name);
     setDate(privateFolder() / row.name, secondsAgo(row.ageSeconds));
   }
-  takeover.purge(1.0);
+  // A file that a card refers to stays however old; one of that name elsewhere is no reason.
+  const std::vector<fs::path> inUse{privateFolder() / "held a day.png",
+                                    sim().locations().homeFolder() / "a day.png"};
+  takeover.purge(1.0, inUse);
   std::set<std::string> kept;
   for (const Row& row : rows)
     if (!row.goesAtOneSecond) kept.insert(row.name);
   EXPECT_EQ(namesIn(privateFolder()), kept);
 
-  // At 0, everything that is not dated in the future goes.
+  // At 0, everything that is not dated in the future goes, unless it is held.
+  takeover.purge(0, inUse);
+  EXPECT_EQ(namesIn(privateFolder()), (std::set<std::string>{"future.png", "held a day.png"}));
   takeover.purge(0);
   EXPECT_EQ(namesIn(privateFolder()), std::set<std::string>{"future.png"});
 }

@@ -1,0 +1,18 @@
+// A run given a home works on a copy of it, and the copy must behave as the home did while never
+// reaching back into it: files that were one file under two names (a save and its temporary
+// name, left by a kill) stay one file, dates and permissions stay, and a symbolic link that led
+// into the given home leads to the same place in the copy instead.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace moxel::cli {
+
+// Copies the folder `from` to `to`, which must not exist yet. Absent on success, else what
+// could not be copied and why.
+std::optional<std::string> copyHome(const std::filesystem::path& from,
+                                    const std::filesystem::path& to);
+
+}  // namespace moxel::cli
