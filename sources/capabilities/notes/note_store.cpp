@@ -142,7 +142,7 @@ FileResult NoteStore::saveFile(const Uuid& id, const Note& note, fs::path& targe
     const auto free = uniqueFile(stem, std::nullopt);
     if (!free) break;
     target = *free;
-    const FileResult result = services_.files.createExclusively(target, rendered);
+    FileResult result = services_.files.createExclusively(target, rendered);
     if (result) {
       files_[id] = target;
       remember(target, rendered);

@@ -1,12 +1,13 @@
 #include "platform/sim/desktop/sim_kill_point.h"
 
 #include <memory>
+#include <utility>
 
 namespace moxel::sim {
 
 SimKillPoint::Trigger SimKillPoint::nth(Step step, std::size_t n, std::string fileName) {
   auto seen = std::make_shared<std::size_t>(0);
-  return [=](const Event& event) {
+  return [step, n, seen, fileName = std::move(fileName)](const Event& event) {
     if (event.step != step) return false;
     const std::filesystem::path& destination = event.to.empty() ? event.path : event.to;
     if (!fileName.empty() && destination.filename() != fileName) return false;
