@@ -43,6 +43,12 @@ class Scheduler {
   // until `done` answers true or `maxSeconds` have passed on the monotonic clock. Answers
   // whether `done` came true. Work posted to the waiting queue meanwhile runs after it.
   virtual bool waitUntil(double maxSeconds, const std::function<bool()>& done) = 0;
+  // Called from a repeating timer's work when this firing found nothing to do and changed
+  // nothing, so that its next firings will find the same until other work runs. A scheduler on
+  // virtual time may then pass over those firings while the desktop is idle, running only the
+  // last one before the next other work, so that idle time costs nothing to go through. A real
+  // timer fires every time; there this does nothing.
+  virtual void markFiringIdle() {}
 };
 
 }  // namespace moxel

@@ -37,31 +37,11 @@ constexpr std::array<ModifierName, 8> kModifiers{{
     {"control", modifier::control},
 }};
 
-// How each action is written, for the messages about a line that does not follow it.
-const std::map<std::string_view, std::string_view>& usages() {
-  static const std::map<std::string_view, std::string_view> table{
-      {"at", "at SECONDS ACTION"},
-      {"wait", "wait SECONDS"},
-      {"move", "move X Y"},
-      {"click", "click X Y"},
-      {"double-click", "double-click X Y"},
-      {"drag", "drag X Y to X Y"},
-      {"scroll", "scroll DX DY [cmd] [shift] [alt] [ctrl]"},
-      {"key", "key [MODIFIER+]KEY, as in key cmd+shift+4"},
-      {"press", "press MODIFIER..., as in press alt"},
-      {"release", "release MODIFIER..., as in release alt"},
-      {"type", "type \"TEXT\", with \\n for Return and \\\" for a quote"},
-      {"grant", "grant accessibility|screen-recording"},
-      {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
-      {"open-menu", "open-menu [\"SUBMENU\"]"},
-      {"snapshot", "snapshot NAME"},
-      {"shake", "shake X Y"},
-      {"answer", "answer \"BUTTON\""},
-      {"reduce-motion", "reduce-motion on|off"},
-      {"appearance", "appearance light|dark"},
-      {"start-from-downloads", "start-from-downloads"},
-  };
-  return table;
+const ActionForm* formOf(std::string_view action) {
+  for (const ActionForm& form : actionForms()) {
+    if (form.action == action) return &form;
+  }
+  return nullptr;
 }
 
 std::string inQuotes(std::string_view text) {
@@ -147,7 +127,7 @@ class LineReader {
 };
 
 [[noreturn]] void usage(std::string_view action) {
-  throw LineError{"expected " + inQuotes(usages().at(action))};
+  throw LineError{"expected " + inQuotes(formOf(action)->form)};
 }
 
 void expectCount(const LineReader& reader, std::string_view action, std::size_t count) {
@@ -318,6 +298,32 @@ LineError beyondTheLongestRun(const std::string& what) {
 }
 
 }  // namespace
+
+const std::vector<ActionForm>& actionForms() {
+  static const std::vector<ActionForm> forms{
+      {"at", "at SECONDS ACTION"},
+      {"wait", "wait SECONDS"},
+      {"move", "move X Y"},
+      {"click", "click X Y"},
+      {"double-click", "double-click X Y"},
+      {"drag", "drag X Y to X Y"},
+      {"scroll", "scroll DX DY [cmd] [shift] [alt] [ctrl]"},
+      {"key", "key [MODIFIER+]KEY, as in key cmd+shift+4"},
+      {"press", "press MODIFIER..., as in press alt"},
+      {"release", "release MODIFIER..., as in release alt"},
+      {"type", "type \"TEXT\", with \\n for Return and \\\" for a quote"},
+      {"grant", "grant accessibility|screen-recording"},
+      {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
+      {"open-menu", "open-menu [\"SUBMENU\"]"},
+      {"shake", "shake X Y"},
+      {"snapshot", "snapshot NAME"},
+      {"answer", "answer \"BUTTON\""},
+      {"reduce-motion", "reduce-motion on|off"},
+      {"appearance", "appearance light|dark"},
+      {"start-from-downloads", "start-from-downloads"},
+  };
+  return forms;
+}
 
 Point ShakeAction::sample(Point around, int index) {
   // A triangle wave from the left end of the swing to the right and back, 8 samples a stroke.

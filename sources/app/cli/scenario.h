@@ -152,6 +152,13 @@ struct ScenarioReading {
 
 ScenarioReading readScenario(std::string_view text);
 
+// How a line of each kind is written, in the order the help lists them.
+struct ActionForm {
+  std::string_view action;
+  std::string_view form;
+};
+const std::vector<ActionForm>& actionForms();
+
 // The modifier flag of a modifier's name ("cmd", "shift", "alt", "option", "ctrl"); absent when
 // unknown.
 std::optional<ModifierFlags> modifierNamed(std::string_view name);

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,11 +25,16 @@
 
 #include "app/cli/default_desktop.h"
 #include "app/cli/home_copy.h"
+#include "app/cli/output_folder.h"
 #include "app/cli/transcript.h"
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/home_check.h"
 #include "capabilities/notes/notes_capability.h"
+#include "capabilities/recording/ink_overlay.h"
+#include "capabilities/recording/recording_capability.h"
+#include "capabilities/screenshots/screenshots_capability.h"
+#include "core/text/printable.h"
 #include "platform/key_events.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
@@ -110,33 +118,6 @@ std::string describe(const ScenarioAction& action) {
   return std::visit(Describe{}, action);
 }
 
-// The snapshot is written into a hidden file beside its name and renamed into place, so a run
-// stopped part way never leaves an empty or half PNG under the name; the reason when it fails.
-std::optional<std::string> writeWhole(const std::filesystem::path& path, const Bytes& bytes) {
-  std::string temporary =
-      (path.parent_path() / ("." + path.filename().string() + "-XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
-  std::size_t written = 0;
-  int error = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    written += std::size_t(n);
-  }
-  // Readable as the other files of the run are, not only by its owner as mkstemp makes it.
-  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error == 0) return std::nullopt;
-  ::unlink(temporary.c_str());
-  return std::error_code(error, std::generic_category()).message();
-}
-
 std::string cards(std::size_t count) {
   if (count == 0) return "nothing";
   return std::to_string(count) + (count == 1 ? " card" : " cards");
@@ -161,7 +142,8 @@ std::string choiceProblem(sim::SimApplicationShell::Choice choice) {
 
 class Player {
  public:
-  Player(const PlayOptions& options, std::ostream& out) : options_(options), transcript_(out) {}
+  Player(const PlayOptions& options, std::ostream& out, std::ostream& err)
+      : options_(options), transcript_(out), err_(err) {}
 
   int play(const Scenario& scenario) {
     if (!prepareHome()) return 1;
@@ -186,20 +168,29 @@ class Player {
     describeDesktop(desktop.places, transcript_);
     apps_ = desktop.apps;
     sim_->applicationShell().setEcho(
-        [this](const std::string& line) { transcript_ << line << '\n'; });
+        [this](const std::string& line) { transcript_ << printable(line) << '\n'; });
     sim_->alerts().onShown = [this](const sim::SimAlerts::Shown& shown) {
-      transcript_ << "alert \"" << shown.alert.message << "\": pressed \"" << shown.pressed
-                  << "\"\n";
+      transcript_ << "alert \"" << printable(shown.alert.message) << "\": pressed \""
+                  << printable(shown.pressed) << "\"\n";
+      if (!shown.answer || answerLines_.empty()) return;
+      const int line = answerLines_.front();
+      answerLines_.pop_front();
+      if (*shown.answer == shown.pressed) return;
+      std::string buttons;
+      for (const auto& button : shown.alert.buttons)
+        buttons += (buttons.empty() ? "\"" : ", \"") + button + "\"";
+      failAt(line, "the alert has no button \"" + *shown.answer + "\" (its buttons: " + buttons +
+                       "); it took its default button");
     };
     // What happens before the launch: the alerts' answers and where the application starts.
     std::size_t first = 0;
     for (; first < scenario.steps.size() && isPlayedBeforeLaunch(scenario.steps[first]); ++first) {
       const ScenarioStep& step = scenario.steps[first];
-      transcript_ << "> " << describe(step.action) << "  (line " << step.line << ")\n";
+      transcript_ << "> " << printable(describe(step.action)) << "  (line " << step.line << ")\n";
       perform(step);
     }
     shell_ = AppShell::launch(sim_->platform(), AppDelegate::make(sim_->platform()));
-    shell_->echo = [this](const std::string& line) { transcript_ << line << '\n'; };
+    shell_->echo = [this](const std::string& line) { transcript_ << printable(line) << '\n'; };
     sim_->scheduler().advance(0);
     watch();
 
@@ -211,7 +202,7 @@ class Player {
                     << " and later are not played\n";
         break;
       }
-      transcript_ << "> " << describe(step.action) << "  (line " << step.line << ")\n";
+      transcript_ << "> " << printable(describe(step.action)) << "  (line " << step.line << ")\n";
       perform(step);
       sim_->scheduler().advance(0);
       watch();
@@ -223,8 +214,10 @@ class Player {
       sim_->scheduler().advance(0);
     }
     shell_.reset();
+    if (options_.piecesRun) *options_.piecesRun = sim_->scheduler().piecesRun();
+    for (const int line : answerLines_) failAt(line, "no alert showed to take this answer");
     listFilesLeft();
-    transcript_ << "output folder: " << options_.outputFolder.string() << '\n';
+    transcript_ << "output folder: " << printable(options_.outputFolder.string()) << '\n';
     transcript_.flush();
     // The platform goes with the player; its home stays, since the run named it.
     return failures_ == 0 ? 0 : 1;
@@ -253,35 +246,49 @@ class Player {
     if (problem)
       return cannot("copy the home " + options_.homeFolder.string() + " into " + home.string(),
                     *problem);
-    transcript_ << "home: a copy of " << options_.homeFolder.string() << '\n';
+    transcript_ << "home: a copy of " << printable(options_.homeFolder.string()) << '\n';
     return true;
   }
 
+  // Problems with the folders given go where the command's other errors go.
   int cannotRun(const std::string& problem) {
-    transcript_ << problem << '\n';
     transcript_.flush();
+    err_ << "moxel-dazuvu: " << printable(problem) << '\n' << std::flush;
     return 1;
   }
 
   bool cannot(const std::string& what, const std::string& reason) {
-    transcript_ << "cannot " << what << ": " << reason << '\n';
-    transcript_.flush();
+    cannotRun("cannot " + what + ": " + reason);
     return false;
   }
 
   // Runs the desktop on in small steps, so that what the user would notice (a hint, a card
   // that comes or goes, what an application received) is told close to when it happens.
-  // Answers false when the virtual clock does not move, which would otherwise spin forever.
+  // While only idle timers would fire, nothing can change, so the looks in between would tell
+  // nothing: the clock goes straight to the last look before the next work, and a day of idle
+  // time costs a few steps. Answers false when the virtual clock does not move, which would
+  // otherwise spin forever.
   bool advanceTo(double monotonicSeconds) {
+    const sim::SimTime target = sim::simTimeFromSeconds(monotonicSeconds);
     while (true) {
-      const double now = sim_->clock().monotonicSeconds();
-      if (monotonicSeconds <= now) return true;
-      sim_->scheduler().advanceTo(std::min(now + kWatchSeconds, monotonicSeconds));
+      const sim::SimTime now = sim_->clock().time();
+      if (target <= now) return true;
+      const auto busy = sim_->scheduler().nextWorkTime();
+      if (!busy || *busy > target) {
+        sim_->scheduler().advanceTo(sim::secondsFromSimTime(target));
+        continue;
+      }
+      // The looks strictly before the work would see nothing.
+      const auto idleLooks = (*busy - now - sim::SimTime{1}) / kWatchStep;
+      if (idleLooks > 0) {
+        sim_->scheduler().advanceTo(sim::secondsFromSimTime(now + idleLooks * kWatchStep));
+        continue;
+      }
+      sim_->scheduler().advanceTo(sim::secondsFromSimTime(std::min(now + kWatchStep, target)));
       watch();
-      if (sim_->clock().monotonicSeconds() <= now) {
-        // Closer than the clock can count is there already.
-        if (monotonicSeconds - now < kClockResolutionSeconds) return true;
-        transcript_ << "the virtual clock cannot advance past " << now << " s; the run stops\n";
+      if (sim_->clock().time() <= now) {
+        transcript_ << "the virtual clock cannot advance past " << sim::secondsFromSimTime(now)
+                    << " s; the run stops\n";
         ++failures_;
         stalled_ = true;
         return false;
@@ -293,11 +300,11 @@ class Player {
   void watch() {
     if (shell_ && !sim_->applicationShell().hasTerminated()) {
       const MoxelState& state = shell_->app().state();
-      if (state.hiddenForCapture() != shownHidden_) {
-        shownHidden_ = state.hiddenForCapture();
-        transcript_ << (shownHidden_ ? "companion: hidden while the screenshot interface is up"
-                                     : "companion: shown again")
+      const std::string hidden = state.hiddenForCapture() ? hiddenBecause() : "";
+      if (hidden != shownHidden_) {
+        transcript_ << (hidden.empty() ? "companion: shown again" : "companion: hidden " + hidden)
                     << '\n';
+        shownHidden_ = hidden;
       }
       const std::size_t held = state.pile().active().size();
       if (held != shownHeld_) {
@@ -306,15 +313,16 @@ class Player {
       }
       if (state.hint() != shownHint_) {
         shownHint_ = state.hint();
-        if (shownHint_) transcript_ << "companion: hint \"" << *shownHint_ << "\"\n";
+        if (shownHint_) transcript_ << "companion: hint \"" << printable(*shownHint_) << "\"\n";
       }
       watchSummonPill();
       watchNoteWindows();
+      watchZoom();
     }
     if (apps_.editor && apps_.editor->attachments().size() != shownAttachments_) {
       const auto& attachments = apps_.editor->attachments();
       for (std::size_t i = shownAttachments_; i < attachments.size(); ++i)
-        transcript_ << "text editor: attachment pasted (" << attachments[i] << ")\n";
+        transcript_ << "text editor: attachment pasted (" << printable(attachments[i]) << ")\n";
       shownAttachments_ = attachments.size();
     }
     if (apps_.editor) watchTyping(*apps_.editor, editorTyping_);
@@ -324,7 +332,8 @@ class Player {
       told |= watchCommandLines("terminal", apps_.terminal->commands(), shownTerminalCommands_);
       if (apps_.terminal->line() != shownTerminalLine_) {
         shownTerminalLine_ = apps_.terminal->line();
-        if (!told) transcript_ << "terminal: the line reads " << shownTerminalLine_ << '\n';
+        if (!told)
+          transcript_ << "terminal: the line reads " << printable(shownTerminalLine_) << '\n';
       }
     }
     if (apps_.canvas) {
@@ -346,14 +355,15 @@ class Player {
       watchCommandLines("browser: the page's terminal", page.commands(), shownBrowserCommands_);
       if (page.searchText() != shownSearch_) {
         shownSearch_ = page.searchText();
-        if (!told) transcript_ << "browser: the search field reads '" << shownSearch_ << "'\n";
+        if (!told)
+          transcript_ << "browser: the search field reads '" << printable(shownSearch_) << "'\n";
       }
     }
     if (apps_.finder && apps_.folderWindow) {
       const auto files = apps_.finder->files(apps_.folderWindow);
       for (const std::string& name : files) {
         if (shownFiles_ && !shownFiles_->count(name))
-          transcript_ << "finder: file appeared '" << name << "'\n";
+          transcript_ << "finder: file appeared '" << printable(name) << "'\n";
       }
       shownFiles_ = std::set<std::string>(files.begin(), files.end());
     }
@@ -410,6 +420,23 @@ class Player {
     return app.bundleIdentifier();
   }
 
+  // Why the companion is hidden, from who claims the screen: the screenshot tool's interface
+  // first, then the recording's ink tool in hand.
+  std::string hiddenBecause() const {
+    const auto& owners = shell_->app().captureUIOwners();
+    if (owners.contains(ScreenshotsCapability::staticManifest().id))
+      return "while the screenshot interface is up";
+    if (owners.contains(RecordingCapability::inkOwner())) {
+      std::optional<InkTool> tool;
+      for (const auto& capability : shell_->app().capabilities().all()) {
+        if (auto* recording = dynamic_cast<RecordingCapability*>(capability.get()))
+          if (recording->ink()) tool = recording->ink()->ink().tool();
+      }
+      return "while drawing with the " + std::string(tool ? rawValue(*tool) : "ink");
+    }
+    return owners.empty() ? "" : "while " + *owners.begin() + " has the screen";
+  }
+
   // The ⌥ gesture's pill, told where the pointer is when it comes, in the window list's space
   // like the rest of the transcript.
   void watchSummonPill() {
@@ -428,24 +455,77 @@ class Player {
       transcript_ << "notes: summon pill hidden\n";
   }
 
-  // What each note window shows, told again whenever it changed, and when it closes.
+  // What each note window shows, told again whenever it changed, and when it closes; and its
+  // size once a resize (by the grip, or growing for pictures) has come to rest.
   void watchNoteWindows() {
     std::map<Uuid, std::vector<std::string>> now;
+    std::map<Uuid, Size> sizes;
     for (const auto& capability : shell_->app().capabilities().all()) {
       const auto* notes = dynamic_cast<const NotesCapability*>(capability.get());
       if (!notes || !notes->notes()) continue;
-      for (const auto& [id, window] : notes->notes()->open())
-        if (window->window().isVisible()) now[id] = window->describe();
+      for (const auto& [id, window] : notes->notes()->open()) {
+        if (!window->window().isVisible()) continue;
+        now[id] = window->describe();
+        sizes[id] = window->window().frame().size();
+      }
     }
+    const double seconds = sim_->clock().monotonicSeconds();
+    for (const auto& [id, size] : sizes) {
+      const auto [seen, first] = seenNoteSizes_.try_emplace(id, SizeSeen{size, seconds, size});
+      if (first) continue;
+      SizeSeen& entry = seen->second;
+      if (entry.size != size) {
+        entry.size = size;
+        entry.since = seconds;
+      } else if (seconds - entry.since >= kSettledSeconds && entry.shown != size) {
+        transcript_ << "notes: a note window resized to " << size.width << " x " << size.height
+                    << '\n';
+        entry.shown = size;
+      }
+    }
+    std::erase_if(seenNoteSizes_, [&](const auto& entry) { return !sizes.count(entry.first); });
     for (const auto& [id, lines] : now) {
       const auto before = shownNotes_.find(id);
       if (before != shownNotes_.end() && before->second == lines) continue;
       transcript_ << "notes: a note window shows\n";
-      for (const auto& line : lines) transcript_ << "  " << line << '\n';
+      for (const auto& line : lines) transcript_ << "  " << printable(line) << '\n';
     }
     for (const auto& [id, lines] : shownNotes_)
       if (!now.count(id)) transcript_ << "notes: a note window closed\n";
     shownNotes_ = std::move(now);
+  }
+
+  // The recording's zoom, told once it has settled after ⌥ and scrolling, not at every frame
+  // of the easing.
+  void watchZoom() {
+    const Recorder* recorder = nullptr;
+    for (const auto& capability : shell_->app().capabilities().all()) {
+      auto* recording = dynamic_cast<RecordingCapability*>(capability.get());
+      if (recording && recording->state() == RecordingCapability::State::recording)
+        recorder = recording->recorder();
+    }
+    const Rect area = recorder ? recorder->area() : Rect{};
+    const double now = sim_->clock().monotonicSeconds();
+    if (area.width <= 0) {
+      shownZoom_ = 1;
+      seenAreaWidth_ = 0;
+      return;
+    }
+    if (area.width != seenAreaWidth_) {
+      seenAreaWidth_ = area.width;
+      areaChangedAt_ = now;
+      return;
+    }
+    const auto display = sim_->platform().displays.displayContaining({area.midX(), area.midY()});
+    const double zoom =
+        std::round((display ? display->bounds.width : area.width) / area.width * 100) / 100;
+    if (now - areaChangedAt_ >= kSettledSeconds && zoom != shownZoom_) {
+      char text[96];
+      std::snprintf(text, sizeof text, "recording: zoom %.2fx, the recorded area %g x %g points",
+                    zoom, area.width, area.height);
+      transcript_ << text << '\n';
+      shownZoom_ = zoom;
+    }
   }
 
   // The files the run made in the simulated home, outside its Library (where the application
@@ -465,29 +545,56 @@ class Player {
     std::sort(files.begin(), files.end());
     for (const auto& file : files)
       transcript_ << "file left: "
-                  << std::filesystem::relative(file, options_.outputFolder).string() << '\n';
+                  << printable(std::filesystem::relative(file, options_.outputFolder).string())
+                  << '\n';
   }
 
-  void fail(const ScenarioStep& step, const std::string& problem) {
+  void fail(const ScenarioStep& step, const std::string& problem) { failAt(step.line, problem); }
+
+  void failAt(int line, const std::string& problem) {
     ++failures_;
-    transcript_ << "line " << step.line << ": " << problem << '\n';
+    transcript_ << "line " << line << ": " << printable(problem) << '\n';
+  }
+
+  // A point the hands cannot reach: outside every display, the pointer would leave the desktop.
+  bool refusedOffTheDisplays(const ScenarioStep& step, std::initializer_list<Point> points) {
+    for (const Point p : points) {
+      if (sim_->platform().displays.displayContaining(p)) continue;
+      const auto displays = sim_->platform().displays.displays();
+      std::string spans;
+      for (const auto& display : displays) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s(%g, %g) to (%g, %g)", spans.empty() ? "" : ", ",
+                      display.bounds.x, display.bounds.y, display.bounds.maxX(),
+                      display.bounds.maxY());
+        spans += text;
+      }
+      fail(step, point(p) + " lies outside every display (" +
+                     (spans.empty() ? std::string("there is none") : "they span " + spans) +
+                     "); the step is not played");
+      return true;
+    }
+    return false;
   }
 
   void perform(const ScenarioStep& step) {
     sim::SimInput& input = sim_->desktop().input();
-    // A menu left open to be seen closes with the next thing the hands do.
-    if (!std::holds_alternative<SnapshotAction>(step.action)) {
+    // A menu left open to be seen closes with the next thing the hands do, unless they choose
+    // from it.
+    const auto* menu = std::get_if<MenuAction>(&step.action);
+    if (!std::holds_alternative<SnapshotAction>(step.action) && !(menu && !menu->staysOpen)) {
       sim_->applicationShell().closeMenu();
     }
     std::visit(
         [&](const auto& action) {
           using Action = std::decay_t<decltype(action)>;
           if constexpr (std::is_same_v<Action, MoveAction>) {
-            input.moveTo(action.to);
+            if (!refusedOffTheDisplays(step, {action.to})) input.moveTo(action.to);
           } else if constexpr (std::is_same_v<Action, ClickAction>) {
-            input.click(action.at, action.count);
+            if (!refusedOffTheDisplays(step, {action.at})) input.click(action.at, action.count);
           } else if constexpr (std::is_same_v<Action, DragAction>) {
-            input.drag(action.from, action.to);
+            if (!refusedOffTheDisplays(step, {action.from, action.to}))
+              input.drag(action.from, action.to);
           } else if constexpr (std::is_same_v<Action, ScrollAction>) {
             input.scroll(action.deltaX, action.deltaY, action.flags);
           } else if constexpr (std::is_same_v<Action, KeyAction>) {
@@ -522,17 +629,21 @@ class Player {
           } else if constexpr (std::is_same_v<Action, SnapshotAction>) {
             snapshot(step, action.name);
           } else if constexpr (std::is_same_v<Action, ShakeAction>) {
+            if (refusedOffTheDisplays(step, {action.around})) return;
             for (int i = 0; i < ShakeAction::kSamples; ++i) {
               input.moveTo(ShakeAction::sample(action.around, i));
               if (!advanceTo(sim_->clock().monotonicSeconds() + ShakeAction::kSampleSeconds)) break;
             }
           } else if constexpr (std::is_same_v<Action, AnswerAction>) {
             sim_->alerts().answer(action.button);
+            answerLines_.push_back(step.line);
           } else if constexpr (std::is_same_v<Action, ReduceMotionAction>) {
             sim_->accessibilityDisplay().setReduceMotion(action.on);
           } else if constexpr (std::is_same_v<Action, AppearanceAction>) {
             sim_->desktop().windowServer().setSystemAppearance(action.dark ? Appearance::dark
                                                                            : Appearance::light);
+            transcript_ << "system: the appearance is now " << (action.dark ? "dark" : "light")
+                        << "; the menu bar follows it\n";
           } else if constexpr (std::is_same_v<Action, StartFromDownloadsAction>) {
             const auto bundle = sim_->locations().homeFolder() / "Downloads" / "Moxel Dazuvu.app";
             sim_->installation().launchFrom(bundle.string(), true);
@@ -555,34 +666,50 @@ class Player {
         continue;
       }
       const auto path = options_.outputFolder / file;
-      if (const auto problem = writeWhole(path, *png)) {
+      const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+      if (const auto problem = writeWhole(path, bytes)) {
         fail(step, "could not write " + path.string() + ": " + *problem);
         continue;
       }
-      transcript_ << "snapshot written: " << path.string() << " (" << image->width() << " x "
-                  << image->height() << " pixels)\n";
+      transcript_ << "snapshot written: " << printable(path.string()) << " (" << image->width()
+                  << " x " << image->height() << " pixels)\n";
     }
   }
 
   // How often the desktop is looked at while it runs.
-  static constexpr double kWatchSeconds = 0.01;
-  // The simulated clock counts whole nanoseconds.
-  static constexpr double kClockResolutionSeconds = 1e-9;
+  static constexpr sim::SimTime kWatchStep = std::chrono::milliseconds(10);
+  // How long a note window or the recorded area keeps its size before the size is told: longer
+  // than a few animation frames, so the easing in between is not.
+  static constexpr double kSettledSeconds = 0.1;
 
   const PlayOptions& options_;
   Transcript transcript_;
+  std::ostream& err_;
   std::unique_ptr<sim::SimPlatform> sim_;
   sim::SimDefaultDesktop apps_;
   std::shared_ptr<AppShell> shell_;
   int failures_ = 0;
+  // The lines of the answers waiting for an alert, oldest first.
+  std::deque<int> answerLines_;
   // Set when the clock would not move: nothing after that point can be played.
   bool stalled_ = false;
   // What the transcript last told.
-  bool shownHidden_ = false;
+  // Empty while shown, else the reason told.
+  std::string shownHidden_;
   std::size_t shownHeld_ = 0;
   std::optional<std::string> shownHint_;
   bool shownPill_ = false;
   std::map<Uuid, std::vector<std::string>> shownNotes_;
+  // Each note window's size at the last look, since when it has had it, and the one last told.
+  struct SizeSeen {
+    Size size;
+    double since = 0;
+    Size shown;
+  };
+  std::map<Uuid, SizeSeen> seenNoteSizes_;
+  double shownZoom_ = 1;
+  double seenAreaWidth_ = 0;
+  double areaChangedAt_ = 0;
   std::size_t shownAttachments_ = 0;
   std::string shownTerminalLine_;
   TypingTold editorTyping_;
@@ -599,8 +726,9 @@ class Player {
 
 }  // namespace
 
-int playScenario(const Scenario& scenario, const PlayOptions& options, std::ostream& out) {
-  Player player(options, out);
+int playScenario(const Scenario& scenario, const PlayOptions& options, std::ostream& out,
+                 std::ostream& err) {
+  Player player(options, out, err);
   return player.play(scenario);
 }
 

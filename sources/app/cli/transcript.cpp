@@ -1,7 +1,11 @@
-// A line is stamped when it is complete, which is when the system finished saying it.
+// A line is stamped when it is complete, which is when the system finished saying it, and
+// escaped as a whole, so nothing in it reaches the terminal as a control. A value that may hold
+// a line break is escaped where it is written, so that it stays on its line.
 #include "app/cli/transcript.h"
 
 #include <cstdio>
+
+#include "core/text/printable.h"
 
 namespace moxel::cli {
 
@@ -30,7 +34,7 @@ void Transcript::emitLine() {
   const double seconds = clock_ ? clock_() : 0;
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%9.3f] ", seconds);
-  out_ << stamp << pending_ << '\n';
+  out_ << stamp << printable(pending_) << '\n';
   pending_.clear();
 }
 

@@ -48,8 +48,9 @@ Follower::~Follower() {
 
 void Follower::start() {
   if (timer_.isActive()) return;
-  timer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kTickIntervalSeconds, true,
-                                    [this] { tick(); });
+  timer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kTickIntervalSeconds, true, [this] {
+    if (!tick()) scheduler_.markFiringIdle();
+  });
   // Hiding the application must never hide the companion.
   observers_.push_back(panels_.addObserver(WindowSystemNotice::applicationDidHide,
                                            [this] { panels_.unhideWithoutActivating(); }));
@@ -87,7 +88,7 @@ Point Follower::targetOrigin(Point p, Point offset, const std::vector<FollowerSc
   return {x - kCardInset, y + kCardInset - MoxelPanel::kSize.height};
 }
 
-void Follower::tick() {
+bool Follower::tick() {
   const double now = clock_.monotonicSeconds();
   const double elapsed = now - lastTick_;
   lastTick_ = now;
@@ -97,17 +98,26 @@ void Follower::tick() {
     started_ = true;
     panel_.setFrameOrigin(target);
     panel_.orderFrontRegardless();
-    return;
+    return true;
   }
-  if (!panel_.isVisible()) panel_.orderFrontRegardless();
+  const bool wasVisible = panel_.isVisible();
+  if (!wasVisible) panel_.orderFrontRegardless();
+  const Point before = position_;
   const double k = 1 - std::exp(-std::clamp(elapsed, 0.0, kMaxElapsedSeconds) * stiffness);
   position_.x += k * (target.x - position_.x);
   position_.y += k * (target.y - position_.y);
+  // Closer than any screen can show: at the target, where easing on would change nothing.
+  if (std::abs(target.x - position_.x) < kRestDistance &&
+      std::abs(target.y - position_.y) < kRestDistance) {
+    position_ = target;
+  }
   const Point placed = panel_.frame().origin();
   // A resting companion costs no window moves.
   if (std::abs(position_.x - placed.x) > 0.05 || std::abs(position_.y - placed.y) > 0.05) {
     panel_.setFrameOrigin(position_);
+    return true;
   }
+  return !wasVisible || before != position_ || position_ != target;
 }
 
 }  // namespace moxel

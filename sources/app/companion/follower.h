@@ -27,6 +27,10 @@ class Follower {
   static constexpr double kTickIntervalSeconds = 1.0 / 120;
   // A longer pause than this (a blocked main queue) eases as if only this much time had passed.
   static constexpr double kMaxElapsedSeconds = 0.05;
+  // Nearer the target than this (points) the companion is taken to be there: easing on would
+  // only creep by invisible amounts for ever, and a companion at rest lets idle time pass
+  // without ticking through it.
+  static constexpr double kRestDistance = 1e-4;
   // The card area the follower keeps on the screen, and how far in from the panel's top-left
   // corner it begins.
   static constexpr Size kCardArea{126, 124};
@@ -57,7 +61,9 @@ class Follower {
                             const std::vector<FollowerScreen>& screens);
 
  private:
-  void tick();
+  // One easing step; answers false when it changed nothing, the companion resting where the
+  // pointer has it.
+  bool tick();
   std::vector<FollowerScreen> screens() const;
 
   const Clock& clock_;

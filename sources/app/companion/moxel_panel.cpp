@@ -24,8 +24,11 @@ MoxelPanel::MoxelPanel(const Platform& platform, const MoxelState& state)
       panel_(platform.panels.makePanel(configuration(platform.environment))),
       view_(state) {
   refresh();
-  refreshTimer_ = platform.scheduler.scheduleTimer(
-      platform.scheduler.mainQueue(), kRefreshIntervalSeconds, true, [this] { refresh(); });
+  refreshTimer_ =
+      platform.scheduler.scheduleTimer(platform.scheduler.mainQueue(), kRefreshIntervalSeconds,
+                                       true, [this, &scheduler = platform.scheduler] {
+                                         if (!refresh()) scheduler.markFiringIdle();
+                                       });
 }
 
 MoxelPanel::Look MoxelPanel::look() const {
@@ -39,14 +42,15 @@ MoxelPanel::Look MoxelPanel::look() const {
   return look;
 }
 
-void MoxelPanel::refresh() {
+bool MoxelPanel::refresh() {
   Look now = look();
   // One more frame after the last moving one, so the picture shows where things came to rest.
-  if (drawn_ == now && !movingAtLastDraw_) return;
+  if (drawn_ == now && !movingAtLastDraw_) return false;
   const double t = clock_.monotonicSeconds();
   panel_->setContent(view_.body(memory_, t));
   drawn_ = std::move(now);
   movingAtLastDraw_ = memory_.isAnimating(t);
+  return true;
 }
 
 }  // namespace moxel

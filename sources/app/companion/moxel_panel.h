@@ -42,7 +42,8 @@ class MoxelPanel {
 
   // Draws the view again when what it shows changed or it is still moving; the refresh timer
   // calls it, and so may anything that wants the change on the screen at once.
-  void refresh();
+  // Answers false when nothing needed drawing.
+  bool refresh();
 
  private:
   // Everything the view reads of the state; cards never change under their id.

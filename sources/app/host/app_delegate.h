@@ -75,6 +75,8 @@ class AppDelegate final : public MoxelHost, public CursorEventHost {
   CapabilityRegistry& capabilities() { return capabilities_; }
   const CapabilityRegistry& capabilities() const { return capabilities_; }
   const ShakeGate& shake() const { return shake_; }
+  // Who claims capture-interface visibility now, by owner; the companion hides while any does.
+  const std::set<std::string>& captureUIOwners() const { return captureUIOwners_; }
   ShakeGate& shake() override { return shake_; }
   Permissions& permissions() { return permissions_; }
   MoxelLog& log() override { return log_; }

@@ -145,7 +145,10 @@ void AppShell::waitForAccessibility() {
   accessibilityTimer_ =
       platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), kAccessibilityPollSeconds,
                                         true, whileAlive([](AppShell& self) {
-                                          if (!self.app_->permissions().accessibility()) return;
+                                          if (!self.app_->permissions().accessibility()) {
+                                            self.platform_.scheduler.markFiringIdle();
+                                            return;
+                                          }
                                           self.accessibilityTimer_.cancel();
                                           self.app_->log().write("accessibility allowed");
                                           self.startWatching();
@@ -205,6 +208,7 @@ GuideWindowController& AppShell::guideWindow() {
     model.refresh();
     guideWindow_ = std::make_unique<GuideWindowController>(std::move(model), platform_);
     guideWindow_->onShown = whileAlive([](AppShell& self) { self.say("welcome guide shown"); });
+    guideWindow_->onClosed = whileAlive([](AppShell& self) { self.say("welcome guide closed"); });
   }
   return *guideWindow_;
 }

@@ -8,11 +8,18 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+
+#include "app/cli/output_folder.h"
+#include "app/cli/scenario.h"
+#include "core/text/printable.h"
 
 namespace moxel::cli {
 namespace {
@@ -69,6 +76,45 @@ TEST_F(RunCommandTest, AFileThatIsNoScenarioIsAnErrorWithItsPathAndReason) {
   }
 }
 
+// What never ends like a scenario, or is far larger than one, is refused before it is read.
+TEST_F(RunCommandTest, DevicesPipesAndOversizeFilesAreRefusedWithTheirPathAndReason) {
+  const auto fifo = folder_ / "a-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto huge = write("huge.txt", "");
+  std::filesystem::resize_file(huge, kMostScenarioBytes + 1);
+  // As large as a scenario may be: comments to its last byte.
+  std::string comments(kMostScenarioBytes, '#');
+  for (std::size_t i = 99; i < comments.size(); i += 100) comments[i] = '\n';
+  const auto largest = write("largest.txt", comments);
+  struct Row {
+    std::filesystem::path path;
+    std::string reason;  // empty: read whole
+  };
+  const Row rows[] = {
+      {"/dev/zero", "it is not a regular file"},
+      {"/dev/null", "it is not a regular file"},
+      {fifo, "it is not a regular file"},
+      {huge, "it holds " + std::to_string(kMostScenarioBytes + 1) + " bytes, more than the " +
+                 std::to_string(kMostScenarioBytes) + " (4 MiB) a scenario may hold"},
+      {largest, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    out.str(""), err.str("");
+    const int status = run({row.path.string(), "--out", (folder_ / "run").string()});
+    if (row.reason.empty()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(out.str(), row.path.string() + " holds no actions; nothing was played\n");
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_THAT(err.str(), testing::StartsWith("moxel-dazuvu: cannot read " + row.path.string() +
+                                                 ": " + row.reason));
+      EXPECT_THAT(out.str(), IsEmpty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "run"));
+  }
+}
+
 TEST_F(RunCommandTest, AnEmptyScenarioSaysItPlayedNothing) {
   const auto path = write("empty.txt", "# only a comment\n\n");
   EXPECT_EQ(run({path.string(), "--out", (folder_ / "run").string()}), 0);
@@ -88,6 +134,20 @@ TEST_F(RunCommandTest, MistakesAreEscapedAndTheFirstHundredShown) {
   EXPECT_THAT(report, HasSubstr(path.string() + ":100: unknown action \"fly\"\n"));
   EXPECT_THAT(report, Not(HasSubstr(":101:")));
   EXPECT_THAT(report, EndsWith("and 51 more\nmoxel-dazuvu: nothing was played\n"));
+}
+
+// The scenario's name, its mistakes, and the paths in errors all reach the terminal escaped.
+TEST_F(RunCommandTest, NamesAndMessagesOnStandardErrorAreEscaped) {
+  const auto path = write("bad\x9b\x1b]0;x\x07.txt",
+                          "menu \"\xC2\x9B"
+                          "31m\"\nfly\x1b\n");
+  EXPECT_EQ(run({path.string(), "--out", (folder_ / "run").string()}), 1);
+  EXPECT_THAT(err.str(), HasSubstr("bad\\x9B\\x1B]0;x\\x07.txt:2: unknown action \"fly\\x1B\"\n"));
+  EXPECT_EQ(err.str().find_first_of("\x1b\x07\x9b"), std::string::npos);
+  err.str("");
+  const auto notAFolder = write("out\x1b[2J", "");
+  EXPECT_EQ(run({write("one.txt", "click 1 1\n").string(), "--out", notAFolder.string()}), 1);
+  EXPECT_THAT(err.str(), HasSubstr("out\\x1B[2J is not a folder"));
 }
 
 TEST(Printable, ControlBytesAreEscapedAndTheRestKept) {
@@ -205,9 +265,11 @@ TEST_F(RunCommandTest, AHomeIsNeverCopiedOverOneAlreadyInTheOutputFolder) {
   EXPECT_EQ(run({scenario.string(), "--home", (folder_ / "home").string(), "--out",
                  (folder_ / "run").string()}),
             1);
-  EXPECT_THAT(out.str(), HasSubstr("cannot copy the home into " +
-                                   (folder_ / "run" / "home").string() + ": it is already there"));
+  // A folder the run did not make is never used, nor changed.
+  EXPECT_THAT(err.str(), HasSubstr("the output folder " + (folder_ / "run").string() +
+                                   " is not empty and holds no earlier run (home is there)"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "run" / "home" / "a.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "run" / "home" / "b.txt"));
 }
 
 TEST_F(RunCommandTest, AHomeThatIsNoFolderIsRefused) {
@@ -216,7 +278,7 @@ TEST_F(RunCommandTest, AHomeThatIsNoFolderIsRefused) {
   EXPECT_EQ(
       run({scenario.string(), "--home", notAFolder.string(), "--out", (folder_ / "run").string()}),
       1);
-  EXPECT_THAT(out.str(), HasSubstr("cannot start on the home " + notAFolder.string() +
+  EXPECT_THAT(err.str(), HasSubstr("moxel-dazuvu: cannot start on the home " + notAFolder.string() +
                                    ": it is not a folder"));
 }
 
@@ -230,9 +292,130 @@ TEST_F(RunCommandTest, AHomeThatCannotBeWrittenStopsTheRunWithThePathAndTheReaso
             1);
   const auto blocked =
       folder_ / "run" / "home" / "Library" / "Application Support" / "Moxel Dazuvu";
-  EXPECT_THAT(out.str(),
-              HasSubstr("home folder not writable: " + blocked.string() + " (Not a directory)\n"));
+  EXPECT_THAT(err.str(), HasSubstr("moxel-dazuvu: home folder not writable: " + blocked.string() +
+                                   " (Not a directory)\n"));
   EXPECT_THAT(out.str(), Not(HasSubstr("> click")));
+}
+
+}  // namespace
+}  // namespace moxel::cli
+
+namespace moxel::cli {
+namespace {
+
+// The help says what each option does and lists every kind of scenario line; a command line it
+// does not understand names what is wrong, on standard error, and ends with status 2.
+TEST_F(RunCommandTest, HelpExplainsAndAWrongCommandLineNamesWhatIsWrong) {
+  for (const char* help : {"--help", "-h"}) {
+    out.str(""), err.str("");
+    EXPECT_EQ(run({help}), 0);
+    EXPECT_THAT(err.str(), IsEmpty());
+    for (const char* option : {"--out FOLDER", "--home FOLDER", "--demo [COUNT]",
+                               "--resources FOLDER", "Example:", "Exit status"})
+      EXPECT_THAT(out.str(), HasSubstr(option)) << help;
+    for (const ActionForm& form : actionForms()) {
+      EXPECT_THAT(out.str(), HasSubstr("  " + std::string(form.form) + "\n"));
+    }
+  }
+  const auto scenario = write("one.txt", "click 1 1\n").string();
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {{"--fly"}, "unknown option --fly"},
+      {{scenario, "-x"}, "unknown option -x"},
+      {{"--out"}, "--out needs a FOLDER after it"},
+      {{scenario, "--home"}, "--home needs a FOLDER after it"},
+      {{"--resources", ""}, "--resources needs a FOLDER after it"},
+      {{"--out", "a", "--out", "b"}, "--out is given twice"},
+      {{scenario, "other.txt"},
+       "one scenario file at a time: " + scenario + " and other.txt are both given"},
+      {{""}, "an empty argument names no scenario file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.problem);
+    out.str(""), err.str("");
+    EXPECT_EQ(run(row.arguments), 2);
+    EXPECT_THAT(err.str(), testing::StartsWith("moxel-dazuvu: " + row.problem + "\nusage: "));
+    EXPECT_THAT(err.str(), EndsWith("Try 'moxel-dazuvu --help' for more.\n"));
+    EXPECT_THAT(out.str(), IsEmpty());
+  }
+}
+
+// An earlier run's output is replaced whole; a folder holding anything else is refused, named,
+// and left as it was.
+TEST_F(RunCommandTest, AnEarlierRunsOutputIsReplacedAndAnythingElseRefused) {
+  const auto scenario = write("one.txt", "at 0.1 snapshot second\n").string();
+  const auto earlier = [&](const std::string& name) {
+    const auto folder = folder_ / name;
+    ASSERT_EQ(run({write("first.txt", "snapshot first\n").string(), "--out", folder.string()}), 0)
+        << err.str();
+    ASSERT_TRUE(std::filesystem::exists(folder / "first.png"));
+    ASSERT_TRUE(std::filesystem::exists(folder / "home" / "Library"));
+    ASSERT_TRUE(std::filesystem::exists(folder / kOutputMarkName));
+  };
+  struct Row {
+    std::string name;
+    bool earlierRun;
+    std::string extra;  // a file of the user's beside it; empty: none
+    std::string refusal;
+  };
+  const Row rows[] = {
+      {"new", false, "", ""},
+      {"empty", false, "", ""},
+      {"replaced", true, "", ""},
+      {"stopped-snapshot", true, ".first.png-AbC123", ""},
+      {"user-file", true, "notes.txt",
+       "holds an earlier run and also notes.txt, which no run writes"},
+      {"not-a-run", false, "notes.txt",
+       "is not empty and holds no earlier run (notes.txt is there)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto folder = folder_ / row.name;
+    if (row.name == "empty") std::filesystem::create_directories(folder);
+    if (row.earlierRun) earlier(row.name);
+    if (!row.extra.empty()) write(row.name + "/" + row.extra, "the user's");
+    out.str(""), err.str("");
+    const int status = run({scenario, "--out", folder.string()});
+    if (row.refusal.empty()) {
+      EXPECT_EQ(status, 0) << err.str();
+      EXPECT_TRUE(std::filesystem::exists(folder / "second.png"));
+      // Nothing of the earlier run is left to mix in.
+      EXPECT_FALSE(std::filesystem::exists(folder / "first.png"));
+      if (!row.extra.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(folder / row.extra));
+      }
+      EXPECT_TRUE(std::filesystem::exists(folder / kOutputMarkName));
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(err.str(), "moxel-dazuvu: the output folder " + folder.string() + " " +
+                               row.refusal +
+                               (row.earlierRun ? "; move it away or give another folder\n"
+                                               : "; give a new or empty folder, or an earlier "
+                                                 "run's output\n"));
+      EXPECT_TRUE(std::filesystem::exists(folder / row.extra));
+      EXPECT_EQ(std::filesystem::exists(folder / "first.png"), row.earlierRun);
+      EXPECT_FALSE(std::filesystem::exists(folder / "second.png"));
+    }
+  }
+}
+
+TEST_F(RunCommandTest, AHomeInsideTheOutputFolderOrHoldingItIsRefused) {
+  const auto scenario = write("one.txt", "click 1 1\n").string();
+  write("run/home/kept.txt", "mine");
+  EXPECT_EQ(run({scenario, "--home", (folder_ / "run" / "home").string(), "--out",
+                 (folder_ / "run").string()}),
+            1);
+  EXPECT_THAT(err.str(), HasSubstr("lies inside the output folder"));
+  err.str("");
+  EXPECT_EQ(run({scenario, "--home", (folder_ / "run").string(), "--out",
+                 (folder_ / "run" / "again").string()}),
+            1);
+  EXPECT_THAT(err.str(), HasSubstr("lies inside the home"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "run" / "home" / "kept.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "run" / "again"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -273,11 +274,15 @@ class ScenarioPlayerTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ignored);
   }
 
-  int play(std::string_view text) {
+  int play(std::string_view text, std::uint64_t* piecesRun = nullptr,
+           std::filesystem::path home = {}) {
     const auto reading = readScenario(text);
     EXPECT_THAT(reading.errors, IsEmpty());
-    PlayOptions options{.outputFolder = folder_ / "run", .resourcesFolder = {}};
-    return playScenario(*reading.scenario, options, transcript);
+    PlayOptions options{.outputFolder = folder_ / "run",
+                        .homeFolder = std::move(home),
+                        .resourcesFolder = {},
+                        .piecesRun = piecesRun};
+    return playScenario(*reading.scenario, options, transcript, errors);
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
@@ -288,6 +293,7 @@ class ScenarioPlayerTest : public ::testing::Test {
 
   std::filesystem::path folder_;
   std::ostringstream transcript;
+  std::ostringstream errors;
 };
 
 TEST_F(ScenarioPlayerTest, ATinyScenarioLaunchesWaitsForAccessibilityAndLeavesItsFiles) {
@@ -445,7 +451,7 @@ TEST_F(ScenarioPlayerTest, PressingAltBeforeTheMenuChoosesTheAlternate) {
   ASSERT_THAT(reading.errors, IsEmpty());
   PlayOptions options{
       .outputFolder = folder_ / "run", .homeFolder = folder_ / "home", .resourcesFolder = {}};
-  EXPECT_EQ(playScenario(*reading.scenario, options, transcript), 0) << transcript.str();
+  EXPECT_EQ(playScenario(*reading.scenario, options, transcript, errors), 0) << transcript.str();
   const std::string text = transcript.str();
   EXPECT_THAT(text, HasSubstr("chose \"Delete \u201cPlans\u201d\""));
   const auto run = folder_ / "run" / "home" / "Documents" / "Moxel Notes";
@@ -482,6 +488,73 @@ TEST_F(ScenarioPlayerTest, ADownloadedCopyMovesItselfIntoApplications) {
                                       "Moxel Dazuvu.app" / "Contents" / "Info.plist"));
   EXPECT_FALSE(
       std::filesystem::exists(folder_ / "run" / "home" / "Downloads" / "Moxel Dazuvu.app"));
+}
+
+// An answer no alert takes, a button the alert lacks and a point off every display are each
+// told with the line that asked for them, and fail the run; the rest is played.
+TEST_F(ScenarioPlayerTest, AnswersAndPointsThatCannotBePlayedAreToldWithTheirLines) {
+  struct Row {
+    const char* name;
+    const char* scenario;
+    std::vector<std::string> told;
+  };
+  const Row rows[] = {
+      {"a button the alert lacks",
+       "answer \"Later\"\nstart-from-downloads\n",
+       {"line 1: the alert has no button \"Later\" (its buttons: \"",
+        "); it took its default button"}},
+      {"an answer no alert takes",
+       "answer \"Quit\"\nwait 1\n",
+       {"line 1: no alert showed to take this answer"}},
+      {"points off the display",
+       "move 2000 300\nclick -5 10\ndrag 100 100 to 100 5000\nshake 720 -40\nmove 1439 899\n",
+       {"line 1: (2000, 300) lies outside every display (they span (0, 0) to (1440, 900)); the "
+        "step is not played",
+        "line 2: (-5, 10) lies outside every display", "line 3: (100, 5000) lies outside",
+        "line 4: (720, -40) lies outside"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    transcript.str("");
+    std::filesystem::remove_all(folder_ / "run");
+    EXPECT_EQ(play(row.scenario), 1);
+    for (const std::string& told : row.told) EXPECT_THAT(transcript.str(), HasSubstr(told));
+  }
+  // The point on the display's last row and column is on it.
+  EXPECT_THAT(transcript.str(), HasSubstr("> move to (1439, 899)  (line 5)"));
+  EXPECT_THAT(transcript.str(), Not(HasSubstr("line 5: ")));
+}
+
+// A day with nothing to do goes by in a few steps of the desktop, not one per timer tick, and
+// the transcript still ends at the day's end.
+TEST_F(ScenarioPlayerTest, IdleTimeGoesByInFewSteps) {
+  std::uint64_t pieces = 0;
+  EXPECT_EQ(play("at 1 grant accessibility\n"
+                 "wait 86398\n",
+                 &pieces),
+            0);
+  // Up to the grant the application polls for it every second; a day of its 120 Hz companion
+  // and 33 Hz screenshot poll alone would be over 13 million.
+  EXPECT_LT(pieces, 2000u) << pieces;
+  EXPECT_THAT(lines().back(), testing::StartsWith("[86400.000] output folder: "));
+}
+
+// Escape sequences in a scenario's text and control characters in a file name reach the
+// transcript escaped, each on its own line.
+TEST_F(ScenarioPlayerTest, TheTranscriptShowsHostileTextEscaped) {
+  const auto home = folder_ / "home";
+  std::filesystem::create_directories(home / "Documents");
+  std::ofstream(home / "Documents" / "tab\there\nnext.txt") << "x";
+  EXPECT_EQ(play("menu \"\x1b]0;owned\x07\xC2\x9B"
+                 "31m\"\n",
+                 nullptr, home),
+            1);
+  const std::string text = transcript.str();
+  EXPECT_THAT(text, HasSubstr("> choose \"\\x1B]0;owned\\x07\\u009B31m\" in the status menu  "
+                              "(line 1)\n"));
+  EXPECT_THAT(text, HasSubstr("] file left: home/Documents/tab\\there\\nnext.txt\n"));
+  EXPECT_EQ(text.find_first_of("\x1b\x07\t"), std::string::npos);
+  EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos);
 }
 
 }  // namespace

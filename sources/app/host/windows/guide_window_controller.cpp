@@ -100,7 +100,10 @@ void GuideWindowController::show() {
           return false;
       }
     };
-    window_->onClosed = [this] { updateTimers(); };
+    window_->onClosed = [this] {
+      updateTimers();
+      if (onClosed) onClosed();
+    };
     window_->center();
   }
   window_->show();
@@ -155,12 +158,16 @@ void GuideWindowController::go(int delta) {
 }
 
 void GuideWindowController::close() {
+  const bool wasShown = window_ && window_->isVisible();
   if (window_) window_->orderOut();
   updateTimers();
+  if (wasShown && onClosed) onClosed();
 }
 
-void GuideWindowController::tick() {
-  if (model_.refresh() && window_) window_->refresh();
+bool GuideWindowController::tick() {
+  if (!model_.refresh()) return false;
+  if (window_) window_->refresh();
+  return true;
 }
 
 void GuideWindowController::updateTimers() {
@@ -172,7 +179,10 @@ void GuideWindowController::updateTimers() {
   }
   if (!tick_.isActive()) {
     tick_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), kTickSeconds, true,
-                                              [this] { tick(); });
+                                              [this] {
+                                                // Nothing new about the permissions: idle.
+                                                if (!tick()) platform_.scheduler.markFiringIdle();
+                                              });
   }
   const bool playing = model_.current() > 0 && !platform_.accessibilityDisplay.reduceMotion();
   if (!playing && !isTransitioning()) {

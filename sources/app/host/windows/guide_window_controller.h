@@ -87,6 +87,8 @@ class GuideWindowController {
 
   // Told after each show(), for whoever follows what the application puts on the screen.
   std::function<void()> onShown;
+  // Told when the shown window is put away: by close(), Escape or its close button.
+  std::function<void()> onClosed;
 
  private:
   // An animated change cross-fades the pages and springs the dots; show() jumps.
@@ -95,7 +97,8 @@ class GuideWindowController {
   bool isTransitioning() const;
   ViewPtr pageView(int page, const std::vector<GuideStep>& steps, ViewContext& context,
                    ViewActions& actions, double sceneStarted);
-  void tick();
+  // Looks at the permissions again; answers whether anything changed.
+  bool tick();
   void updateTimers();
   ViewPtr welcomePage(ViewContext& context, ViewActions& actions);
   ViewPtr stepPage(const GuideStep& step, double sceneStarted);

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class SimAlerts final : public Alerts {
   struct Shown {
     AlertRequest alert;
     std::string pressed;
+    // The answer that was waiting and is now used up, whether the alert had that button or
+    // not; absent when none was.
+    std::optional<std::string> answer{};
   };
   // Test controls.
   void answer(std::string buttonTitle) { answers_.push_back(std::move(buttonTitle)); }

@@ -23,7 +23,11 @@ SimClipboardManager::SimClipboardManager(SimPasteboard& pasteboard, Scheduler& s
   // Another process's loop; its reads of a promise still reach this process's main queue, so the
   // simulation runs the whole poll there.
   timer_ = scheduler.scheduleTimer(scheduler.mainQueue(), config_.pollIntervalSeconds, true,
-                                   [this] { poll(); });
+                                   [this, &scheduler] {
+                                     if (pasteboard_.changeCount() == lastSeen_)
+                                       scheduler.markFiringIdle();
+                                     poll();
+                                   });
 }
 
 void SimClipboardManager::poll() {

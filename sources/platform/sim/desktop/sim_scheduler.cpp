@@ -56,6 +56,10 @@ struct SimScheduler::Timer {
   bool repeats;
   std::int64_t firing;  // which firing is pending: it is due at base + firing × interval
   std::function<void()> work;
+  // The epoch at which its last firing said it was idle; absent after a firing that was not.
+  std::optional<std::uint64_t> idleAt{};
+  // Its pending firing is the last of those passed over, and runs.
+  bool runsNext = false;
 };
 
 void SimQueue::async(std::function<void()> work) {
@@ -108,6 +112,7 @@ TimerHandle SimScheduler::scheduleTimer(Queue& queue, double intervalSeconds, bo
     throw std::invalid_argument("scheduleTimer: queue \"" + queue.label() +
                                 "\" does not belong to this scheduler");
   }
+  wake();
   SimTime interval = std::max(SimTime{0}, simTimeFromSeconds(intervalSeconds));
   if (repeats && interval == SimTime{0}) interval = kShortestRepeatingInterval;
   auto state = std::make_shared<TimerHandle::State>();
@@ -124,6 +129,7 @@ void SimScheduler::block(double seconds) {
     clock_.setTime(running_->localTime);
     return;
   }
+  wake();
   // The test blocks on the main thread: the other queues go on meanwhile, the main queue's work
   // waits until it is done.
   const SimTime end = now_ + amount;
@@ -137,6 +143,7 @@ bool SimScheduler::waitUntil(double maxSeconds, const std::function<bool()>& don
   if (done()) return true;
   const SimTime amount = std::max(SimTime{0}, simTimeFromSeconds(maxSeconds));
   if (!running_) {
+    wake();
     // The test waits on the main thread, as block() does, but only until `done`.
     const SimTime end = now_ + amount;
     SimTime reached = now_;
@@ -177,8 +184,14 @@ bool SimScheduler::waitUntil(double maxSeconds, const std::function<bool()>& don
   return finished;
 }
 
+void SimScheduler::markFiringIdle() {
+  if (running_ && running_->timer) running_->idle = true;
+}
+
 void SimScheduler::advance(double seconds) {
   requireNotRunning("advance");
+  // The test may have changed anything since its last call: idle timers look again.
+  wake();
   if (!(seconds >= 0)) throw std::invalid_argument("advance: time cannot go back");
   const SimTime target = now_ + simTimeFromSeconds(seconds);
   runUntil(target, nullptr);
@@ -188,6 +201,7 @@ void SimScheduler::advance(double seconds) {
 
 void SimScheduler::advanceTo(double monotonicSeconds) {
   requireNotRunning("advanceTo");
+  wake();
   const SimTime target = simTimeFromSeconds(monotonicSeconds);
   if (std::isnan(monotonicSeconds) || target < now_) {
     throw std::invalid_argument("advanceTo: " + formatSeconds(monotonicSeconds) +
@@ -201,6 +215,7 @@ void SimScheduler::advanceTo(double monotonicSeconds) {
 
 void SimScheduler::runUntilIdle() {
   requireNotRunning("runUntilIdle");
+  wake();
   latestEnd_ = now_;
   std::size_t pieces = 0;
   while (const auto candidate = next(nullptr)) {
@@ -223,6 +238,7 @@ void SimScheduler::runUntilIdle() {
 void SimScheduler::advanceClockOnly(double seconds) {
   requireNotRunning("advanceClockOnly");
   if (!(seconds >= 0)) throw std::invalid_argument("advanceClockOnly: time cannot go back");
+  wake();
   now_ += simTimeFromSeconds(seconds);
   clock_.setTime(now_);
 }
@@ -269,6 +285,7 @@ SimScheduler::Lane& SimScheduler::laneOf(const std::shared_ptr<SimQueue>& queue)
 void SimScheduler::post(const std::shared_ptr<SimQueue>& queue, SimTime due,
                         std::function<void()> work) {
   if (!self_) return;  // shutting down
+  wake();
   dropCancelledTimers();
   laneOf(queue).work.emplace(ItemKey{due, nextSequence_++}, std::move(work));
 }
@@ -358,12 +375,22 @@ void SimScheduler::runOne(const Candidate& candidate, bool nested) {
     work = &timer->work;
   }
 
-  running_ = Running{queue.get(), at};
+  Timer* repeating = timer && timer->repeats ? timer.get() : nullptr;
+  if (timer) timer->runsNext = false;
+  running_ = Running{queue.get(), at, repeating, false};
   clock_.setTime(at);
   struct Finish {
     SimScheduler& scheduler;
     SimQueue& queue;
     ~Finish() {
+      ++scheduler.piecesRun_;
+      const Running& ran = *scheduler.running_;
+      if (ran.timer && ran.idle) {
+        ran.timer->idleAt = scheduler.epoch_;
+      } else {
+        if (ran.timer) ran.timer->idleAt.reset();
+        scheduler.wake();
+      }
       const SimTime end = scheduler.running_->localTime;
       queue.busyUntil_ = std::max(queue.busyUntil_, end);
       scheduler.latestEnd_ = std::max(scheduler.latestEnd_, end);
@@ -374,11 +401,66 @@ void SimScheduler::runOne(const Candidate& candidate, bool nested) {
   if (*work) (*work)();
 }
 
+bool SimScheduler::isQuiet(const Timer& timer) const {
+  return timer.repeats && timer.idleAt == epoch_ && !timer.state->cancelled;
+}
+
+SimTime SimScheduler::nextBusyStart(SimTime limit) const {
+  SimTime best = limit;
+  for (const auto& [id, lane] : lanes_) {
+    const SimTime ready = std::max(lane.queue->busyUntil_, now_);
+    if (!lane.work.empty()) best = std::min(best, std::max(lane.work.begin()->first.first, ready));
+    // In due order, so the first that is not quiet is this lane's earliest.
+    for (const auto& [key, timer] : lane.firings) {
+      if (timer->state->cancelled || isQuiet(*timer)) continue;
+      best = std::min(best, std::max(key.first, ready));
+      break;
+    }
+  }
+  return best;
+}
+
+std::optional<SimTime> SimScheduler::nextWorkTime() const {
+  const SimTime busy = nextBusyStart(SimTime::max());
+  if (busy == SimTime::max()) return std::nullopt;
+  return busy;
+}
+
+void SimScheduler::passOverQuietFirings(SimTime target) {
+  const SimTime until = nextBusyStart(target + SimTime{1});
+  std::vector<std::pair<Lane*, ItemKey>> passed;
+  for (auto& [id, lane] : lanes_) {
+    const SimTime ready = std::max(lane.queue->busyUntil_, now_);
+    for (const auto& [key, timer] : lane.firings) {
+      if (isQuiet(*timer) && !timer->runsNext && std::max(key.first, ready) < until)
+        passed.emplace_back(&lane, key);
+    }
+  }
+  for (const auto& [lane, key] : passed) {
+    auto node = lane->firings.extract(key);
+    Timer& timer = *node.mapped();
+    const std::int64_t last = (until - SimTime{1} - timer.base) / timer.interval;
+    timer.firing = std::max(timer.firing, last);
+    timer.runsNext = true;
+    node.key() = ItemKey{timer.base + timer.firing * timer.interval, nextSequence_++};
+    lane->firings.insert(std::move(node));
+  }
+}
+
 void SimScheduler::runUntil(SimTime target, const SimQueue* heldBack) {
   SimTime instant = now_;
   std::size_t piecesAtInstant = 0;
   while (const auto candidate = next(heldBack)) {
     if (candidate->start > target) break;
+    const Lane& lane = candidate->lane->second;
+    if (!heldBack && lane.headIsFiring()) {
+      // Idle timers with nothing else to do before their next firings: straight to the last.
+      const Timer& timer = *lane.firings.begin()->second;
+      if (isQuiet(timer) && !timer.runsNext) {
+        passOverQuietFirings(target);
+        continue;
+      }
+    }
     if (candidate->start != instant) {
       instant = candidate->start;
       piecesAtInstant = 0;

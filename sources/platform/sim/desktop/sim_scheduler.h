@@ -87,6 +87,10 @@ class SimScheduler final : public Scheduler {
   // Runs the other queues' work in order, each piece at its own time, until `done` answers true
   // or the deadline; the waiting queue (or the test's main thread) is busy until then.
   bool waitUntil(double maxSeconds, const std::function<bool()>& done) override;
+  // Remembered for the running repeating timer: while no other work runs and nothing is posted
+  // or changed from outside, its firings are passed over, all but the last before the next
+  // other work or the target of an advance.
+  void markFiringIdle() override;
 
   // Test controls. None may be called from inside running work.
 
@@ -102,9 +106,18 @@ class SimScheduler final : public Scheduler {
   // time it is then.
   void advanceClockOnly(double seconds);
   // Moves the wall clock alone.
-  void jumpWallClock(double seconds) { clock_.jumpWallClock(seconds); }
+  void jumpWallClock(double seconds) {
+    wake();
+    clock_.jumpWallClock(seconds);
+  }
   // What is waiting, in the order it would run.
   std::vector<PendingWork> pending() const;
+  // The monotonic time at which the next work will start that is not the firing of an idle
+  // repeating timer; absent when only those are pending. Until then advancing only goes through
+  // idle firings, which change nothing.
+  std::optional<SimTime> nextWorkTime() const;
+  // How many pieces of work and timer firings have run, to see what going through time costs.
+  std::uint64_t piecesRun() const { return piecesRun_; }
 
   // Drops every pending piece of work and timer and ignores whatever is posted later. The
   // platform calls it first when it goes away, so that the captures of dropped work are
@@ -137,6 +150,9 @@ class SimScheduler final : public Scheduler {
   struct Running {
     SimQueue* queue;
     SimTime localTime;
+    // The repeating timer whose firing runs, and whether it said the firing was idle.
+    Timer* timer = nullptr;
+    bool idle = false;
   };
 
   Lane& laneOf(const std::shared_ptr<SimQueue>& queue);
@@ -150,6 +166,15 @@ class SimScheduler final : public Scheduler {
   void dropCancelledTimers();
   // `nested`: run from inside a wait, which leaves the time the test has reached alone.
   void runOne(const Candidate& candidate, bool nested = false);
+  // A firing of a timer that was idle, with nothing run or posted since: it would change nothing.
+  bool isQuiet(const Timer& timer) const;
+  // The earliest start of pending work other than quiet firings; `limit` when none is earlier.
+  SimTime nextBusyStart(SimTime limit) const;
+  // Moves every quiet timer's firings before the next other work (or past `target`) to the last
+  // of them, which runs at its own time, so each timer sees the time of its latest firing.
+  void passOverQuietFirings(SimTime target);
+  // Something may have changed that idle timers would notice: they fire again.
+  void wake() { ++epoch_; }
   // Runs everything that can start by `target`; `heldBack`'s work waits whatever its time.
   void runUntil(SimTime target, const SimQueue* heldBack);
   void requireNotRunning(const char* what) const;
@@ -169,6 +194,10 @@ class SimScheduler final : public Scheduler {
   std::optional<Running> running_;
   // The latest time any work ran to, which is where runUntilIdle leaves the clock.
   SimTime latestEnd_;
+  // Counts what may change what timers see: work run or posted, timers scheduled, test controls
+  // called. A timer idle at the current count is quiet.
+  std::uint64_t epoch_ = 0;
+  std::uint64_t piecesRun_ = 0;
 };
 
 }  // namespace moxel::sim

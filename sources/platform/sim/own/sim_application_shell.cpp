@@ -302,6 +302,7 @@ SimApplicationShell::Choice SimApplicationShell::showMenu(
     shown.levels.push_back(entriesOf(level));
     shown.openedAt.push_back(std::size_t(it - level.begin()));
     level = shownItems((*it)->submenu, optionHeld());
+    say("submenu \"" + title + "\": " + describe(level));
   }
   shown.levels.push_back(entriesOf(level));
   shownMenu_ = std::move(shown);
@@ -317,8 +318,15 @@ void SimApplicationShell::closeMenu() {
 }
 
 SimApplicationShell::Choice SimApplicationShell::choose(const std::vector<std::string>& titles) {
-  closeMenu();
-  const auto menu = openMenu();
+  // A menu left open is chosen from as it stands: it was told when it opened.
+  const bool alreadyOpen = shownMenu_.has_value();
+  if (alreadyOpen) {
+    shownMenu_.reset();
+    publishMenuBar();
+  }
+  SimStatusItem* statusItem = this->statusItem();
+  const auto menu =
+      alreadyOpen && statusItem ? std::optional<MenuItems>(statusItem->open()) : openMenu();
   if (!menu) return Choice::noStatusItem;
   MenuItems level = shownItems(*menu, optionHeld());
   std::shared_ptr<MenuItem> found;
@@ -331,6 +339,7 @@ SimApplicationShell::Choice SimApplicationShell::choose(const std::vector<std::s
     // Items of a disabled submenu cannot be reached.
     if (!found->enabled) return Choice::disabled;
     level = shownItems(found->submenu, optionHeld());
+    if (!level.empty()) say("submenu \"" + found->title + "\": " + describe(level));
   }
   if (!found) return Choice::notFound;
   if (!found->action || !found->submenu.empty()) return Choice::noAction;

@@ -102,7 +102,8 @@ class SimApplicationShell final : public ApplicationShell {
   // Opens the menu and chooses the item found by its titles, one per menu level (a submenu's
   // title, then its item's). Only an enabled item with an action can be chosen. A menu left
   // open closes first. While ⌥ is held the menus show, and offer, each item's alternate in its
-  // place; otherwise alternates are hidden.
+  // place; otherwise alternates are hidden. A menu left open by showMenu is chosen from without
+  // being told again.
   Choice choose(const std::vector<std::string>& titles);
   // Opens the menu and the submenus named by their titles, one per level, and leaves them open
   // on the screen until closeMenu or a choice: `chosen` when all of them opened. A title that

@@ -121,15 +121,20 @@ TEST_F(DefaultRoadTest, TravelsTheMainRoadWritesTheSameBytesTwiceAndKeepsTheNote
                                       "  | ![screenshot](attachments/shot-",
                                       "  thumbnail shot-",
                                       "  thumbnail shot-",
+                                      "notes: a note window resized to ",
                                       "notes: a note window closed",
+                                      "submenu \"Recent Notes\": Trip plan",
                                       "chose \"Trip plan\"",
                                       "notes: a note window shows",
                                       "[MoxelCursor] recording display ",
+                                      "companion: hidden while drawing with the pen",
+                                      "recording: zoom 2.05x, the recorded area ",
                                       "recording saved: ",
                                       "desktop: file appeared 'Screen Recording ",
                                       "companion: hint \"double-click to save here\"",
                                       "[MoxelCursor] saved ",
                                       "settings shown",
+                                      "system: the appearance is now dark",
                                       "application terminated",
                                       "file left: home/Desktop/Screen Recording ",
                                       "file left: home/Documents/Moxel Notes/Trip plan.md",
@@ -138,6 +143,8 @@ TEST_F(DefaultRoadTest, TravelsTheMainRoadWritesTheSameBytesTwiceAndKeepsTheNote
                                       "file left: home/Documents/Screenshot ",
                                       "file left: home/Pictures/Moxel Dazuvu/Screenshot ",
                                   }));
+
+  EXPECT_THAT(text, HasSubstr("welcome guide closed\n"));
 
   // The terminal's line is the quoted path of the file the transcript lists.
   const std::string marker = "terminal: the line reads '";

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -429,6 +430,87 @@ TEST_F(SimSchedulerTest, PendingDescribesWhatWaits) {
   std::ostringstream text;
   text << pending[1];
   EXPECT_EQ(text.str(), "repeating timer every 5 s on \"moxel.recorder\", due at 100005 s");
+}
+
+}  // namespace
+}  // namespace moxel::sim
+
+namespace moxel::sim {
+namespace {
+
+// Idle timers cost nothing to go through: while only they would fire, their firings are passed
+// over, all but the last before other work, which each timer sees at its own time. Whatever
+// happens (work posted or run, a test control) makes them fire again.
+TEST_F(SimSchedulerTest, IdleTimersArePassedOverUntilOtherWorkAndSeeTheirLastFiring) {
+  auto poller = scheduler.makeSerialQueue("moxel.poller");
+  int pollerFirings = 0;
+  auto fast = scheduler.scheduleTimer(scheduler.mainQueue(), 0.01, true, [&] {
+    ran.push_back({"fast", elapsed()});
+    scheduler.markFiringIdle();
+  });
+  auto slow = scheduler.scheduleTimer(*poller, 0.03, true, [&] {
+    ++pollerFirings;
+    scheduler.markFiringIdle();
+  });
+  scheduler.mainQueue().asyncAfter(3600, record("work"));
+
+  const std::uint64_t before = scheduler.piecesRun();
+  scheduler.advance(7200);
+  // Each timer fires once to say it is idle, once more just before the work (at its own
+  // firing time), once after it, and once before the end: a handful, not hundreds of thousands.
+  EXPECT_LE(scheduler.piecesRun() - before, 12u);
+  EXPECT_LE(pollerFirings, 5);
+  ASSERT_GE(ran.size(), 4u);
+  EXPECT_EQ(ran[0], (Ran{"fast", 0.01}));
+  // The last firing before the work comes at its place on the timer's schedule, and the
+  // work wakes the timer for the firing after it.
+  const auto work = std::find(ran.begin(), ran.end(), Ran{"work", 3600});
+  ASSERT_NE(work, ran.end());
+  ASSERT_NE(work + 1, ran.end());
+  EXPECT_EQ(*(work - 1), (Ran{"fast", 3599.99}));
+  EXPECT_EQ(*(work + 1), (Ran{"fast", 3600}));
+  EXPECT_EQ(ran.back(), (Ran{"fast", 7200}));
+  EXPECT_EQ(scheduler.nextWorkTime(), std::nullopt);
+  EXPECT_EQ(clock.monotonicSeconds(), kStart + 7200);
+}
+
+TEST_F(SimSchedulerTest, ATimerThatIsNotIdleFiresEveryTime) {
+  int idleFirings = 0;
+  int busyFirings = 0;
+  auto idle = scheduler.scheduleTimer(scheduler.mainQueue(), 0.01, true, [&] {
+    ++idleFirings;
+    scheduler.markFiringIdle();
+  });
+  auto busy = scheduler.scheduleTimer(scheduler.mainQueue(), 0.5, true, [&] { ++busyFirings; });
+  scheduler.advance(100);
+  EXPECT_EQ(busyFirings, 200);
+  // The busy timer wakes the idle one each time: it fires before it (its last passed-over
+  // firing) and once after, never all hundred and fifty in between.
+  EXPECT_LE(idleFirings, 2 * 200 + 2);
+  EXPECT_GE(idleFirings, 200);
+  ASSERT_TRUE(scheduler.nextWorkTime().has_value());
+  EXPECT_NEAR(secondsFromSimTime(*scheduler.nextWorkTime()) - kStart, 100.5, 1e-9);
+}
+
+TEST_F(SimSchedulerTest, WorkPostedFromOutsideWakesIdleTimers) {
+  std::vector<double> firings;
+  bool changed = false;
+  auto timer = scheduler.scheduleTimer(scheduler.mainQueue(), 1, true, [&] {
+    firings.push_back(elapsed());
+    // Idle unless the thing it watches changed; it changes without any work posted.
+    if (!changed) scheduler.markFiringIdle();
+    changed = false;
+  });
+  scheduler.advance(10);
+  ASSERT_FALSE(firings.empty());
+  const std::size_t quiet = firings.size();
+  EXPECT_LT(quiet, 10u);
+  // A change the test makes directly: the next advance lets the timer look again, on time.
+  changed = true;
+  scheduler.advance(0.5);
+  scheduler.advance(1);
+  ASSERT_GT(firings.size(), quiet);
+  EXPECT_NEAR(firings[quiet], 11, 1e-9);
 }
 
 }  // namespace
