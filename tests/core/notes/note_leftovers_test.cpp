@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moxel {
@@ -83,19 +84,19 @@ TEST(NoteLeftoversTest, TheNewerTextWinsOnlyOverTheSameNote) {
        PlacedFile{older, kEarlier},
        LeftoverFate::keepBeside},
       {"cut short, nothing at the place",
-       {newer.substr(0, 20), false, kLater},
+       {std::string_view(newer).substr(0, 20), false, kLater},
        std::nullopt,
        LeftoverFate::toTrash},
       {"cut short, differing from the place",
-       {newer.substr(0, newer.size() - 3), false, kLater},
+       {std::string_view(newer).substr(0, newer.size() - 3), false, kLater},
        PlacedFile{older, kEarlier},
        LeftoverFate::toTrash},
       {"cut short, a beginning of the place",
-       {older.substr(0, 12), false, kLater},
+       {std::string_view(older).substr(0, 12), false, kLater},
        PlacedFile{older, kEarlier},
        LeftoverFate::removeCopy},
       {"cut short, the place unreadable",
-       {older.substr(0, 12), false, kLater},
+       {std::string_view(older).substr(0, 12), false, kLater},
        PlacedFile{std::nullopt, kEarlier},
        LeftoverFate::toTrash},
       {"cut before any byte", {"", false, kLater}, std::nullopt, LeftoverFate::remove},
