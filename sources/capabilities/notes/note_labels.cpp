@@ -6,11 +6,16 @@
 #include <unicode/reldatefmt.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace moxel {
 
-std::string relativeDate(Date then, Date now, const std::string& locale) {
+namespace {
+
+// The largest whole unit of the distance, and how many of it, negative for the past.
+std::pair<URelativeDateTimeUnit, double> distance(Date then, Date now) {
   using namespace std::chrono;
   const double seconds = duration<double>(now - then).count();
   const double ago = std::abs(seconds);
@@ -32,15 +37,37 @@ std::string relativeDate(Date then, Date now, const std::string& locale) {
       break;
     }
   }
+  return {chosen.unit, sign * std::floor(ago / chosen.seconds)};
+}
+
+}  // namespace
+
+struct RelativeDates::Formatter {
+  explicit Formatter(const std::string& locale)
+      : formatter(icu::Locale(locale.c_str()), nullptr, UDAT_STYLE_LONG,
+                  UDISPCTX_CAPITALIZATION_NONE, status) {}
   UErrorCode status = U_ZERO_ERROR;
-  icu::RelativeDateTimeFormatter formatter(icu::Locale(locale.c_str()), nullptr, UDAT_STYLE_LONG,
-                                           UDISPCTX_CAPITALIZATION_NONE, status);
+  icu::RelativeDateTimeFormatter formatter;
+};
+
+RelativeDates::RelativeDates(const std::string& locale)
+    : formatter_(std::make_unique<Formatter>(locale)) {}
+
+RelativeDates::~RelativeDates() = default;
+
+const std::string& RelativeDates::say(Date then, Date now) {
+  const auto [unit, count] = distance(then, now);
+  const auto [at, added] = said_.try_emplace({static_cast<int>(unit), count});
+  if (!added || U_FAILURE(formatter_->status)) return at->second;
+  UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString out;
-  formatter.format(sign * std::floor(ago / chosen.seconds), chosen.unit, out, status);
-  if (U_FAILURE(status)) return {};
-  std::string utf8;
-  out.toUTF8String(utf8);
-  return utf8;
+  formatter_->formatter.format(count, unit, out, status);
+  if (U_SUCCESS(status)) out.toUTF8String(at->second);
+  return at->second;
+}
+
+std::string relativeDate(Date then, Date now, const std::string& locale) {
+  return RelativeDates(locale).say(then, now);
 }
 
 std::string editedLabel(Date createdAt, Date updatedAt, Date now, const std::string& locale) {

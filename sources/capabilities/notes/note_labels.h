@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/date.h"
 #include "core/geometry.h"
@@ -24,6 +27,24 @@ std::string footerLabel(Date createdAt, Date updatedAt, bool saveFails, Date now
 // How long ago `then` was, as the platform's relative date formatter says it with named forms
 // and wide units ("5 minutes ago", "yesterday", "last week").
 std::string relativeDate(Date then, Date now, const std::string& locale);
+
+// The same words for many dates at once, as a menu of every note says them: ICU's formatter is
+// made once for the locale, and each distinct distance ("3 days ago") is worded once.
+class RelativeDates {
+ public:
+  explicit RelativeDates(const std::string& locale);
+  ~RelativeDates();
+  RelativeDates(const RelativeDates&) = delete;
+  RelativeDates& operator=(const RelativeDates&) = delete;
+
+  const std::string& say(Date then, Date now);
+
+ private:
+  struct Formatter;
+  std::unique_ptr<Formatter> formatter_;
+  // Keyed by the unit and the signed count of it.
+  std::map<std::pair<int, double>, std::string> said_;
+};
 
 // 64 high unless that makes it wider than 270; absent for a picture without area.
 std::optional<Size> thumbnailSize(Size picture);

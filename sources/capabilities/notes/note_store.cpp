@@ -73,12 +73,28 @@ void NoteStore::insert(Note note) {
   notes_[id] = std::move(note);
 }
 
-std::vector<Note> NoteStore::recent() const {
-  std::vector<Note> list;
-  for (const auto& [id, note] : notes_) list.push_back(note);
+std::vector<const Note*> NoteStore::recent() const {
+  std::vector<const Note*> list;
+  list.reserve(notes_.size());
+  for (const auto& entry : notes_) list.push_back(&entry.second);
   std::stable_sort(list.begin(), list.end(),
-                   [](const Note& a, const Note& b) { return a.updatedAt > b.updatedAt; });
+                   [](const Note* a, const Note* b) { return a->updatedAt > b->updatedAt; });
   return list;
+}
+
+const std::string& NoteStore::title(const Uuid& id) const {
+  static const std::string none;
+  const auto it = notes_.find(id);
+  if (it == notes_.end()) {
+    titles_.erase(id);
+    return none;
+  }
+  const std::string& text = it->second.text;
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  KnownTitle& known = titles_[id];
+  if (known.title.empty() || known.textSize != text.size() || known.textHash != hash)
+    known = {text.size(), hash, it->second.title()};
+  return known.title;
 }
 
 void NoteStore::update(const Uuid& id, const std::function<void(Note&)>& change) {

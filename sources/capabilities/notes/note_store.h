@@ -60,8 +60,11 @@ class NoteStore {
   const std::map<Uuid, std::filesystem::path>& files() const { return files_; }
   const WindowStates& windows() const { return windows_; }
   const std::filesystem::path& windowsFile() const { return windowsFile_; }
-  // Newest change first.
-  std::vector<Note> recent() const;
+  // Newest change first; valid until the store's notes change.
+  std::vector<const Note*> recent() const;
+  // The note's title, worked out once for each text it has had: the menu shows every note's
+  // title each time it opens. Empty for a note the store does not hold.
+  const std::string& title(const Uuid& id) const;
   bool hasPendingSave(const Uuid& id) const { return pending_.count(id) > 0; }
   // Why the note's saves fail, while they do; null once one of them succeeds.
   const std::string* saveFailure(const Uuid& id) const;
@@ -154,6 +157,14 @@ class NoteStore {
   };
   std::map<Uuid, KeptCopy> unsaved_;
   std::uint64_t cacheGeneration_ = 0;
+  // Titles by note, with the text they were made from known by its length and hash: whatever
+  // path changed a note's text, a stale title is never shown.
+  struct KnownTitle {
+    std::size_t textSize = 0;
+    std::size_t textHash = 0;
+    std::string title;
+  };
+  mutable std::map<Uuid, KnownTitle> titles_;
 };
 
 }  // namespace moxel

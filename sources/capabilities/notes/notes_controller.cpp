@@ -171,10 +171,13 @@ void NotesController::show(const Note& note, bool growsIn, bool focus) {
 }
 
 void NotesController::restore() {
-  const std::vector<Note> recent = store_.recent();
+  const std::vector<const Note*> recent = store_.recent();
+  std::vector<Note> opening;
   for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
-    if (it->isOpen) show(*it, false, false);
+    if ((*it)->isOpen) opening.push_back(**it);
   }
+  // Showing changes the store, so the notes are copied out of it first.
+  for (const Note& note : opening) show(note, false, false);
 }
 
 bool NotesController::containsPoint(Point point) const {
@@ -335,24 +338,32 @@ void NotesController::switchFolder(const std::filesystem::path& folder) {
 MenuItems NotesController::menuItems() {
   auto recent = std::make_shared<MenuItem>();
   recent->title = "Recent Notes";
-  const std::vector<Note> notes = store_.recent();
+  const std::vector<const Note*> notes = store_.recent();
   if (notes.empty()) {
     recent->submenu.push_back(
         makeActionMenuItem("No notes yet \u2014 hold \u2325 on empty space", false, nullptr));
   }
   const Date now = platform_.clock.now();
-  for (const Note& note : notes) {
-    const Uuid id = note.id;
-    auto item = makeActionMenuItem(note.title(), true, [this, id] { openNote(id); });
-    item->subtitle = note.origin.label() + " \u00b7 " + relativeDate(note.updatedAt, now, "en_US");
-    item->toolTip = note.origin.detail();
-    item->checked = note.isOpen;
-    if (note.origin.kind == NoteOrigin::Kind::desktop)
+  // With many notes the same few applications and distances come back again and again.
+  RelativeDates dates("en_US");
+  std::map<std::string, std::optional<Image>> icons;
+  recent->submenu.reserve(2 * notes.size());
+  for (const Note* note : notes) {
+    const Uuid id = note->id;
+    const std::string& title = store_.title(id);
+    auto item = makeActionMenuItem(title, true, [this, id] { openNote(id); });
+    item->subtitle = note->origin.label() + " \u00b7 " + dates.say(note->updatedAt, now);
+    item->toolTip = note->origin.detail();
+    item->checked = note->isOpen;
+    if (note->origin.kind == NoteOrigin::Kind::desktop) {
       item->symbolName = "desktopcomputer";
-    else
-      item->image = appIcon(note.origin.bundleID);
+    } else if (note->origin.bundleID) {
+      const auto [icon, added] = icons.try_emplace(*note->origin.bundleID);
+      if (added) icon->second = appIcon(note->origin.bundleID);
+      item->image = icon->second;
+    }
     recent->submenu.push_back(item);
-    auto alternate = makeActionMenuItem("Delete \u201c" + note.title() + "\u201d", true,
+    auto alternate = makeActionMenuItem("Delete \u201c" + title + "\u201d", true,
                                         [this, id] { deleteNote(id); });
     alternate->isAlternate = true;
     alternate->symbolName = "trash";

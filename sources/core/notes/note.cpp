@@ -17,18 +17,18 @@ namespace {
 constexpr std::size_t kTitleCharacters = 48;
 constexpr std::string_view kEllipsis = "…";
 
-// Lines cut at line feeds; a line feed right after a carriage return belongs to it and cuts
-// nothing, as the two are one character. Empty pieces are dropped.
-std::vector<std::string_view> titleLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// The first line that holds more than spaces and tabs, trimmed of them; lines are cut at line
+// feeds, and a line feed right after a carriage return belongs to it and cuts nothing, as the two
+// are one character. Only the text up to that line is looked at, however long the note.
+std::string_view firstFilledLine(std::string_view text) {
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r')) continue;
-    if (i > start) lines.push_back(text.substr(start, i - start));
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && (text[i] != '\n' || (i > 0 && text[i - 1] == '\r'))) continue;
+    const std::string_view trimmed = trimSpacesAndTabs(text.substr(start, i - start));
+    if (!trimmed.empty()) return trimmed;
     start = i + 1;
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
+  return {};
 }
 
 // One leading heading, bullet (with an optional task box), ordered-list or quote marker; the
@@ -95,15 +95,12 @@ bool Note::isBlank() const {
 std::string Note::title() const {
   // A line of carriage returns is no title, however the line breaks fall.
   if (isBlank()) return "Empty note";
-  for (std::string_view line : titleLines(text)) {
-    const std::string_view trimmed = trimSpacesAndTabs(line);
-    if (trimmed.empty()) continue;
-    std::string candidate = withoutEmphasis(withoutLeadingMarker(trimmed));
-    if (candidate.empty()) candidate = std::string(trimmed);
-    if (graphemeCount(candidate) <= kTitleCharacters) return candidate;
-    return graphemePrefix(candidate, kTitleCharacters - 1) + std::string(kEllipsis);
-  }
-  return "Empty note";
+  const std::string_view trimmed = firstFilledLine(text);
+  if (trimmed.empty()) return "Empty note";
+  std::string candidate = withoutEmphasis(withoutLeadingMarker(trimmed));
+  if (candidate.empty()) candidate = std::string(trimmed);
+  if (graphemeCount(candidate) <= kTitleCharacters) return candidate;
+  return graphemePrefix(candidate, kTitleCharacters - 1) + std::string(kEllipsis);
 }
 
 std::string Note::fileStem() const {

@@ -171,6 +171,22 @@ TEST(NoteLabelsTest, EditedLabelSaysWhatHappenedAndWhen) {
   }
 }
 
+// One formatter for a whole menu says each date as a formatter made for it alone does, however
+// often a distance comes back.
+TEST(NoteLabelsTest, RelativeDatesForManyNotesSayWhatOneAtATimeSays) {
+  using namespace std::chrono;
+  const Date now = Date{} + days(20000);
+  const microseconds distances[] = {seconds(0),  seconds(59), minutes(1), minutes(5),
+                                    minutes(5),  hours(3),    days(1),    days(1) + hours(2),
+                                    days(3),     days(7),     days(45),   days(400),
+                                    -minutes(5), -days(1),    seconds(0)};
+  RelativeDates dates("en_US");
+  for (const microseconds ago : distances) {
+    const Date then = now - ago;
+    EXPECT_EQ(dates.say(then, now), relativeDate(then, now, "en_US")) << ago.count();
+  }
+}
+
 TEST(NoteLabelsTest, ThumbnailsAre64HighOrAtMost270Wide) {
   const std::pair<Size, std::optional<Size>> cases[] = {
       {{1000, 100}, Size{270, 27}}, {{500, 500}, Size{64, 64}}, {{50, 100}, Size{32, 64}},

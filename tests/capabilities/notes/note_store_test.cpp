@@ -163,6 +163,36 @@ TEST_F(NoteStoreTest, RefreshReadsOnlyFilesThatChanged) {
   EXPECT_EQ(sim().fileSystem().readCount(), reads + 1);
 }
 
+// The menu asks for every title each time it opens; whichever way a note's text changed, the
+// title it gets is the one the text gives now.
+TEST_F(NoteStoreTest, TitlesFollowEveryChangeOfTheText) {
+  auto store = makeStore();
+  const Note note = newNote(*store, "# First title");
+  const Uuid outside = platform().random.uuid();
+  writeOutside(folder() / "Outside.md", noteFile(outside, "- made elsewhere"));
+  store->refresh({note.id});
+  EXPECT_EQ(store->title(note.id), "First title");
+  EXPECT_EQ(store->title(outside), "made elsewhere");
+
+  const std::function<void()> changes[] = {
+      [&] { type(*store, note.id, "# Second title"); },
+      [&] { type(*store, note.id, "# Second titlf"); },  // same length, other text
+      [&] { type(*store, note.id, ""); },
+      [&] { writeOutside(folder() / "Outside.md", noteFile(outside, "> edited elsewhere")); },
+      [&] { writeOutside(folder() / "Outside.md", noteFile(outside, "**bold** elsewhere")); },
+  };
+  for (const auto& change : changes) {
+    change();
+    store->refresh({note.id});
+    for (const Uuid& id : {note.id, outside}) {
+      ASSERT_TRUE(store->note(id));
+      EXPECT_EQ(store->title(id), store->note(id)->title());
+    }
+  }
+  store->remove(outside);
+  EXPECT_EQ(store->title(outside), "");
+}
+
 // A note file is one whose name ends in ".md" in any case; nothing else in the folder is read.
 TEST_F(NoteStoreTest, OnlyMarkdownFilesAreNotesWhateverTheCaseOfTheirExtension) {
   const struct {
