@@ -2,11 +2,14 @@
 // waits. The codec's writer is measured here beside libpng at its default settings (adaptive
 // filters, zlib level 6) and beside the writer it replaced (libpng, zlib level 2, the Up filter
 // alone), on two pictures: a snapshot of the default run's screen (2880 x 1800, flat windows and
-// text) kept beside this file, and a noisy photograph-like picture made here. A summary with
-// the ratios follows the table; the writer's goals are at most 1.05 times libpng's size, and at
-// least 4 times its speed on the screen and 8 times on the photograph. The writer deflates on
-// every core the process may use and libpng on one, so the summary names the cores; pinned to
-// one core (taskset -c N) both work alone. Processor time counts every thread.
+// text) kept beside this file, and a noisy photograph-like picture made here. With
+// --png_inputs=FOLDER every PNG file under that folder joins them as a screen-like input: the
+// output folder of a default run (`moxel-dazuvu --out FOLDER`) holds its snapshots and, in its
+// home, the cards' files. A summary with the ratios follows the table; the writer's goals are at
+// most 1.05 times libpng's size, and at least 4 times its speed on screen-like pictures and 8
+// times on the photograph; its last lines give the worst ratios over every input. The writer
+// deflates on every core the process may use and libpng on one, so the summary names the cores;
+// pinned to one core (taskset -c N) both work alone. Processor time counts every thread.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sched.h>
@@ -16,9 +19,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sim/render/sim_image_codec.h"
@@ -30,16 +35,33 @@ using moxel::Bytes;
 using moxel::Image;
 
 constexpr double kScale = 2;
+constexpr double kScreenSpeedGoal = 4;
 
-Image snapshotOfTheDefaultRun(const moxel::sim::SimImageCodec& codec) {
-  std::ifstream in(MOXEL_BENCH_DATA "/default_run_snapshot.png", std::ios::binary);
+Image readPNG(const moxel::sim::SimImageCodec& codec, const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto decoded = codec.decode(bytes);
   if (!decoded) {
-    std::fprintf(stderr, "cannot read %s\n", MOXEL_BENCH_DATA "/default_run_snapshot.png");
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
     std::exit(1);
   }
   return decoded->image;
+}
+
+// The PNG files under `folder`, by path, so two runs list them in one order.
+std::vector<std::filesystem::path> pngFilesUnder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && it->path().extension() == ".png") files.push_back(it->path());
+  }
+  if (error) {
+    std::fprintf(stderr, "cannot list %s: %s\n", folder.c_str(), error.message().c_str());
+    std::exit(1);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 // Smooth gradients and waves under sensor-like noise of up to ±12 per channel, from a fixed
@@ -65,15 +87,29 @@ Image noisyPhotograph() {
   return Image(kWidth, kHeight, std::move(pixels));
 }
 
-// The pictures as an encoder with no conversion of its own is handed them: RGB rows, prepared
-// outside the timing (both pictures are opaque).
+bool isOpaque(const Image& image) {
+  const std::uint32_t* p = image.pixels();
+  return std::all_of(p, p + std::size_t(image.width()) * image.height(),
+                     [](std::uint32_t pixel) { return (pixel >> 24) == 0xFF; });
+}
+
+// The pictures as an encoder with no conversion of its own is handed them: RGB rows, or straight
+// RGBA rows for a translucent picture, prepared outside the timing.
 std::vector<std::uint8_t> rgbRows(const Image& image) {
-  std::vector<std::uint8_t> out(std::size_t(image.width()) * image.height() * 3);
-  for (std::size_t i = 0; i < out.size() / 3; ++i) {
+  const std::size_t channels = isOpaque(image) ? 3 : 4;
+  const std::size_t count = std::size_t(image.width()) * image.height();
+  std::vector<std::uint8_t> out(count * channels);
+  for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t p = image.pixels()[i];
-    out[3 * i] = std::uint8_t(p >> 16);
-    out[3 * i + 1] = std::uint8_t(p >> 8);
-    out[3 * i + 2] = std::uint8_t(p);
+    const std::uint32_t a = p >> 24;
+    const auto straight = [a](std::uint32_t c) {
+      return std::uint8_t(
+          a == 0 || a == 0xFF ? c : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+    };
+    out[channels * i] = straight((p >> 16) & 0xFF);
+    out[channels * i + 1] = straight((p >> 8) & 0xFF);
+    out[channels * i + 2] = straight(p & 0xFF);
+    if (channels == 4) out[channels * i + 3] = std::uint8_t(a);
   }
   return out;
 }
@@ -87,6 +123,7 @@ void noFlush(png_structp) {}
 // libpng as it comes (level < 0), or tuned as the codec's writer was before: zlib level 2, the
 // Up filter alone and a large compression buffer.
 Bytes libpng(const std::vector<std::uint8_t>& rgb, int width, int height, int level) {
+  const std::size_t channels = rgb.size() / (std::size_t(width) * std::size_t(height));
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -95,8 +132,9 @@ Bytes libpng(const std::vector<std::uint8_t>& rgb, int width, int height, int le
     std::abort();
   }
   png_set_write_fn(png, &out, appendBytes, noFlush);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (level >= 0) {
     png_set_compression_level(png, level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
@@ -104,7 +142,7 @@ Bytes libpng(const std::vector<std::uint8_t>& rgb, int width, int height, int le
   }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rgb.data() + std::size_t(y) * width * 3));
+    png_write_row(png, const_cast<png_bytep>(rgb.data() + std::size_t(y) * width * channels));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -116,6 +154,8 @@ struct Input {
   Image image;
   std::vector<std::uint8_t> rgb;
   double speedGoal;
+  // The writer it replaced is measured only on the two pictures kept with the benchmark.
+  bool withPrevious = true;
 };
 
 const char* const kWriters[] = {"SimImageCodec", "previous", "libpngDefault"};
@@ -138,6 +178,7 @@ void registerInput(const Input& input, const moxel::sim::SimImageCodec& codec) {
     state.counters["bytes"] = double(size);
   };
   for (int writer = 0; writer < 3; ++writer) {
+    if (writer == 1 && !input.withPrevious) continue;
     benchmark::RegisterBenchmark(
         ("png/" + input.name + "/" + kWriters[writer]).c_str(),
         [measure, writer](benchmark::State& state) { measure(state, writer); })
@@ -152,6 +193,9 @@ void printSummary(const std::vector<Input>& inputs, const moxel::bench::SummaryR
   CPU_ZERO(&set);
   const unsigned cores =
       sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 0;
+  // The worst of every input against its goals, with the input that gave it.
+  double largestSize = 0, slowestScreen = 1e300;
+  std::string largestName, slowestName;
   for (const auto& input : inputs) {
     const auto* codec =
         reporter.find("png/" + input.name + "/SimImageCodec/process_time/real_time");
@@ -170,14 +214,31 @@ void printSummary(const std::vector<Input>& inputs, const moxel::bench::SummaryR
     if (previous) line("previous writer", previous);
     line("libpng defaults", defaults);
     std::printf(
-        "  against libpng's defaults: %.2fx as fast (goal at least %.0fx), %.3fx the size "
-        "(goal at most 1.05x)\n",
+        "  against libpng's defaults: %.2fx as fast (goal at least %.0fx; %.2fx in processor "
+        "time), %.3fx the size (goal at most 1.05x)\n",
         defaults->milliseconds / codec->milliseconds, input.speedGoal,
-        bytes(codec) / bytes(defaults));
+        defaults->cpuMilliseconds / codec->cpuMilliseconds, bytes(codec) / bytes(defaults));
     if (previous) {
       std::printf("  against the previous writer: %.2fx as fast, %.3fx the size\n",
                   previous->milliseconds / codec->milliseconds, bytes(codec) / bytes(previous));
     }
+    if (bytes(codec) / bytes(defaults) > largestSize) {
+      largestSize = bytes(codec) / bytes(defaults);
+      largestName = input.name;
+    }
+    if (input.speedGoal == kScreenSpeedGoal &&
+        defaults->milliseconds / codec->milliseconds < slowestScreen) {
+      slowestScreen = defaults->milliseconds / codec->milliseconds;
+      slowestName = input.name;
+    }
+  }
+  if (largestName.empty()) return;
+  std::printf("\nover every input, on %u cores:\n", cores);
+  std::printf("  largest size: %.3fx libpng's defaults (goal at most 1.05x), %s\n", largestSize,
+              largestName.c_str());
+  if (!slowestName.empty()) {
+    std::printf("  slowest screen-like picture: %.2fx as fast (goal at least %.0fx), %s\n",
+                slowestScreen, kScreenSpeedGoal, slowestName.c_str());
   }
 }
 
@@ -186,8 +247,28 @@ void printSummary(const std::vector<Input>& inputs, const moxel::bench::SummaryR
 int main(int argc, char** argv) {
   const moxel::sim::SimImageCodec codec;
   std::vector<Input> inputs;
-  inputs.push_back({"screen", snapshotOfTheDefaultRun(codec), {}, 4});
+  inputs.push_back({"screen",
+                    readPNG(codec, MOXEL_BENCH_DATA "/default_run_snapshot.png"),
+                    {},
+                    kScreenSpeedGoal});
   inputs.push_back({"photograph", noisyPhotograph(), {}, 8});
+  // Taken out of the arguments before the benchmark library reads them.
+  constexpr std::string_view kInputsFlag = "--png_inputs=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!argument.starts_with(kInputsFlag)) continue;
+    const std::filesystem::path folder(argument.substr(kInputsFlag.size()));
+    for (const auto& file : pngFilesUnder(folder)) {
+      inputs.push_back({std::filesystem::relative(file, folder).string(),
+                        readPNG(codec, file),
+                        {},
+                        kScreenSpeedGoal,
+                        false});
+    }
+    std::copy(argv + i + 1, argv + argc, argv + i);
+    --argc;
+    --i;
+  }
   for (auto& input : inputs) {
     input.rgb = rgbRows(input.image);
     registerInput(input, codec);

@@ -27,9 +27,10 @@
 namespace moxel::sim {
 namespace {
 
-// Deflate's level 2 keeps within a few per cent of libpng's default size on screens and
-// photographs at the speed of its fastest level; see bench/png_bench.cpp.
-constexpr int kDeflateLevel = 2;
+// Filtered screens are almost all zeros, which deflate's lazy matching at level 6 goes through
+// as fast as its greedy levels while finding the longer matches that keep within a few per cent
+// of libpng's default size; see bench/png_bench.cpp.
+constexpr int kDeflateLevel = 6;
 // Pieces of this many filtered bytes at least: the dictionary each piece starts without costs
 // little at this size, and a screen gives every core a piece.
 constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
@@ -116,12 +117,6 @@ void filterBest(const Rows& r, std::uint8_t* out) {
   }
 }
 
-struct PngCompressorRelease {
-  void operator()(libdeflate_compressor* compressor) const {
-    libdeflate_free_compressor(compressor);
-  }
-};
-
 void putBig32(Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
 }
@@ -192,9 +187,18 @@ class PieceFilter {
   std::span<std::uint8_t> filtered_;
 };
 
+struct PngCompressorRelease {
+  void operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+  }
+};
+
 // Whether deflate's matches make the picture much smaller than its bytes coded alone, judged
 // on three bands of rows across it: so for screens, which repeat themselves, and not for
-// photographs, which do not. The bands are filtered into their places, as they will be again.
+// photographs, which do not. A filtered row that repeats what lies above or beside it is zeros:
+// when most bytes of the bands are, as on every screen, matches pay without trying; otherwise
+// the bands are deflated to see. The bands are filtered into their places, as they will be
+// again.
 bool matchesPay(const PieceFilter& filter, std::size_t filteredSize) {
   constexpr std::size_t kBandBytes = std::size_t(64) << 10;
   // A small picture is deflated in a moment either way.
@@ -202,16 +206,23 @@ bool matchesPay(const PieceFilter& filter, std::size_t filteredSize) {
   const std::size_t stride = filter.rowBytes() + 1;
   const int rows = int(filteredSize / stride);
   const int bandRows = int(std::max<std::size_t>(1, kBandBytes / stride));
+  std::vector<std::span<const std::uint8_t>> bands;
+  std::size_t zeros = 0, bytes = 0;
+  for (const int quarter : {1, 2, 3}) {
+    const int first = std::min(rows - bandRows, rows * quarter / 4);
+    filter.filterRows(first, first + bandRows);
+    bands.emplace_back(filter.filtered().data() + std::size_t(first) * stride,
+                       std::size_t(bandRows) * stride);
+    zeros += std::size_t(std::count(bands.back().begin(), bands.back().end(), std::uint8_t(0)));
+    bytes += bands.back().size();
+  }
+  if (zeros * 2 > bytes) return true;
   std::unique_ptr<libdeflate_compressor, PngCompressorRelease> compressor(
       libdeflate_alloc_compressor(kDeflateLevel));
   if (!compressor) return true;
   std::vector<std::uint8_t> scratch;
   std::size_t deflated = 0, literal = 0;
-  for (const int quarter : {1, 2, 3}) {
-    const int first = std::min(rows - bandRows, rows * quarter / 4);
-    filter.filterRows(first, first + bandRows);
-    const std::span<const std::uint8_t> band(filter.filtered().data() + std::size_t(first) * stride,
-                                             std::size_t(bandRows) * stride);
+  for (const auto band : bands) {
     scratch.resize(libdeflate_deflate_compress_bound(compressor.get(), band.size()));
     deflated += libdeflate_deflate_compress(compressor.get(), band.data(), band.size(),
                                             scratch.data(), scratch.size());
@@ -233,7 +244,7 @@ std::uint8_t* PngWriterMemory::filteredRows(std::size_t size) {
 }
 
 std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
-                              PngWriterMemory* memory) {
+                              PngWriterMemory* memory, unsigned workers) {
   if (image.isNull()) return std::nullopt;
   const bool opaque = isWhollyOpaque(image);
   try {
@@ -247,10 +258,10 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
     const std::span<std::uint8_t> filtered(filteredRows, filteredSize);
     PieceFilter pieceFilter(image, opaque, filtered);
 
-    // One core gains nothing from pieces and would pay for their joints.
-    const unsigned cores = usableCores();
-    const std::size_t pieceBytes = cores > 1 ? kPieceBytes : filteredSize;
-    const int rowsPerPiece = int(std::max<std::size_t>(1, pieceBytes / stride));
+    // The pieces depend on the picture alone, never on the cores, so every machine writes the
+    // same bytes; the cores only decide how many pieces are deflated at once.
+    const unsigned cores = workers > 0 ? workers : usableCores();
+    const int rowsPerPiece = int(std::max<std::size_t>(1, kPieceBytes / stride));
     std::vector<int> pieceRows;  // each piece's first row
     std::vector<std::size_t> pieceEnds;
     for (int y = 0; y < image.height(); y += rowsPerPiece) {

@@ -1,6 +1,6 @@
 // Writes PNG files without libpng: the rows are filtered into one buffer, deflated in pieces
-// on the machine's cores with libdeflate (or, for a photograph's grain, which matches do not
-// shrink, coded byte by byte), and framed in chunks with their CRCs here. A PNG is
+// of a fixed size on the machine's cores with libdeflate (or, for a photograph's grain, which
+// matches do not shrink, coded byte by byte), and framed in chunks with their CRCs here. A PNG is
 // made on every kept capture, paste and save while the receiving application waits, so the
 // writer aims at libpng's smallest files in a fraction of its time.
 #pragma once
@@ -34,7 +34,9 @@ class PngWriterMemory {
 // The PNG of `image` (premultiplied ARGB): 8-bit RGB when every pixel is opaque, straight RGBA
 // otherwise, with a pHYs chunk of `pixelsPerMetre` both ways. Absent for an empty image or when
 // memory runs out. Without `memory`, what the writer needs is taken for this picture alone.
+// Up to `workers` threads deflate at once, by default (0) one per core the process may use; the
+// bytes written are the same whatever the number.
 std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
-                              PngWriterMemory* memory = nullptr);
+                              PngWriterMemory* memory = nullptr, unsigned workers = 0);
 
 }  // namespace moxel::sim

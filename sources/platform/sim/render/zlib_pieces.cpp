@@ -222,7 +222,9 @@ void reserveInHugePages(std::vector<std::uint8_t>& out, std::size_t more) {
 }
 
 struct Piece {
-  HugePageBuffer buffer;  // not zeroed: deflate writes what is kept
+  // Not zeroed: deflate writes what is kept. In small pages, since a piece deflates to a small
+  // part of its bound and only the pages written are ever touched.
+  std::unique_ptr<std::uint8_t[]> buffer;
   std::span<std::uint8_t> deflated;
   std::uint32_t adler = 1;
   bool ok = false;
@@ -239,7 +241,7 @@ bool deflatePiece(libdeflate_compressor* compressor, std::span<const std::uint8_
                   Piece& piece) {
   // Room for the empty stored block after the bound.
   const std::size_t room = libdeflate_deflate_compress_bound(compressor, input.size()) + 6;
-  piece.buffer = hugePageBuffer(room);
+  piece.buffer.reset(new std::uint8_t[room]);
   const std::size_t size =
       libdeflate_deflate_compress(compressor, input.data(), input.size(), piece.buffer.get(), room);
   if (size == 0) return false;
@@ -322,10 +324,10 @@ bool zlibCompressInPieces(std::span<const std::uint8_t> data,
         libdeflate_alloc_compressor(level));
     if (!compressor) return false;
     if (prepare) prepare(0);
-    // Not zeroed: the pages deflate does not reach are never touched, and a screen deflates to
-    // a small part of its bound.
+    // Not zeroed, and in small pages: the pages deflate does not reach are never touched, and a
+    // screen deflates to a small part of its bound.
     const std::size_t room = libdeflate_zlib_compress_bound(compressor.get(), data.size());
-    const HugePageBuffer buffer = hugePageBuffer(room);
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[room]);
     const std::size_t size =
         libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), buffer.get(), room);
     if (size == 0) return false;

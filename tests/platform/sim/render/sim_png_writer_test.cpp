@@ -202,6 +202,29 @@ TEST(SimPNGWriter, AFileCutShortIsNeverTakenForWhole) {
   }
 }
 
+// A file is the same on every machine: one core or many, the writer cuts the rows into the same
+// pieces and writes the same bytes, for pictures of one piece and of many, opaque or not, and for
+// grain coded byte by byte.
+TEST(SimPNGWriter, TheBytesDoNotDependOnTheWorkers) {
+  const std::vector<PictureCase> cases = {
+      {"a card", 760, 480, false},
+      {"the largest screen", 2880, 1800, false},
+      {"a screen, translucent", 1440, 900, true},
+      {"a photograph's grain", 1200, 800, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image = c.noisy ? noisyPicture(c.width, c.height, c.translucent)
+                                : mixedPicture(c.width, c.height, c.translucent);
+    const auto alone = writePNG(image, kRetinaPixelsPerMetre, nullptr, 1);
+    ASSERT_TRUE(alone);
+    for (const unsigned workers : {2u, 3u, 8u, 0u}) {
+      EXPECT_EQ(writePNG(image, kRetinaPixelsPerMetre, nullptr, workers), alone)
+          << workers << " workers";
+    }
+  }
+}
+
 TEST(ZlibPieces, TheBytesDoNotDependOnTheThreads) {
   const Image image = mixedPicture(640, 120, false);
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(image.pixels()),
