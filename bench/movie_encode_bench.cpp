@@ -1,12 +1,17 @@
 // The recorder's own work per frame (crop, scale, colour conversion, H.264 encoding) on a
 // 2880 x 1800 desktop in motion, 600 frames, beside the ffmpeg command-line tool encoding the
 // same raw frames with the same settings, measured in one run; once more with the view zooming
-// in and out, so every frame is a crop scaled up to the movie's size. A third run paces the frames
-// on a 60 Hz clock as the recorder's ticks come and counts the ticks that came too late and were
-// dropped instead of queued. The recorder's own crop, scale and conversion, which takes the
-// fractional areas of a following, zoomed view, is measured alone as well.
+// in and out, so every frame is a crop scaled up to the movie's size. Frames are handed over as
+// the recorder's ticks hand them: the movie's workers convert them in bands and encode them. A
+// third run paces the frames on a real 60 Hz clock as the recorder's ticks come and counts the
+// ticks dropped, whether they came too late or found the movie's queue full. The recorder's own
+// crop, scale and conversion on one thread, which takes the fractional areas of a following,
+// zoomed view, is measured alone as well. Run it on 4 cores (taskset -c 4-7); the summary's last
+// line sets every figure against its goal, with the machine's load.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <stdlib.h>
 #include <unistd.h>
 #include <chrono>
 #include <cmath>
@@ -65,6 +70,8 @@ struct Shared {
   double toolSeconds = 0;
   double convertSeconds = 0;
   long dropped = 0;
+  long late = 0;
+  long refused = 0;
   moxel::MovieDimensions dimensions = moxel::movieDimensions({kWidth / 2.0, kHeight / 2.0}, 2);
 };
 
@@ -82,8 +89,9 @@ moxel::Rect source(int frame, bool zooming) {
   return {(kWidth - width) / 2, (kHeight - height) / 2, width, height};
 }
 
+// As fast as the movie takes them: each frame is handed over once the one before is encoded.
 void recorderEncode(benchmark::State& state, Shared& shared, bool zooming) {
-  moxel::sim::FfmpegMovies movies;
+  moxel::sim::FfmpegMovies movies(moxel::sim::FfmpegMovies::Handover::lockstep);
   double& seconds = zooming ? shared.zoomingSeconds : shared.ownSeconds;
   for (auto _ : state) {
     const auto path = shared.folder / "own.mov";
@@ -155,10 +163,11 @@ void cropScaleConvert(benchmark::State& state, Shared& shared) {
   state.counters["ms/frame"] = shared.convertSeconds * 1000 / kFrames;
 }
 
-// Ticks on a real 60 Hz clock: a tick that finds the previous frame still encoding past its own
-// deadline is dropped, never queued; the timestamps stay those of the clock.
+// Ticks on a real 60 Hz clock, each only handing its frame to the movie's queue: a tick that
+// came too late, or whose frame found the queue full, is dropped, never queued; the timestamps
+// stay those of the clock.
 void pacedTicks(benchmark::State& state, Shared& shared) {
-  moxel::sim::FfmpegMovies movies;
+  moxel::sim::FfmpegMovies movies(moxel::sim::FfmpegMovies::Handover::realTime);
   for (auto _ : state) {
     const auto path = shared.folder / "paced.mov";
     fs::remove(path);
@@ -166,24 +175,32 @@ void pacedTicks(benchmark::State& state, Shared& shared) {
     auto& writer = std::get<std::unique_ptr<moxel::MovieWriter>>(made);
     const auto period = std::chrono::duration<double>(1.0 / 60);
     const auto start = std::chrono::steady_clock::now();
-    long dropped = 0;
+    long late = 0;
+    long refused = 0;
     long tick = 0;
     for (int frame = 0; tick < kFrames; ++frame) {
       const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                    period * double(tick));
       std::this_thread::sleep_until(due);
       const auto now = std::chrono::steady_clock::now();
-      const long late = long((now - due) / period);
-      dropped += late;
-      tick += late;
+      const long missed = long((now - due) / period);
+      late += missed;
+      tick += missed;
       const double seconds = std::chrono::duration<double>(now - start).count();
-      writer->append(shared.frames[frame % kDistinct], {0, 0, kWidth, kHeight}, seconds);
+      if (writer->append(shared.frames[frame % kDistinct], {0, 0, kWidth, kHeight}, seconds) ==
+          moxel::AppendResult::notReady) {
+        ++refused;
+      }
       ++tick;
     }
     writer->finish();
-    shared.dropped = dropped;
+    shared.late = late;
+    shared.refused = refused;
+    shared.dropped = late + refused;
   }
   state.counters["dropped"] = double(shared.dropped);
+  state.counters["late"] = double(shared.late);
+  state.counters["queue full"] = double(shared.refused);
 }
 
 }  // namespace
@@ -219,13 +236,28 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (shared.ownSeconds > 0 && shared.toolSeconds > 0) {
+    const double fps = kFrames / shared.ownSeconds;
+    const double zoomingFps = shared.zoomingSeconds > 0 ? kFrames / shared.zoomingSeconds : 0.0;
+    const double ratio = shared.ownSeconds / shared.toolSeconds;
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    double load[3] = {};
+    const int loads = getloadavg(load, 3);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores =
+        ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
     std::printf(
         "recorder %.1f fps (zooming %.1f fps), ffmpeg tool %.1f fps, time ratio %.2f, dropped at "
-        "60 Hz: %ld, crop-scale-convert %.2f ms per frame\n",
-        kFrames / shared.ownSeconds,
-        shared.zoomingSeconds > 0 ? kFrames / shared.zoomingSeconds : 0.0,
-        kFrames / shared.toolSeconds, shared.ownSeconds / shared.toolSeconds, shared.dropped,
-        shared.convertSeconds * 1000 / kFrames);
+        "60 Hz: %ld of %d (%ld late, %ld with the queue full), crop-scale-convert %.2f ms per "
+        "frame on one thread\n",
+        fps, zoomingFps, kFrames / shared.toolSeconds, ratio, shared.dropped, kFrames, shared.late,
+        shared.refused, shared.convertSeconds * 1000 / kFrames);
+    std::printf(
+        "goals: >= 60 fps plain %s, >= 60 fps zooming %s, <= 1.10 x the tool's time %s, <= 6 of "
+        "%d ticks dropped %s; on %d cores of %ld, load average %.2f %.2f %.2f\n",
+        verdict(fps >= 60), verdict(zoomingFps >= 60), verdict(ratio <= 1.1), kFrames,
+        verdict(shared.dropped <= 6), cores, ::sysconf(_SC_NPROCESSORS_ONLN),
+        loads > 0 ? load[0] : 0.0, loads > 1 ? load[1] : 0.0, loads > 2 ? load[2] : 0.0);
   }
   fs::remove_all(shared.folder);
   return 0;

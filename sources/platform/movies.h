@@ -38,6 +38,9 @@ enum class AppendResult {
   skipped,
   // The encoder or the file gave up; the writer takes no more frames.
   failed,
+  // The frames handed over before are still being converted and encoded and the writer holds
+  // as many as it takes: this one is dropped, and the next may find room.
+  notReady,
 };
 
 // One movie being written. Until `finish` succeeds the file lies under a temporary name beside
@@ -50,8 +53,11 @@ class MovieWriter {
   virtual ~MovieWriter() = default;
 
   // Cuts `source` (in the frame's pixels from its top-left corner) out of `frame`, scales it to
-  // the movie's size and appends it at `presentationSeconds` from the movie's start.
+  // the movie's size and appends it at `presentationSeconds` from the movie's start. The writer
+  // may only take the frame and do the work later on threads of its own, holding the frame's
+  // pixels until then; a failure on the way is answered by a later append, or by `finish`.
   virtual AppendResult append(const Image& frame, Rect source, double presentationSeconds) = 0;
+  // Frames taken, whether or not they are encoded yet.
   virtual std::int64_t framesWritten() const = 0;
   // Why the writer failed, once it has; "disk full" when the disk took no more.
   virtual std::optional<MovieError> failure() const = 0;

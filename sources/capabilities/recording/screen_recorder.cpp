@@ -171,6 +171,10 @@ void ScreenRecorder::tick() {
       writer_->append(*latestFrame_, frameCropRect(area, display, frameScale), now - startTime_);
   if (appended == AppendResult::appended) {
     ++framesWritten_;
+  } else if (appended == AppendResult::notReady) {
+    // The movie is still busy with the frames before: this tick's frame is dropped, and its
+    // time stays a gap in the movie rather than delaying every later frame.
+    ++framesDropped_;
   } else if (appended == AppendResult::failed) {
     endAfterWriterFailure();
   }

@@ -42,6 +42,8 @@ class ScreenRecorder final : public Recorder, public std::enable_shared_from_thi
   // The recorder's own queue, "moxel.recorder".
   Queue& queue() { return *queue_; }
   std::int64_t framesWritten() const { return framesWritten_; }
+  // Ticks whose frame the movie had no room for.
+  std::int64_t framesDropped() const { return framesDropped_; }
 
   explicit ScreenRecorder(const Platform& platform);
 
@@ -72,6 +74,7 @@ class ScreenRecorder final : public Recorder, public std::enable_shared_from_thi
   double startTime_ = 0;
   double lastTick_ = 0;
   std::int64_t framesWritten_ = 0;
+  std::int64_t framesDropped_ = 0;
   std::filesystem::path outputPath_;
   bool following_ = false;
   bool started_ = false;

@@ -137,6 +137,39 @@ TEST_F(ScreenRecorderTest, ZoomAndFollowMoveTheRecordedArea) {
   EXPECT_TRUE(stop(recorder).movie);
 }
 
+// A tick only hands its frame over; when the movie is still busy with the frames before and
+// holds as many as it takes, the tick drops its frame and counts it, and later ticks go on
+// with their own times once the movie has room again.
+TEST_F(ScreenRecorderTest, ATickFindingTheMovieFullDropsItsFrameAndCountsIt) {
+  auto recorder = ScreenRecorder::make(platform());
+  ASSERT_FALSE(start(recorder));
+  sim().scheduler().advance(0.25);
+  const auto before = recorder->framesWritten();
+  EXPECT_GE(before, 14);
+  EXPECT_EQ(recorder->framesDropped(), 0);
+
+  sim().movies().holdEncoding(true);
+  sim().scheduler().advance(0.5);
+  EXPECT_EQ(recorder->framesWritten(), before + sim::FfmpegMovies::queuedFrames);
+  EXPECT_GE(recorder->framesDropped(), 27);
+  const auto dropped = recorder->framesDropped();
+
+  sim().movies().holdEncoding(false);
+  sim().scheduler().advance(0.5);
+  EXPECT_EQ(recorder->framesDropped(), dropped);
+  EXPECT_GE(recorder->framesWritten(), before + sim::FfmpegMovies::queuedFrames + 29);
+  const auto written = recorder->framesWritten();
+  ASSERT_EQ(stop(recorder).movie, movie_);
+
+  // Every frame taken is in the movie, and the dropped ticks are a gap in its times.
+  const auto facts = readMovie(movie_);
+  ASSERT_EQ(std::int64_t(facts.pts.size()), written);
+  std::int64_t widest = 0;
+  for (std::size_t i = 1; i < facts.pts.size(); ++i)
+    widest = std::max(widest, facts.pts[i] - facts.pts[i - 1]);
+  EXPECT_GE(widest * facts.timeBase, 0.4);
+}
+
 TEST_F(ScreenRecorderTest, FailedStartsLeaveNoFileAndNothingRunning) {
   const struct {
     const char* name;

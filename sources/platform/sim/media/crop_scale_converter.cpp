@@ -1,9 +1,10 @@
 // Separable resampling with a tent filter: two taps per output pixel when scaling up (linear
 // interpolation at the exact fractional position), widened to the scale when scaling down so
-// that every source pixel counts. Rows are first scaled across into a kept buffer, then down,
-// and each pair of output rows is converted to YUV as soon as it is made, the chroma from the
-// 2 × 2 average of the colour. Everything is integer arithmetic with enough bits below the
-// channel's 8 that the result stays within one step of the exact conversion.
+// that every source pixel counts. A few output rows at a time, the source rows they need are
+// first scaled across into a small kept buffer, then down, and each pair of output rows is
+// converted to YUV as soon as it is made, the chroma from the 2 × 2 average of the colour.
+// Everything is integer arithmetic with enough bits below the channel's 8 that the result stays
+// within one step of the exact conversion.
 #include "platform/sim/media/crop_scale_converter.h"
 
 #include <algorithm>
@@ -42,6 +43,8 @@ constexpr std::int32_t kCrB = fixed(-kBlue / kCrDivisor * kChromaRange, kChromaB
 
 constexpr int kFraction = CropScaleConverter::fractionBits;
 constexpr int kWeight = CropScaleConverter::weightBits;
+// Output rows converted together; even, so chroma rows are never split.
+constexpr int kChunkRows = 16;
 
 // The tent filter's source taps for one output position: the pixels within `radius` of
 // `center`, clamped to the picture, with their weights (summing to 1).
@@ -143,13 +146,14 @@ CropScaleConverter::CropScaleConverter(int width, int height) : width_(width), h
   crShares_.resize(std::size_t(width));
 }
 
-void CropScaleConverter::plan(double origin, double extent, int outputs, int inputs,
-                              std::vector<Taps>& taps, std::vector<std::int32_t>& weights) {
+void CropScaleConverter::plan(double origin, double extent, int outputs, int inputs, int first,
+                              int end, std::vector<Taps>& taps,
+                              std::vector<std::int32_t>& weights) {
   taps.clear();
   weights.clear();
   const double scale = extent / outputs;
   const double radius = std::max(1.0, scale);
-  for (int i = 0; i < outputs; ++i) {
+  for (int i = first; i < end; ++i) {
     // Pixel centres map onto pixel centres.
     const double center = origin + (i + 0.5) * scale - 0.5;
     Taps t{0, 0, static_cast<int>(weights.size())};
@@ -181,18 +185,11 @@ void CropScaleConverter::plan(double origin, double extent, int outputs, int inp
   }
 }
 
-void CropScaleConverter::convert(const Image& frame, Rect source, const YuvPlanes& planes) {
-  plan(source.x, source.width, width_, frame.width(), columns_, columnWeights_);
-  plan(source.y, source.height, height_, frame.height(), rows_, rowWeights_);
-  int top = rows_.front().first, bottom = rows_.front().first + rows_.front().count;
-  for (const Taps& t : rows_) {
-    top = std::min(top, t.first);
-    bottom = std::max(bottom, t.first + t.count);
-  }
+void CropScaleConverter::convertRows(const Image& frame, Rect source, const YuvPlanes& planes,
+                                     int firstRow, int endRow) {
+  plan(source.x, source.width, width_, frame.width(), 0, width_, columns_, columnWeights_);
+  plan(source.y, source.height, height_, frame.height(), firstRow, endRow, rows_, rowWeights_);
   const std::size_t plane = std::size_t(width_);
-  // Three channel rows per source row; grows to the largest crop once and stays.
-  const std::size_t needed = std::size_t(bottom - top) * 3 * plane;
-  if (across_.size() < needed) across_.resize(needed);
 
   // Across: each source row the rows below need, scaled to the movie's width.
   const bool twoTaps =
@@ -221,6 +218,26 @@ void CropScaleConverter::convert(const Image& frame, Rect source, const YuvPlane
       }
     }
   }
+  // A few output rows at a time: the source rows they need are scaled across into a buffer
+  // that fits the processor's caches, instead of one for the whole crop.
+  const int rows = endRow - firstRow;
+  for (int first = 0; first < rows; first += kChunkRows) {
+    convertChunk(frame, planes, firstRow, first, std::min(rows, first + kChunkRows), twoTaps);
+  }
+}
+
+void CropScaleConverter::convertChunk(const Image& frame, const YuvPlanes& planes, int firstRow,
+                                      int first, int end, bool twoTaps) {
+  int top = rows_[first].first, bottom = rows_[first].first + rows_[first].count;
+  for (int i = first; i < end; ++i) {
+    top = std::min(top, rows_[i].first);
+    bottom = std::max(bottom, rows_[i].first + rows_[i].count);
+  }
+  const std::size_t plane = std::size_t(width_);
+  // Three channel rows per source row; grows to the largest chunk once and stays.
+  const std::size_t needed = std::size_t(bottom - top) * 3 * plane;
+  if (across_.size() < needed) across_.resize(needed);
+
   for (int row = top; row < bottom; ++row) {
     const std::uint32_t* in = frame.pixels() + std::size_t(row) * frame.width();
     std::uint16_t* r = across_.data() + std::size_t(row - top) * 3 * plane;
@@ -248,24 +265,25 @@ void CropScaleConverter::convert(const Image& frame, Rect source, const YuvPlane
   }
 
   // Down, two output rows at a time, each pair converted at once.
-  for (int y = 0; y < height_; y += 2) {
+  for (int i = first; i < end; i += 2) {
+    const int y = firstRow + i;
     for (int pair = 0; pair < 2; ++pair) {
-      const Taps& t = rows_[y + pair];
+      const Taps& t = rows_[i + pair];
       const std::int32_t* w = rowWeights_.data() + t.weights;
       std::uint16_t* outs[3] = {red_.data() + pair * plane, green_.data() + pair * plane,
                                 blue_.data() + pair * plane};
       for (int channel = 0; channel < 3; ++channel) {
         std::uint16_t* out = outs[channel];
-        const std::uint16_t* first =
+        const std::uint16_t* from =
             across_.data() + (std::size_t(t.first - top) * 3 + channel) * plane;
         if (t.count == 1) {
-          std::copy(first, first + plane, out);
+          std::copy(from, from + plane, out);
         } else if (t.count == 2) {
-          downTwoTaps(first, first + 3 * plane, w[0], w[1], width_, out);
+          downTwoTaps(from, from + 3 * plane, w[0], w[1], width_, out);
         } else {
           for (int x = 0; x < width_; ++x) {
             std::int32_t sum = kDownHalf;
-            for (int k = 0; k < t.count; ++k) sum += w[k] * first[std::size_t(k) * 3 * plane + x];
+            for (int k = 0; k < t.count; ++k) sum += w[k] * from[std::size_t(k) * 3 * plane + x];
             out[x] = static_cast<std::uint16_t>(sum >> kWeight);
           }
         }

@@ -36,7 +36,14 @@ class CropScaleConverter {
   // Resamples `source` (pixels from the frame's top-left corner, fractions allowed) of the
   // opaque picture `frame` to the movie's size and converts it into `planes`. Past the
   // frame's edge the edge pixels stand in.
-  void convert(const Image& frame, Rect source, const YuvPlanes& planes);
+  void convert(const Image& frame, Rect source, const YuvPlanes& planes) {
+    convertRows(frame, source, planes, 0, height_);
+  }
+  // The same for the movie's rows [firstRow, endRow) alone, both even: each row comes out as the
+  // whole conversion makes it, so converters that share a frame in bands, each on its own
+  // thread, write the same planes as one.
+  void convertRows(const Image& frame, Rect source, const YuvPlanes& planes, int firstRow,
+                   int endRow);
 
  private:
   // The source pixels one output column (or row) is made of and their weights.
@@ -45,8 +52,12 @@ class CropScaleConverter {
     int count = 0;
     int weights = 0;  // index of the first weight in `weights_`
   };
-  static void plan(double origin, double extent, int outputs, int inputs, std::vector<Taps>& taps,
-                   std::vector<std::int32_t>& weights);
+  // The taps of outputs [first, end) of `outputs`.
+  static void plan(double origin, double extent, int outputs, int inputs, int first, int end,
+                   std::vector<Taps>& taps, std::vector<std::int32_t>& weights);
+  // Scales across the source rows that rows_[first, end) need and converts those rows.
+  void convertChunk(const Image& frame, const YuvPlanes& planes, int firstRow, int first, int end,
+                    bool twoTaps);
 
   int width_;
   int height_;
@@ -56,7 +67,8 @@ class CropScaleConverter {
   std::vector<std::int32_t> rowWeights_;
   // The columns as pairs of neighbours, when no column needs more than two source pixels.
   std::vector<std::int32_t> columnIndex_, columnW0_, columnW1_;
-  // Source rows scaled across, per channel, `fractionBits` below the channel's 8 bits.
+  // Source rows scaled across, per channel, `fractionBits` below the channel's 8 bits: only
+  // those a few output rows need at a time, so the buffer stays small whatever the crop.
   std::vector<std::uint16_t> across_;
   // One output row pair per channel at full resolution, for the 2 × 2 chroma average.
   std::vector<std::uint16_t> red_, green_, blue_;

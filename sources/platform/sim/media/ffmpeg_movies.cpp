@@ -6,19 +6,24 @@
 #include "platform/sim/media/ffmpeg_movies.h"
 
 #include "core/movie_boxes.h"
-#include "platform/sim/media/crop_scale_converter.h"
+#include "platform/sim/media/banded_converter.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -31,9 +36,30 @@ extern "C" {
 }
 
 namespace moxel::sim {
+
+struct FfmpegMovies::Pipeline {
+  // One frame taken and not yet encoded.
+  struct Job {
+    Image frame;
+    Rect source;
+    std::int64_t pts = 0;
+    bool key = false;
+  };
+  std::mutex mutex;
+  // Told when a job is queued or done, the hold changes or the workers are to stop.
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  // The worker has taken a job and not yet encoded it.
+  bool busy = false;
+  bool held = false;
+  bool stopping = false;
+  std::optional<MovieError> failure;
+};
+
 namespace {
 
 namespace fs = std::filesystem;
+using Job = FfmpegMovies::Pipeline::Job;
 
 std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -179,17 +205,27 @@ std::optional<MoviePoster> readFrame(const fs::path& movie, double atSeconds, in
 class FfmpegMovieWriter final : public MovieWriter {
  public:
   FfmpegMovieWriter(fs::path destination, ClaimedFile temporary, MovieFormat format,
-                    FfmpegMovies::WriterControls controls)
+                    FfmpegMovies::WriterControls controls, FfmpegMovies::Handover handover,
+                    std::shared_ptr<FfmpegMovies::Pipeline> pipeline)
       : destination_(std::move(destination)),
         temporary_(std::move(temporary.path)),
         format_(format),
-        controls_(controls) {
+        controls_(controls),
+        handover_(handover),
+        pipeline_(std::move(pipeline)) {
     file_.fd = temporary.fd;
   }
 
   // What a crash would leave: the pieces already handed to the system stay in the file, and
-  // whatever the muxer and the encoder still held is gone.
-  ~FfmpegMovieWriter() override { closeOutput(); }
+  // whatever the muxer and the encoder still held is gone. The frames already taken are
+  // encoded first, so that what is left depends on the frames alone, not on how far the
+  // workers had come.
+  ~FfmpegMovieWriter() override {
+    stopWorker(true);
+    closeOutput();
+  }
+  FfmpegMovieWriter(const FfmpegMovieWriter&) = delete;
+  FfmpegMovieWriter& operator=(const FfmpegMovieWriter&) = delete;
 
   std::optional<MovieError> open() {
     if (avformat_alloc_output_context2(&output_, nullptr, "mov", temporary_.c_str()) < 0 ||
@@ -244,7 +280,7 @@ class FfmpegMovieWriter final : public MovieWriter {
     const int error = avformat_write_header(output_, &options);
     av_dict_free(&options);
     if (error < 0) return MovieError{"can't start the movie: " + avError(error)};
-    if (!flushToFile()) return failure_.value_or(MovieError{"can't start the movie"});
+    if (!flushToFile()) return failure().value_or(MovieError{"can't start the movie"});
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     if (!frame_ || !packet_) return MovieError{"out of memory"};
@@ -256,94 +292,65 @@ class FfmpegMovieWriter final : public MovieWriter {
     frame_->colorspace = c->colorspace;
     frame_->color_range = c->color_range;
     if (av_frame_get_buffer(frame_.get(), 0) < 0) return MovieError{"out of memory"};
+    if (handover_ != FfmpegMovies::Handover::onCaller) worker_ = std::thread([this] { work(); });
     return std::nullopt;
   }
 
   AppendResult append(const Image& frame, Rect source, double presentationSeconds) override {
-    if (failure_ || finished_) return AppendResult::failed;
+    if (finished_ || failure()) return AppendResult::failed;
     if (frame.isNull()) return fail("an empty frame");
     const std::int64_t pts = std::llround(presentationSeconds * format_.timescale);
     if (lastPts_ && pts <= *lastPts_) return AppendResult::skipped;
-
-    if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory");
-    if (frame.sharesPixelsWith(converted_) && source == convertedSource_) {
-      // A still screen comes as the same picture tick after tick; its planes are those of the
-      // previous frame already (the encoder copies what it is sent and keeps no reference).
-    } else if (!onWholePixels(frame, source)) {
-      // A fractional area, or one scaled: resampled from exactly where it lies, so a moving
-      // view glides instead of snapping from pixel to pixel.
-      if (!converter_) converter_.emplace(format_.width, format_.height);
-      converter_->convert(frame, source,
-                          {frame_->data[0], frame_->linesize[0], frame_->data[1],
-                           frame_->linesize[1], frame_->data[2], frame_->linesize[2]});
-    } else if (!convertWhole(frame, source)) {
-      converted_ = {};
-      return fail("can't convert the frame");
-    }
-    // Kept so that its pixels can't be drawn over while the planes stand for them.
-    converted_ = frame;
-    convertedSource_ = source;
-    frame_->pts = pts;
     // A key frame at least every piece's length of movie time, however the ticks fell, so a
     // crash never costs more than that.
     const bool key = !lastKeyPts_ || pts - *lastKeyPts_ >= std::llround(FfmpegMovies::pieceSeconds *
                                                                         format_.timescale);
-    frame_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (key) lastKeyPts_ = pts;
-    if (const int error = avcodec_send_frame(codec_.get(), frame_.get()); error < 0) {
-      return fail("the encoder failed: " + avError(error));
+    Job job{frame, source, pts, key};
+    if (handover_ == FfmpegMovies::Handover::onCaller) {
+      if (!encode(job)) return AppendResult::failed;
+    } else {
+      const bool lockstep = handover_ == FfmpegMovies::Handover::lockstep;
+      const auto idle = [this] {
+        return pipeline_->held || (pipeline_->jobs.empty() && !pipeline_->busy);
+      };
+      std::unique_lock lock(pipeline_->mutex);
+      if (lockstep) pipeline_->changed.wait(lock, idle);
+      if (pipeline_->failure) return AppendResult::failed;
+      if (pipeline_->jobs.size() >= std::size_t(FfmpegMovies::queuedFrames)) {
+        return AppendResult::notReady;
+      }
+      pipeline_->jobs.push_back(std::move(job));
+      pipeline_->changed.notify_all();
+      // Done before the caller goes on, so the movie never depends on how far the workers came.
+      if (lockstep) {
+        pipeline_->changed.wait(lock, idle);
+        // As the caller's own encoding would have said at once.
+        if (pipeline_->failure) return AppendResult::failed;
+      }
     }
-    if (!drain()) return AppendResult::failed;
     lastPts_ = pts;
+    if (key) lastKeyPts_ = pts;
     ++framesWritten_;
     return AppendResult::appended;
   }
 
-  // Whether `source` is whole pixels inside the frame at the movie's own size, which needs no
-  // resampling at all.
-  bool onWholePixels(const Image& frame, Rect source) const {
-    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-    return whole(source.x) && whole(source.y) && std::abs(source.width - format_.width) < 1e-6 &&
-           std::abs(source.height - format_.height) < 1e-6 && source.x > -0.5 && source.y > -0.5 &&
-           std::lround(source.maxX()) <= frame.width() &&
-           std::lround(source.maxY()) <= frame.height();
-  }
-
-  // Colour conversion alone, by libswscale.
-  bool convertWhole(const Image& frame, Rect source) {
-    const int x0 = static_cast<int>(std::lround(source.x));
-    const int y0 = static_cast<int>(std::lround(source.y));
-    const int width = format_.width, height = format_.height;
-    SwsContext* previous = scaler_.release();
-    scaler_.reset(sws_getCachedContext(previous, width, height, AV_PIX_FMT_BGRA, width, height,
-                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                       nullptr));
-    if (!scaler_) return false;
-    if (!scalerTagged_) {
-      setBt709(scaler_.get(), true);
-      scalerTagged_ = true;
-    }
-    const auto* origin = reinterpret_cast<const std::uint8_t*>(
-        frame.pixels() + std::size_t(y0) * frame.width() + x0);
-    const std::uint8_t* planes[1] = {origin};
-    const int strides[1] = {frame.strideBytes()};
-    sws_scale(scaler_.get(), planes, strides, 0, height, frame_->data, frame_->linesize);
-    return true;
-  }
-
   std::int64_t framesWritten() const override { return framesWritten_; }
-  std::optional<MovieError> failure() const override { return failure_; }
+  std::optional<MovieError> failure() const override {
+    std::lock_guard lock(pipeline_->mutex);
+    return pipeline_->failure;
+  }
 
   std::optional<MovieError> finish() override {
     if (finished_) return MovieError{"finished already"};
     finished_ = true;
-    if (!failure_ && framesWritten_ == 0) {
-      failure_ = MovieError{"no frames"};
+    stopWorker(true);
+    if (!failure() && framesWritten_ == 0) {
+      fail("no frames");
       closeOutput();
       ::unlink(temporary_.c_str());
-      return failure_;
+      return failure();
     }
-    if (!failure_) {
+    if (!failure()) {
       if (avcodec_send_frame(codec_.get(), nullptr) < 0) {
         fail("the encoder failed to finish");
       } else if (drain()) {
@@ -356,13 +363,13 @@ class FfmpegMovieWriter final : public MovieWriter {
         }
       }
     }
-    if (failure_) {
+    if (auto failed = failure()) {
       // What reached the disk whole is the movie; a piece cut off by the failure is not.
       const bool kept = cutToWholeBoxes(file_.fd);
       closeOutput();
       if (!kept || !salvageable(temporary_)) {
         ::unlink(temporary_.c_str());
-        return failure_;
+        return failed;
       }
     } else {
       closeOutput();
@@ -381,6 +388,7 @@ class FfmpegMovieWriter final : public MovieWriter {
   }
 
   void cancel() override {
+    stopWorker(false);
     closeOutput();
     finished_ = true;
     ::unlink(temporary_.c_str());
@@ -391,8 +399,78 @@ class FfmpegMovieWriter final : public MovieWriter {
 
  private:
   AppendResult fail(std::string why) {
-    if (!failure_) failure_ = MovieError{std::move(why)};
+    std::lock_guard lock(pipeline_->mutex);
+    if (!pipeline_->failure) pipeline_->failure = MovieError{std::move(why)};
     return AppendResult::failed;
+  }
+
+  // Converts and encodes one frame; on the worker while there is one, else in append.
+  bool encode(const Job& job) {
+    if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory"), false;
+    // A still screen comes as the same picture tick after tick; its planes are those of the
+    // previous frame already (the encoder copies what it is sent and keeps no reference).
+    if (!job.frame.sharesPixelsWith(converted_) || job.source != convertedSource_) {
+      if (!converter_) {
+        converter_.emplace(
+            format_.width, format_.height,
+            handover_ == FfmpegMovies::Handover::onCaller ? 1 : FfmpegMovies::conversionThreads);
+      }
+      // Resampled from exactly where the area lies, so a moving view glides instead of
+      // snapping from pixel to pixel.
+      converter_->convert(job.frame, job.source,
+                          {frame_->data[0], frame_->linesize[0], frame_->data[1],
+                           frame_->linesize[1], frame_->data[2], frame_->linesize[2]});
+      // Kept so that its pixels can't be drawn over while the planes stand for them.
+      converted_ = job.frame;
+      convertedSource_ = job.source;
+    }
+    frame_->pts = job.pts;
+    frame_->pict_type = job.key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (const int error = avcodec_send_frame(codec_.get(), frame_.get()); error < 0) {
+      return fail("the encoder failed: " + avError(error)), false;
+    }
+    return drain();
+  }
+
+  // The worker: takes the queue's frames in order and encodes them, skipping what comes after
+  // a failure, until told to stop with nothing left to do.
+  void work() {
+    for (;;) {
+      Job job;
+      bool skip = false;
+      {
+        std::unique_lock lock(pipeline_->mutex);
+        pipeline_->changed.wait(lock, [this] {
+          return pipeline_->stopping || (!pipeline_->held && !pipeline_->jobs.empty());
+        });
+        if (pipeline_->jobs.empty()) return;
+        job = std::move(pipeline_->jobs.front());
+        pipeline_->jobs.pop_front();
+        pipeline_->busy = true;
+        skip = pipeline_->failure.has_value();
+      }
+      if (!skip) encode(job);
+      // The frame's pixels go back to whoever drew them before anyone hears the job is done.
+      job = {};
+      {
+        std::lock_guard lock(pipeline_->mutex);
+        pipeline_->busy = false;
+      }
+      pipeline_->changed.notify_all();
+    }
+  }
+
+  // Stops the worker, once it has encoded what it holds or, when not `encodeQueued`, only the
+  // frame in its hands.
+  void stopWorker(bool encodeQueued) {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard lock(pipeline_->mutex);
+      pipeline_->stopping = true;
+      if (!encodeQueued) pipeline_->jobs.clear();
+    }
+    pipeline_->changed.notify_all();
+    worker_.join();
   }
 
   bool drain() {
@@ -444,6 +522,7 @@ class FfmpegMovieWriter final : public MovieWriter {
   // Frees what FFmpeg holds without writing anything more, and closes the file.
   void closeOutput() {
     converted_ = {};
+    converter_.reset();
     if (output_) {
       if (output_->pb) {
         av_freep(&output_->pb->buffer);
@@ -452,9 +531,14 @@ class FfmpegMovieWriter final : public MovieWriter {
       avformat_free_context(output_);
       output_ = nullptr;
     }
+    const bool hadEncoder = codec_ != nullptr;
     codec_.reset();
     if (file_.fd >= 0) ::close(file_.fd);
     file_.fd = -1;
+    // The encoder's threads leave well over a hundred megabytes free in their own heaps, where
+    // the application's later allocations never reach them; they go back to the system now
+    // rather than stay resident for the rest of the run.
+    if (hadEncoder) ::malloc_trim(0);
   }
 
   static constexpr int kIoBufferBytes = 64 * 1024;
@@ -464,6 +548,10 @@ class FfmpegMovieWriter final : public MovieWriter {
   fs::path temporary_;
   MovieFormat format_;
   FfmpegMovies::WriterControls controls_;
+  FfmpegMovies::Handover handover_;
+  // Shared with the worker, and with the writers' maker for its hold.
+  std::shared_ptr<FfmpegMovies::Pipeline> pipeline_;
+  // Everything below but the last three (the caller's) belongs to the worker while it runs.
   MovieFile file_;
   bool firstKeyWritten_ = false;
   int piecesWritten_ = 0;
@@ -473,16 +561,14 @@ class FfmpegMovieWriter final : public MovieWriter {
   CodecContextPtr codec_;
   FramePtr frame_;
   PacketPtr packet_;
-  SwsPtr scaler_;
-  bool scalerTagged_ = false;
   // The picture and area the frame's planes hold now.
   Image converted_;
   Rect convertedSource_;
-  std::optional<CropScaleConverter> converter_;
+  std::optional<BandedConverter> converter_;
   std::optional<std::int64_t> lastPts_;
   std::int64_t framesWritten_ = 0;
-  std::optional<MovieError> failure_;
   bool finished_ = false;
+  std::thread worker_;
 };
 
 InputPtr openMovie(const fs::path& movie) {
@@ -499,9 +585,25 @@ bool FfmpegMovieWriter::salvageable(const fs::path& movie) {
 
 }  // namespace
 
-FfmpegMovies::FfmpegMovies() {
+FfmpegMovies::FfmpegMovies(Handover handover) : handover_(handover) {
   // Failures come back as results; the libraries' own chatter would only fill the test logs.
   av_log_set_level(AV_LOG_FATAL);
+}
+
+FfmpegMovies::~FfmpegMovies() = default;
+
+void FfmpegMovies::holdEncoding(bool held) {
+  held_ = held;
+  std::erase_if(pipelines_, [](const std::weak_ptr<Pipeline>& p) { return p.expired(); });
+  for (const auto& weak : pipelines_) {
+    if (const auto pipeline = weak.lock()) {
+      {
+        std::lock_guard lock(pipeline->mutex);
+        pipeline->held = held;
+      }
+      pipeline->changed.notify_all();
+    }
+  }
 }
 
 Movies::WriterResult FfmpegMovies::makeWriter(const fs::path& destination,
@@ -520,7 +622,12 @@ Movies::WriterResult FfmpegMovies::makeWriter(const fs::path& destination,
     return MovieError{"can't write in " + destination.parent_path().string() + ": " +
                       std::generic_category().message(errno)};
   }
-  auto writer = std::make_unique<FfmpegMovieWriter>(destination, *temporary, format, controls_);
+  auto pipeline = std::make_shared<Pipeline>();
+  pipeline->held = held_;
+  std::erase_if(pipelines_, [](const std::weak_ptr<Pipeline>& p) { return p.expired(); });
+  pipelines_.push_back(pipeline);
+  auto writer = std::make_unique<FfmpegMovieWriter>(destination, *temporary, format, controls_,
+                                                    handover_, std::move(pipeline));
   controls_ = {};
   if (auto failed = writer->open()) {
     writer->cancel();

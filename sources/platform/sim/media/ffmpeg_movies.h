@@ -1,10 +1,12 @@
 // The movie files of this platform, written and read with FFmpeg: H.264 High profile from
-// libx264 in a QuickTime movie, BT.709 colour in 4:2:0, timestamps in the movie's timescale. A
-// frame whose recorded area lies on whole pixels at the movie's size is converted by libswscale;
-// any other is cropped, scaled and converted by CropScaleConverter, which takes fractions.
+// libx264 in a QuickTime movie, BT.709 colour in 4:2:0, timestamps in the movie's timescale.
+// Every frame is cropped, scaled and converted by CropScaleConverter, which takes fractions of a
+// pixel, in bands on threads of its own; a worker encodes, so that taking a frame costs the
+// recorder's clock next to nothing.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +34,24 @@ class FfmpegMovies final : public Movies {
   // piece of the file, handed to the system as it is cut: what a crash can cost.
   static constexpr double pieceSeconds = 2.0;
 
-  FfmpegMovies();
+  // How a writer takes its frames.
+  enum class Handover {
+    // The caller converts and encodes each frame inside append, on one thread.
+    onCaller,
+    // Workers convert (in bands, on `conversionThreads` threads) and encode; append never waits
+    // and refuses a frame (notReady) while `queuedFrames` wait already, as on a real clock, where
+    // a frame that comes too late is worth less than the next one.
+    realTime,
+    // Workers as above, but append returns once they have encoded the frame (unless held): on
+    // a virtual clock the encoder's time is no time at all, and every run of one scenario writes
+    // the same movie, with failures found at the same frame.
+    lockstep,
+  };
+  static constexpr int conversionThreads = 4;
+  static constexpr int queuedFrames = 3;
+
+  explicit FfmpegMovies(Handover handover = Handover::lockstep);
+  ~FfmpegMovies() override;
 
   WriterResult makeWriter(const std::filesystem::path& destination,
                           const MovieFormat& format) override;
@@ -55,9 +74,19 @@ class FfmpegMovies final : public Movies {
   // Test controls, for the next writer made only.
   void fillDiskAfterPieces(int pieces) { controls_.piecesBeforeDiskFull = pieces; }
   void haltNextFinish(Halt where) { controls_.halt = where; }
+  // Test control: every writer's workers, and those of writers made later, take no frame from
+  // their queue until released, as a stalled encoder; the queue fills and appends are refused
+  // (a lockstep writer stops waiting meanwhile). Finishing a writer encodes what it holds.
+  void holdEncoding(bool held);
+
+  // A writer's queue and what its workers and its caller share, under one lock.
+  struct Pipeline;
 
  private:
+  Handover handover_;
   WriterControls controls_;
+  bool held_ = false;
+  std::vector<std::weak_ptr<Pipeline>> pipelines_;
 };
 
 }  // namespace moxel::sim

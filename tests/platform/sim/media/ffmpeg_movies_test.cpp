@@ -357,5 +357,77 @@ TEST_F(FfmpegMoviesTest, ReadingSomethingThatIsNoMovieGivesNothing) {
   EXPECT_FALSE(movies_.duration(folder_ / "missing.mov"));
 }
 
+// A busy picture, different for every seed, so each frame of a movie is its own.
+Image noisyFrame(int width, int height, std::uint32_t seed) {
+  std::vector<std::uint32_t> pixels;
+  for (int i = 0; i < width * height; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pixels.push_back(0xFF000000u | (seed >> 8 & 0xFFFFFFu));
+  }
+  return Image(width, height, std::move(pixels));
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Workers that convert in bands and encode beside the caller write the very movie the caller
+// writes alone: the same pictures, areas, still stretches and key frames, byte for byte.
+TEST_F(FfmpegMoviesTest, TheThreadedWriterWritesTheMovieThePlainOneWrites) {
+  const Image pictures[] = {noisyFrame(256, 192, 1), noisyFrame(256, 192, 2),
+                            noisyFrame(256, 192, 3)};
+  const MovieFormat format{.width = 128, .height = 96, .averageBitRate = 128 * 96 * 5};
+  const auto write = [&](FfmpegMovies::Handover handover, const fs::path& path) {
+    FfmpegMovies movies(handover);
+    auto made = movies.makeWriter(path, format);
+    auto& movie = std::get<std::unique_ptr<MovieWriter>>(made);
+    for (int i = 0; i < 150; ++i) {
+      // A picture held for a while, then the next; the view zooms and pans at fractions.
+      const Image& picture = pictures[(i / 7) % 3];
+      const double zoom = 1 + (i % 40) / 20.0;
+      const Rect area{(i % 13) * 1.37, (i % 11) * 0.91, 256 / zoom, 192 / zoom};
+      EXPECT_EQ(movie->append(picture, i % 5 == 4 ? Rect{0, 0, 256, 192} : area, i / 60.0),
+                AppendResult::appended);
+    }
+    EXPECT_FALSE(movie->finish());
+    return bytesOf(path);
+  };
+  const auto plain = write(FfmpegMovies::Handover::onCaller, folder_ / "plain.mov");
+  const auto threaded = write(FfmpegMovies::Handover::lockstep, folder_ / "threaded.mov");
+  ASSERT_GT(plain.size(), 1000u);
+  EXPECT_TRUE(plain == threaded);
+  EXPECT_EQ(test::readMovieFacts(folder_ / "threaded.mov").pts.size(), 150u);
+}
+
+// While the encoder is stalled its queue fills: further frames are refused, not queued, and
+// the movie holds those taken, encoded when the writer finishes.
+TEST_F(FfmpegMoviesTest, AFullQueueRefusesTheFrameAndTheMovieKeepsThoseTaken) {
+  const Image frame = twoColourFrame(64, 48, 0xFF103070u, 0xFFE0E0E0u);
+  for (const auto handover : {FfmpegMovies::Handover::realTime, FfmpegMovies::Handover::lockstep}) {
+    SCOPED_TRACE(int(handover));
+    const auto path = folder_ / ("held-" + std::to_string(int(handover)) + ".mov");
+    FfmpegMovies movies(handover);
+    movies.holdEncoding(true);
+    auto made = movies.makeWriter(path, smallFormat());
+    auto& movie = std::get<std::unique_ptr<MovieWriter>>(made);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(movie->append(frame, {0, 0, 64, 48}, i / 60.0),
+                i < FfmpegMovies::queuedFrames ? AppendResult::appended : AppendResult::notReady)
+          << i;
+    }
+    EXPECT_EQ(movie->framesWritten(), FfmpegMovies::queuedFrames);
+    movies.holdEncoding(false);
+    // A lockstep writer waits for the queue again; a real-time one may still find it full.
+    if (handover == FfmpegMovies::Handover::lockstep) {
+      EXPECT_EQ(movie->append(frame, {0, 0, 64, 48}, 10 / 60.0), AppendResult::appended);
+    }
+    EXPECT_FALSE(movie->finish());
+    std::vector<std::int64_t> want = {0, 10, 20};
+    if (handover == FfmpegMovies::Handover::lockstep) want.push_back(100);
+    EXPECT_EQ(test::readMovieFacts(path).pts, want);
+  }
+}
+
 }  // namespace
 }  // namespace moxel::sim
