@@ -2,6 +2,8 @@
 // and only over the lines the change touched: the whole note is never restyled per keystroke.
 #include "capabilities/notes/markdown_editor.h"
 
+#include <algorithm>
+
 #include "core/markdown/list_continuation.h"
 #include "kit/ui/theme.h"
 
@@ -107,26 +109,24 @@ bool MarkdownEditor::handle(TextCommand command) {
 }
 
 void MarkdownEditor::changed(TextChange change) {
-  const TextEdit restyled =
-      styler_.restyle(view_.string(), runs_, {change.location, change.oldLength, change.newLength});
-  std::vector<StyledRun> runs;
+  // Only the touched lines are styled; the storage keeps the rest, moved by the edit.
+  const TextEdit restyled = MarkdownStyler::touchedLines(
+      view_.string(), {change.location, change.oldLength, change.newLength});
   const std::int32_t from = restyled.location, to = restyled.location + restyled.newLength;
-  for (const MarkdownRun& r : runs_) {
-    if (r.start + r.length <= from) continue;
-    if (r.start >= to) break;
-    const std::int32_t a = std::max(r.start, from), b = std::min(r.start + r.length, to);
-    runs.push_back({a - from, b - a, noteTextAttributes(r.attributes)});
-  }
+  std::vector<StyledRun> runs;
+  for (const MarkdownRun& r : styler_.styleLines(view_.string(), from, to))
+    runs.push_back({r.start - from, r.length, noteTextAttributes(r.attributes)});
   view_.storage().setRuns({from, to - from}, runs);
   view_.setTypingAttributes(noteTextAttributes(MarkdownStyler::base()));
+  if (onEdit) onEdit(change, restyled);
   if (onTextChange) onTextChange(view_.string());
 }
 
 void MarkdownEditor::restyleAll() {
-  runs_ = styler_.style(view_.string());
+  const std::vector<MarkdownRun> styled = styler_.style(view_.string());
   std::vector<StyledRun> runs;
-  runs.reserve(runs_.size());
-  for (const MarkdownRun& r : runs_)
+  runs.reserve(styled.size());
+  for (const MarkdownRun& r : styled)
     runs.push_back({r.start, r.length, noteTextAttributes(r.attributes)});
   view_.storage().setRuns({0, view_.storage().length()}, runs);
   view_.setTypingAttributes(noteTextAttributes(MarkdownStyler::base()));

@@ -29,6 +29,10 @@ class MarkdownEditor {
 
   // The binding's write: the whole text after every edit, styled already.
   std::function<void(const std::u16string&)> onTextChange;
+  // The same edit told by place, before `onTextChange`, for an owner that keeps what it made of
+  // the text line by line: the units that changed, and the whole lines around them whose
+  // styling may have changed (positions in the text after the edit).
+  std::function<void(TextChange change, TextEdit restyled)> onEdit;
   // Asked on a double-click for text to insert; absent, or answering nothing, leaves the
   // double-click to select a word.
   std::function<std::optional<std::u16string>()> onDoubleClick;
@@ -48,7 +52,6 @@ class MarkdownEditor {
 
   TextView view_;
   MarkdownStyler styler_;
-  std::vector<MarkdownRun> runs_;
 };
 
 }  // namespace moxel

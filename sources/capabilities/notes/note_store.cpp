@@ -100,10 +100,9 @@ const std::string& NoteStore::title(const Uuid& id) const {
 void NoteStore::update(const Uuid& id, const std::function<void(Note&)>& change) {
   const auto it = notes_.find(id);
   if (it == notes_.end()) return;
-  Note copy = it->second;
-  change(copy);
-  copy.id = id;
-  it->second = std::move(copy);
+  // Changed in place: a keystroke in a long note copies none of its text.
+  change(it->second);
+  it->second.id = id;
   pending_[id] = services_.scheduler.scheduleTimer(
       services_.scheduler.mainQueue(), kSaveDelaySeconds, false, [this, id] { write(id); });
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "capabilities/notes/note_labels.h"
 #include "capabilities/notes/note_placement.h"
@@ -44,12 +45,13 @@ TextStyle styleOf(const StyledAttributes& a) {
 }
 
 // A line's text pieces, one per run, side by side.
-std::vector<ViewPtr> linePieces(const std::u16string& s, const std::vector<StyledRun>& runs,
+std::vector<ViewPtr> linePieces(const std::u16string& s, const TextStorage& storage,
                                 std::int32_t from, std::int32_t to, const StyledAttributes& base,
                                 double& tallest) {
   std::vector<ViewPtr> pieces;
   tallest = base.font.size;
-  for (const StyledRun& r : runs) {
+  for (const StyledRun& run : storage.runsIn({from, to - from})) {
+    const StyledRun r{run.start + from, run.length, run.attributes};
     const std::int32_t a = std::max(r.start, from), b = std::min(r.start + r.length, to);
     if (a >= b) continue;
     tallest = std::max(tallest, r.attributes.font.size);
@@ -192,19 +194,52 @@ ViewPtr NoteWindow::originIcon() const {
                                                         : "note.origin.globe");
 }
 
-// Loaded afresh on every build: notes are short and hold few pictures.
+// Looked for again when the links changed or the window is shown afresh; a keystroke that
+// touches no picture link finds the pictures it found before.
 std::vector<NoteWindow::Picture> NoteWindow::pictures() const {
+  if (found_) return *found_;
   std::vector<Picture> found;
   if (!actions_.resolvePicture || !actions_.loadPicture) return found;
-  for (const std::u16string& target : pictureTargets_.imageTargets(editor_.text())) {
-    const auto path = actions_.resolvePicture(toUtf8(target));
-    if (!path) continue;
-    auto image = actions_.loadPicture(*path);
-    if (!image) continue;
-    const auto size = thumbnailSize({double(image->width()), double(image->height())});
-    if (size) found.push_back({*path, std::move(*image), *size});
+  if (!pictureLinks_) {
+    pictureLinks_ = pictureTargets_.imageTargets(editor_.text(), 0,
+                                                 static_cast<std::int32_t>(editor_.text().size()));
   }
+  // A picture linked many times is looked for once.
+  std::map<std::u16string, std::optional<Picture>> looked;
+  for (const MarkdownStyler::PlacedTarget& link : *pictureLinks_) {
+    const auto [entry, added] = looked.try_emplace(link.target);
+    if (added) {
+      const auto path = actions_.resolvePicture(toUtf8(link.target));
+      auto image = path ? actions_.loadPicture(*path) : std::nullopt;
+      const auto size =
+          image ? thumbnailSize({double(image->width()), double(image->height())}) : std::nullopt;
+      if (size) entry->second = Picture{*path, std::move(*image), *size};
+    }
+    if (entry->second) found.push_back(*entry->second);
+  }
+  found_ = found;
   return found;
+}
+
+void NoteWindow::picturesEdited(TextEdit restyled) {
+  if (!pictureLinks_) return;
+  std::vector<MarkdownStyler::PlacedTarget>& links = *pictureLinks_;
+  const std::int32_t oldEnd = restyled.location + restyled.oldLength;
+  const std::int32_t delta = restyled.newLength - restyled.oldLength;
+  const auto first = std::partition_point(links.begin(), links.end(), [&](const auto& link) {
+    return link.location < restyled.location;
+  });
+  const auto last = std::partition_point(first, links.end(),
+                                         [&](const auto& link) { return link.location <= oldEnd; });
+  std::vector<MarkdownStyler::PlacedTarget> fresh = pictureTargets_.imageTargets(
+      editor_.text(), restyled.location, restyled.location + restyled.newLength);
+  const bool same = std::equal(first, last, fresh.begin(), fresh.end(),
+                               [](const auto& a, const auto& b) { return a.target == b.target; });
+  const auto at = links.erase(first, last);
+  const auto after =
+      links.insert(at, fresh.begin(), fresh.end()) + static_cast<std::ptrdiff_t>(fresh.size());
+  for (auto it = after; it != links.end(); ++it) it->location += delta;
+  if (!same) found_.reset();
 }
 
 std::vector<std::string> NoteWindow::describe() const {
@@ -227,86 +262,179 @@ std::vector<std::string> NoteWindow::describe() const {
   return lines;
 }
 
-namespace {
-
-bool sameText(const AttributedText& a, const AttributedText& b) {
-  if (a.text != b.text || !(a.base == b.base) || a.runs.size() != b.runs.size()) return false;
-  for (std::size_t i = 0; i < a.runs.size(); ++i) {
-    if (a.runs[i].range != b.runs[i].range || !(a.runs[i].attributes == b.runs[i].attributes))
-      return false;
+void NoteWindow::prepareLines(double width) const {
+  const double layoutWidth = std::max(width, 1.0);
+  if (lineStarts_.empty()) {
+    lineStarts_ = lineStarts(editor_.text());
+    slots_.assign(lineStarts_.size(), LineSlot{});
+    slotsWidth_ = -1;
   }
-  return true;
+  if (slotsWidth_ == layoutWidth) return;
+  // Another width wraps every line anew.
+  slotsWidth_ = layoutWidth;
+  heldLayouts_ = 0;
+  measureFrom_ = 0;
+  for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = {estimatedHeight(i), false, nullptr};
+  topsValid_ = false;
 }
 
-}  // namespace
+std::int32_t NoteWindow::lineEnd(std::size_t line) const {
+  return line + 1 < lineStarts_.size() ? lineStarts_[line + 1] - 1
+                                       : static_cast<std::int32_t>(editor_.text().size());
+}
 
-std::vector<NoteWindow::TextLine> NoteWindow::textLines(double width) const {
-  const std::u16string& s = editor_.text();
-  const auto& runs = editor_.textView().storage().runs();
-  const TextAttributes base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
-  const auto starts = lineStarts(s);
-  const double layoutWidth = std::max(width, 1.0);
-  // The lines laid out last time, for the same width: an edit changes one line, or adds or
-  // removes lines, so a line is looked for at its own place and at its place counted from the
-  // end.
-  LaidText before = std::move(laid_);
-  if (before.width != layoutWidth) before.lines.clear();
-  laid_ = LaidText{layoutWidth, {}};
-  laid_.lines.reserve(starts.size());
-  const auto reused = [&](const AttributedText& line, std::size_t index) {
-    const std::size_t fromEnd = starts.size() - index;
-    for (const std::size_t at :
-         {index, before.lines.size() - std::min(before.lines.size(), fromEnd)}) {
-      if (at < before.lines.size() && before.lines[at].layout &&
-          sameText(before.lines[at].text, line))
-        return before.lines[at].layout;
-    }
-    return std::shared_ptr<TextLayout>();
-  };
-  std::vector<TextLine> lines;
-  double y = 0;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::int32_t from = starts[i];
-    const std::int32_t to =
-        i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<std::int32_t>(s.size());
-    AttributedText line;
-    line.text = s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    line.base = base;
-    for (const StyledRun& r : runs) {
-      const std::int32_t a = std::max(r.start, from), b = std::min(r.start + r.length, to);
-      if (a < b)
-        line.runs.push_back({{static_cast<std::size_t>(a - from), static_cast<std::size_t>(b - a)},
-                             layoutAttributes(r.attributes)});
-    }
-    std::shared_ptr<TextLayout> laid = reused(line, i);
-    if (!laid) laid = textLayout_.layout(line, layoutWidth);
-    const double height = laid->size().height;
-    lines.push_back({from, to, y, laid});
-    laid_.lines.push_back({std::move(line), std::move(laid)});
-    y += height + kLineGap;
+// A line not laid out yet is taken as wrapping at a mean advance of half its size: close enough
+// that the scroller does not jump much when it is measured.
+double NoteWindow::estimatedHeight(std::size_t line) const {
+  if (plainLineHeight_ == 0) {
+    AttributedText probe;
+    probe.text = u" ";
+    probe.base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
+    plainLineHeight_ = std::max(1.0, textLayout_.layout(probe, std::nullopt)->size().height);
   }
-  return lines;
+  const double perRow = std::max(
+      1.0, std::floor(std::max(slotsWidth_, 1.0) / (0.5 * MarkdownStyler::base().font.size)));
+  const double units = lineEnd(line) - lineStarts_[line];
+  return std::max(1.0, std::ceil(units / perRow)) * plainLineHeight_;
+}
+
+const TextLayout& NoteWindow::lineLayout(std::size_t line) const {
+  LineSlot& slot = slots_[line];
+  if (!slot.layout) {
+    const std::int32_t from = lineStarts_[line], to = lineEnd(line);
+    const TextStorage& storage = editor_.textView().storage();
+    AttributedText text;
+    text.text =
+        editor_.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    text.base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
+    for (const StyledRun& r : storage.runsIn({from, to - from})) {
+      text.runs.push_back({{static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.length)},
+                           layoutAttributes(r.attributes)});
+    }
+    slot.layout = textLayout_.layout(text, slotsWidth_);
+    ++heldLayouts_;
+  }
+  const double height = slot.layout->size().height;
+  if (!slot.measured || slot.height != height) {
+    // A line above the view that turns out taller or shorter moves the text in view; the offset
+    // moves with it, so what the user looks at stays where it is.
+    if (topsValid_ && tops_[line + 1] <= scrollOffset_) scrollOffset_ += height - slot.height;
+    slot.height = height;
+    slot.measured = true;
+    topsValid_ = false;
+  }
+  return *slot.layout;
+}
+
+double NoteWindow::lineTop(std::size_t line) const {
+  if (!topsValid_) {
+    tops_.resize(slots_.size() + 1);
+    double y = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      tops_[i] = y;
+      y += slots_[i].height + kLineGap;
+    }
+    tops_[slots_.size()] = y;
+    topsValid_ = true;
+  }
+  return tops_[line];
+}
+
+double NoteWindow::contentHeight() const {
+  if (slots_.empty()) return 0;
+  return lineTop(slots_.size()) - kLineGap;
+}
+
+std::size_t NoteWindow::lineOfIndex(std::int32_t index) const {
+  const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), index);
+  return it == lineStarts_.begin() ? 0 : static_cast<std::size_t>(it - lineStarts_.begin()) - 1;
+}
+
+std::size_t NoteWindow::lineAtY(double y) const {
+  lineTop(0);
+  const auto it = std::upper_bound(tops_.begin() + 1, tops_.end(), y);
+  return std::min(static_cast<std::size_t>(it - tops_.begin()) - 1, slots_.size() - 1);
+}
+
+void NoteWindow::scheduleMeasuring() const {
+  if (measureTimer_.isActive()) return;
+  measureTimer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kMeasureSliceSeconds, true,
+                                           [this] { measureSome(); });
+}
+
+void NoteWindow::measureSome() const {
+  if (clock_.monotonicSeconds() - lastInteractionSeconds_ < 1.5 * kMeasureSliceSeconds) return;
+  std::size_t done = 0;
+  while (measureFrom_ < slots_.size() && done < kMeasureSliceLines) {
+    LineSlot& slot = slots_[measureFrom_];
+    if (!slot.measured) {
+      const bool held = slot.layout != nullptr;
+      lineLayout(measureFrom_);
+      // Only its height is wanted; the layout is made again if the line comes into view.
+      if (!held) {
+        slot.layout.reset();
+        --heldLayouts_;
+      }
+      ++done;
+    }
+    ++measureFrom_;
+  }
+  if (measureFrom_ >= slots_.size()) measureTimer_.cancel();
+}
+
+bool NoteWindow::allLinesMeasured() const {
+  return std::all_of(slots_.begin(), slots_.end(), [](const LineSlot& s) { return s.measured; });
+}
+
+void NoteWindow::trimLayouts(std::size_t firstShown, std::size_t lastShown) const {
+  // A screenful or two around the view is kept for scrolling back; the rest is let go a few at a
+  // time, so no frame pays for letting go of many.
+  constexpr std::size_t kKeptLayouts = 512;
+  constexpr std::size_t kLetGoPerFrame = 16;
+  if (heldLayouts_ <= kKeptLayouts) return;
+  const std::size_t margin = kKeptLayouts / 4;
+  const std::size_t from = firstShown > margin ? firstShown - margin : 0;
+  const std::size_t to = lastShown + margin;
+  std::size_t letGo = 0;
+  for (std::size_t i = 0; i < slots_.size() && letGo < kLetGoPerFrame; ++i) {
+    if (i == from) i = std::max(i, to + 1);
+    if (i < slots_.size() && slots_[i].layout) {
+      slots_[i].layout.reset();
+      --heldLayouts_;
+      ++letGo;
+    }
+  }
 }
 
 // Each line of the text is laid out to the editor's width, and every line it wraps into is drawn
 // where the layout put it, so what is drawn and where a click lands agree.
 ViewPtr NoteWindow::textBody(const Layout& l) const {
   const std::u16string& s = editor_.text();
-  const auto& runs = editor_.textView().storage().runs();
+  const TextStorage& storage = editor_.textView().storage();
   const StyledAttributes base = noteTextAttributes(MarkdownStyler::base());
+  prepareLines(l.text.width);
   std::vector<ViewPtr> pieces;
-  const auto lines = textLines(l.text.width);
-  for (const TextLine& line : lines) {
-    for (const LineBox& box : line.layout->lines()) {
-      const std::int32_t a = line.from + static_cast<std::int32_t>(box.range.location);
-      const std::int32_t b =
-          std::min(line.to, line.from + static_cast<std::int32_t>(box.range.end()));
-      const double top = line.top + box.frame.y - scrollOffset_;
+  // Only the lines in view are laid out and drawn; measuring one may move the ones below it,
+  // so each top is read after the lines above it were laid out.
+  const std::size_t firstShown = lineAtY(scrollOffset_);
+  std::size_t lastShown = firstShown;
+  double y = lineTop(firstShown);
+  for (std::size_t i = firstShown; i < slots_.size(); ++i) {
+    const TextLayout& laid = lineLayout(i);
+    const double lineY = y - scrollOffset_;
+    if (lineY > l.text.height) break;
+    y += laid.size().height + kLineGap;
+    lastShown = i;
+    const std::int32_t from = lineStarts_[i], to = lineEnd(i);
+    for (const LineBox& box : laid.lines()) {
+      const std::int32_t a = from + static_cast<std::int32_t>(box.range.location);
+      const std::int32_t b = std::min(to, from + static_cast<std::int32_t>(box.range.end()));
+      const double top = lineY + box.frame.y;
       // Lines scrolled out of sight are not drawn at all.
       if (top + box.frame.height < 0 || top > l.text.height) continue;
       double tallest = 0;
       pieces.push_back(
-          placed(hstack(VerticalAlignment::bottom, 0, linePieces(s, runs, a, b, base, tallest))
+          placed(hstack(VerticalAlignment::bottom, 0, linePieces(s, storage, a, b, base, tallest))
                      ->fixedSize(),
                  {box.frame.x, top, std::max(box.frame.width, 1.0), box.frame.height}));
     }
@@ -314,15 +442,14 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
   // The caret, while the note has the keyboard.
   const StyledRange selection = editor_.textView().selection();
   if (kit_ && kit_->window().isKey() && selection.length == 0) {
-    for (const TextLine& line : lines) {
-      if (selection.location < line.from || selection.location > line.to) continue;
-      const Rect caret =
-          line.layout->caretRect(static_cast<std::size_t>(selection.location - line.from));
-      pieces.push_back(placed(shape(Shape::rectangle(), {Theme::text})->tagged("note.caret"),
-                              {caret.x, line.top + caret.y - scrollOffset_, 1.5, caret.height}));
-      break;
-    }
+    const std::size_t line = lineOfIndex(selection.location);
+    const Rect caret = lineLayout(line).caretRect(
+        static_cast<std::size_t>(selection.location - lineStarts_[line]));
+    pieces.push_back(placed(shape(Shape::rectangle(), {Theme::text})->tagged("note.caret"),
+                            {caret.x, lineTop(line) + caret.y - scrollOffset_, 1.5, caret.height}));
   }
+  trimLayouts(firstShown, lastShown);
+  if (!allLinesMeasured()) scheduleMeasuring();
   return zstack(Alignment::topLeading(), std::move(pieces))
       ->frame(View::Frame{
           .width = l.text.width, .height = l.text.height, .alignment = Alignment::topLeading()})
@@ -347,7 +474,10 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
   ViewPtr plate =
       shape(cardShape, {Color::white(0.42), Glass{Color::white(0.22)}},
             {Stroke{Theme::hairlineStrong, 1, 0.5}, Stroke{Theme::rim().opacity(0.9), 1, 1}})
-          ->background(CardShadow{cardShape, hovering_ ? 1.0 : 0.5}.body());
+          ->background(CardShadow{cardShape, hovering_ ? 1.0 : 0.5}.body())
+          // The plate with its glass, rims and shadow is one layer, drawn when its size or lift
+          // changes: a keystroke or a scrolled frame composites it and draws only the text anew.
+          ->shadow(std::vector<ShadowLayer>{});
   card.push_back(placed(plate, {l.card.x, l.card.y, plateNow.size.width, plateNow.size.height})
                      ->tagged("note.card"));
 
@@ -466,37 +596,40 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
   return bodyWith(l, found);
 }
 
-double NoteWindow::contentHeight(const std::vector<TextLine>& lines) {
-  if (lines.empty()) return 0;
-  return lines.back().top + lines.back().layout->size().height;
-}
-
 double NoteWindow::textContentHeight() const {
-  return contentHeight(textLines(layout().text.width));
+  prepareLines(layout().text.width);
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].measured) continue;
+    const bool held = slots_[i].layout != nullptr;
+    lineLayout(i);
+    if (!held) {
+      slots_[i].layout.reset();
+      --heldLayouts_;
+    }
+  }
+  return contentHeight();
 }
 
 double NoteWindow::maxScrollOffset(const Layout& l) const {
-  return std::max(0.0, contentHeight(textLines(l.text.width)) - l.text.height);
+  prepareLines(l.text.width);
+  return std::max(0.0, contentHeight() - l.text.height);
 }
 
 // Below the last line is the end of the text, as a click under a text view's text is.
 std::int32_t NoteWindow::indexAt(Point windowPoint) const {
   const Layout l = layout();
-  const auto lines = textLines(l.text.width);
+  prepareLines(l.text.width);
   const double y = windowPoint.y - l.text.y + scrollOffset_;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TextLine& line = lines[i];
-    const double bottom = line.top + line.layout->size().height;
-    const bool last = i + 1 == lines.size();
-    if (last && y >= bottom) break;
-    if (y < bottom + kLineGap || last) {
-      const std::size_t at = line.layout->indexAt(
-          {windowPoint.x - l.text.x, std::clamp(y - line.top, 0.0, bottom - line.top - 0.5)});
-      return line.from + static_cast<std::int32_t>(std::min<std::size_t>(
-                             at, static_cast<std::size_t>(line.to - line.from)));
-    }
-  }
-  return static_cast<std::int32_t>(editor_.text().size());
+  const std::size_t line = lineAtY(y);
+  const TextLayout& laid = lineLayout(line);
+  const double top = lineTop(line);
+  const double bottom = top + laid.size().height;
+  if (line + 1 == slots_.size() && y >= bottom)
+    return static_cast<std::int32_t>(editor_.text().size());
+  const std::size_t at =
+      laid.indexAt({windowPoint.x - l.text.x, std::clamp(y - top, 0.0, bottom - top - 0.5)});
+  return lineStarts_[line] + static_cast<std::int32_t>(std::min<std::size_t>(
+                                 at, static_cast<std::size_t>(lineEnd(line) - lineStarts_[line])));
 }
 
 }  // namespace moxel

@@ -109,9 +109,17 @@ void NotesController::show(const Note& note, bool growsIn, bool focus) {
   const Uuid id = note.id;
   auto model = std::make_shared<NoteModel>(note, growsIn, focus);
   if (const std::string* failure = store_.saveFailure(id)) model->setSaveFailure(*failure);
-  model->onChange = [this, id](const Note& edited) {
+  model->onChange = [this, id](const Note& edited, const TextSplice& splice) {
     store_.update(id, [&](Note& stored) {
-      stored.text = edited.text;
+      // The stored text is the window's text before the edit, so the same replacement brings it
+      // up to date without copying the note; should they ever differ, the whole text is taken.
+      if (splice.location <= stored.text.size() &&
+          splice.oldLength <= stored.text.size() - splice.location &&
+          stored.text.size() - splice.oldLength + splice.inserted.size() == edited.text.size()) {
+        stored.text.replace(splice.location, splice.oldLength, splice.inserted);
+      } else {
+        stored.text = edited.text;
+      }
       stored.updatedAt = edited.updatedAt;
     });
   };

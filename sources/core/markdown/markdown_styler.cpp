@@ -295,19 +295,34 @@ std::vector<MarkdownRun> MarkdownStyler::style(std::u16string_view text) {
   return runsOf(chars, 0, links);
 }
 
-TextEdit MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownRun>& runs,
-                                 TextEdit edit) {
+TextEdit MarkdownStyler::touchedLines(std::u16string_view text, TextEdit edit) {
   const auto n = static_cast<std::int32_t>(text.size());
   const std::int32_t delta = edit.newLength - edit.oldLength;
   const std::int32_t from = lineStart(text, std::clamp(edit.location, 0, n));
   const std::int32_t to = lineEnd(text, std::clamp(edit.location + edit.newLength, 0, n));
-  const std::int32_t oldTo = to - delta;
+  return {from, to - delta - from, to - from};
+}
 
+std::vector<MarkdownRun> MarkdownStyler::styleLines(std::u16string_view text, std::int32_t from,
+                                                    std::int32_t to) {
+  const auto n = static_cast<std::int32_t>(text.size());
+  from = std::clamp(from, 0, n);
+  to = std::clamp(to, from, n);
   std::vector<CharStyle> chars(static_cast<std::size_t>(to - from));
   std::vector<std::u16string> links;
   Table table{chars, from, links};
   patterns_->attach(text);
   runPasses(patterns_->matchers, text, table, from, to);
+  return runsOf(chars, from, links);
+}
+
+TextEdit MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownRun>& runs,
+                                 TextEdit edit) {
+  const TextEdit lines = touchedLines(text, edit);
+  const std::int32_t delta = edit.newLength - edit.oldLength;
+  const std::int32_t from = lines.location;
+  const std::int32_t to = lines.location + lines.newLength;
+  const std::int32_t oldTo = to - delta;
 
   // The old runs overlapping [from, oldTo), or holding it when it is empty, give way to the
   // new ones; a run cut by either edge keeps its outer part.
@@ -322,7 +337,7 @@ TextEdit MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownR
     const MarkdownRun& r = runs[firstIndex];
     middle.push_back({r.start, from - r.start, r.attributes});
   }
-  const std::vector<MarkdownRun> fresh = runsOf(chars, from, links);
+  const std::vector<MarkdownRun> fresh = styleLines(text, from, to);
   middle.insert(middle.end(), fresh.begin(), fresh.end());
   if (lastIndex > firstIndex) {
     const MarkdownRun& r = runs[lastIndex - 1];
@@ -349,7 +364,7 @@ TextEdit MarkdownStyler::restyle(std::u16string_view text, std::vector<MarkdownR
   }
   runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(write),
              runs.begin() + static_cast<std::ptrdiff_t>(hi));
-  return {from, to - delta - from, to - from};
+  return lines;
 }
 
 std::vector<std::u16string> MarkdownStyler::imageTargets(std::u16string_view text) {
@@ -357,6 +372,20 @@ std::vector<std::u16string> MarkdownStyler::imageTargets(std::u16string_view tex
   patterns_->attach(text);
   eachMatch(*patterns_->plainImage, 0, static_cast<std::int32_t>(text.size()),
             [&](RegexScanner& m) { targets.emplace_back(slice(text, group(m, 1))); });
+  return targets;
+}
+
+std::vector<MarkdownStyler::PlacedTarget> MarkdownStyler::imageTargets(std::u16string_view text,
+                                                                       std::int32_t from,
+                                                                       std::int32_t to) {
+  std::vector<PlacedTarget> targets;
+  const auto n = static_cast<std::int32_t>(text.size());
+  from = std::clamp(from, 0, n);
+  to = std::clamp(to, from, n);
+  patterns_->attach(text);
+  eachMatch(*patterns_->plainImage, from, to, [&](RegexScanner& m) {
+    targets.push_back({group(m, 0).start, std::u16string(slice(text, group(m, 1)))});
+  });
   return targets;
 }
 

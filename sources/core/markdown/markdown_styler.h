@@ -72,6 +72,14 @@ class MarkdownStyler {
   // Styles the whole text from scratch.
   std::vector<MarkdownRun> style(std::u16string_view text);
 
+  // The whole lines of `text` (after `edit`) that the edit touched: their styling is the only
+  // one an edit can change. As an edit: the old and new lengths of those lines together.
+  static TextEdit touchedLines(std::u16string_view text, TextEdit edit);
+
+  // Styles only [from, to) of `text`, which must be whole lines: runs placed in the text,
+  // covering the span end to end, the same as styling the whole text gives there.
+  std::vector<MarkdownRun> styleLines(std::u16string_view text, std::int32_t from, std::int32_t to);
+
   // Brings `runs`, the styling of the text before `edit`, up to date with `text`, the text
   // after it, styling again only the lines the edit touched. Answers the span of `text` whose
   // styling may have changed.
@@ -79,6 +87,15 @@ class MarkdownStyler {
 
   // Targets of the note's pictures, as written, in text order.
   std::vector<std::u16string> imageTargets(std::u16string_view text);
+  // Those whose markup starts within [from, to), with where it starts. An image's markup never
+  // crosses a line feed, so whole lines looked at alone give what the whole text gives there.
+  struct PlacedTarget {
+    std::int32_t location = 0;
+    std::u16string target;
+    friend bool operator==(const PlacedTarget&, const PlacedTarget&) = default;
+  };
+  std::vector<PlacedTarget> imageTargets(std::u16string_view text, std::int32_t from,
+                                         std::int32_t to);
 
  private:
   struct Patterns;

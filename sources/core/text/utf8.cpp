@@ -2,6 +2,9 @@
 // treat a bad byte the same way wherever it turns up.
 #include "core/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace moxel {
 namespace {
 
@@ -147,6 +150,16 @@ std::size_t utf16Length(std::string_view text) {
 std::size_t utf8OffsetOfUtf16Index(std::string_view text, std::size_t utf16Index) {
   std::size_t units = 0;
   std::size_t i = 0;
+  // An editor asks this at every keystroke of a long note, most of which is ASCII: eight bytes
+  // below 0x80 are eight units, read a word at a time.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (i + 8 <= text.size() && units + 8 <= utf16Index) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & kHighBits) break;
+    i += 8;
+    units += 8;
+  }
   while (i < text.size() && units < utf16Index) units += utf16Units(decodeUtf8(text, i));
   return i;
 }

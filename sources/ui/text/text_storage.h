@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/view_style.h"
@@ -41,11 +42,15 @@ struct StyledRange {
   friend bool operator==(const StyledRange&, const StyledRange&) = default;
 };
 
+// Runs are kept compact: each names its look by an index into a table of the distinct looks of
+// the text, so an edit near the start of a long text moves small records, not attribute sets.
 class TextStorage {
  public:
   const std::u16string& string() const { return text_; }
   std::int32_t length() const { return static_cast<std::int32_t>(text_.size()); }
-  const std::vector<StyledRun>& runs() const { return runs_; }
+  // Every run of the text, made up on demand: for looking at a whole text, not for each edit.
+  std::vector<StyledRun> runs() const;
+  std::size_t runCount() const { return runs_.size(); }
 
   // Replaces `range` (clamped to the text) by `replacement` drawn with `attributes`.
   void replace(StyledRange range, std::u16string_view replacement,
@@ -59,12 +64,22 @@ class TextStorage {
   std::optional<StyledAttributes> attributesAt(std::int32_t index) const;
 
  private:
+  struct Run {
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    std::uint32_t look = 0;
+  };
+  std::uint32_t intern(const StyledAttributes& attributes);
+  // The first run that ends after `index`.
+  std::vector<Run>::const_iterator firstRunEndingAfter(std::int32_t index) const;
   // Puts `fresh` (positions in the new text) where `range` was, now `newLength` long.
-  void splice(StyledRange range, std::int32_t newLength, const std::vector<StyledRun>& fresh);
+  void splice(StyledRange range, std::int32_t newLength, const std::vector<Run>& fresh);
   void mergeAround(std::size_t from, std::size_t to);
 
   std::u16string text_;
-  std::vector<StyledRun> runs_;
+  std::vector<Run> runs_;
+  std::vector<StyledAttributes> looks_;
+  std::unordered_multimap<std::size_t, std::uint32_t> looksByHash_;
 };
 
 }  // namespace moxel

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "support/no_clipboard.h"
 
 namespace moxel {
@@ -25,8 +28,15 @@ class MarkdownEditorTest : public ::testing::Test {
   std::vector<StyledRun> styledFromScratch() {
     MarkdownStyler styler;
     std::vector<StyledRun> runs;
-    for (const MarkdownRun& r : styler.style(editor.text()))
-      runs.push_back({r.start, r.length, noteTextAttributes(r.attributes)});
+    for (const MarkdownRun& r : styler.style(editor.text())) {
+      // Two looks of the styler may show alike (a link's colour hides the colour under it);
+      // the text's runs are as long as what shows.
+      StyledAttributes shown = noteTextAttributes(r.attributes);
+      if (!runs.empty() && runs.back().attributes == shown)
+        runs.back().length += r.length;
+      else
+        runs.push_back({r.start, r.length, std::move(shown)});
+    }
     return runs;
   }
   NoClipboard clipboard;
@@ -42,6 +52,62 @@ TEST_F(MarkdownEditorTest, TypingWritesEveryChangeStyled) {
   editor.textView().undo();
   EXPECT_EQ(editor.textView().storage().runs(), styledFromScratch());
   EXPECT_EQ(bound, editor.text());
+}
+
+// Each edit restyles only the lines it touched; whatever the edits (typing, deleting across
+// lines, pasting lines, undoing and redoing), the text's look equals a styling of the whole text
+// from scratch, and every edit is told by place.
+TEST_F(MarkdownEditorTest, RestylingTheTouchedLinesEqualsStylingFromScratch) {
+  const std::u16string pieces[] = {
+      u"# ",   u"- [x] ",        u"1. ", u"> ", u"---",  u"**", u"*",  u"_",  u"~~", u"`",
+      u"[a](", u"https://a.b/c", u")",   u"![", u"word", u" ",  u"\n", u"\n", u"é",  u"\U0001F44B",
+  };
+  std::mt19937 random(11);
+  const auto pick = [&](std::size_t n) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+  };
+  std::u16string told;
+  editor.onEdit = [&](TextChange change, TextEdit restyled) {
+    // What was told covers the change, in whole lines of the text after it.
+    const std::u16string& text = editor.text();
+    EXPECT_LE(restyled.location, change.location);
+    EXPECT_GE(restyled.location + restyled.newLength, change.location + change.newLength);
+    EXPECT_TRUE(restyled.location == 0 ||
+                text[static_cast<std::size_t>(restyled.location - 1)] == u'\n');
+    const auto end = static_cast<std::size_t>(restyled.location + restyled.newLength);
+    EXPECT_TRUE(end == text.size() || text[end] == u'\n');
+    told = text;
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::u16string start;
+    for (int i = 0; i < 40; ++i) start += pieces[pick(std::size(pieces))];
+    editor.update(start);
+    for (int step = 0; step < 40; ++step) {
+      told.clear();
+      const auto n = static_cast<std::int32_t>(editor.text().size());
+      const auto location = static_cast<std::int32_t>(pick(static_cast<std::size_t>(n) + 1));
+      const auto removed =
+          static_cast<std::int32_t>(pick(static_cast<std::size_t>(std::min(n - location, 8)) + 1));
+      switch (pick(5)) {
+        case 0:
+          editor.textView().undo();
+          break;
+        case 1:
+          editor.textView().redo();
+          break;
+        default: {
+          std::u16string added;
+          for (std::size_t i = pick(3); i > 0; --i) added += pieces[pick(std::size(pieces))];
+          editor.textView().insertText(added, {location, removed});
+        }
+      }
+      ASSERT_EQ(editor.textView().storage().runs(), styledFromScratch())
+          << "round " << round << " step " << step;
+      if (!told.empty()) {
+        ASSERT_EQ(told, editor.text());
+      }
+    }
+  }
 }
 
 TEST_F(MarkdownEditorTest, ReturnContinuesOrEndsTheList) {

@@ -14,7 +14,10 @@
 
 #include "capabilities/notes/note_placement.h"
 #include "capabilities/notes/notes_controller.h"
+#include "core/notes/note_file.h"
+#include "core/text/utf8.h"
 #include "kit/folders.h"
+#include "support/files.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -335,6 +338,123 @@ TEST_F(NoteWindowTest, TheShownTextFollowsEveryEditUndoPictureAndResize) {
   expectAsFresh("wider");
 }
 
+// A note far longer than its window lays out only the lines it shows and measures the rest
+// between frames, and an edit lays out and looks for pictures only on the lines it touched. After
+// each edit of a table, once every line is measured, the window draws the same pixels at the
+// same place in the text as a note opened afresh on the same text, and the note, the store and
+// the saved file hold the same bytes as the text the window shows.
+TEST_F(NoteWindowTest, ALongNoteEditedLineByLineDrawsAndSavesWhatAFreshOneDoes) {
+  writePicture(folder() / "attachments" / "shot.png", 200, 100);
+  std::string text = "# Long note\n";
+  for (int i = 0; i < 160; ++i) {
+    text += i % 4 == 0   ? "- item " + std::to_string(i) + " with **bold** and `code` \xC3\xA9\n"
+            : i % 4 == 1 ? "> a quote that runs on long enough to wrap in a note this narrow, " +
+                               std::to_string(i) + "\n"
+            : i % 4 == 2 ? "plain \xF0\x9F\x91\x8B words " + std::to_string(i) + "\n"
+                         : "\n";
+  }
+  NoteWindow& w = open(text);
+  const Uuid editing = id;
+  ASSERT_FALSE(w.allLinesMeasured());
+  const auto settle = [&](NoteWindow& window) {
+    for (int i = 0; i < 4000 && !window.allLinesMeasured(); ++i)
+      sim().scheduler().advance(NoteWindow::kMeasureSliceSeconds);
+    EXPECT_TRUE(window.allLinesMeasured());
+  };
+  settle(w);
+  // Scrolled to the middle, where the edits happen.
+  const Rect area = w.layout().text;
+  hands().moveTo(onScreen(w, center(area)));
+  hands().scroll(0, -2500);
+  run();
+  const std::u16string& shown = w.editor().text();
+  const auto at = [&](std::u16string_view what) {
+    return static_cast<std::int32_t>(shown.find(what));
+  };
+  const auto pixels = [&](const NoteWindow& window) {
+    return sim().framebuffer().windowImage(window.window().windowId(), 2);
+  };
+
+  const struct {
+    const char* step;
+    std::function<void()> edit;
+  } edits[] = {
+      {"typed in a line",
+       [&] {
+         w.editor().textView().insertText(u"x", {at(u"item 80") + 4, 0});
+       }},
+      {"joined three lines",
+       [&] {
+         w.editor().textView().insertText(u"", {at(u"item 84") - 2, 130});
+       }},
+      {"pasted lines",
+       [&] {
+         w.editor().textView().insertText(u"## New\n**bold** \U0001F44B\n- [x] done\n",
+                                          {at(u"item 100"), 0});
+       }},
+      {"added a picture",
+       [&] {
+         w.editor().textView().insertText(u"![s](attachments/shot.png)\n", {at(u"item 120"), 0});
+       }},
+      {"took the picture away",
+       [&] {
+         w.editor().textView().insertText(u"", {at(u"![s]"), 27});
+       }},
+      {"retitled",
+       [&] {
+         w.editor().textView().insertText(u"Renamed", {2, 4});
+       }},
+      {"undone", [&] { w.editor().textView().undo(); }},
+      {"undone again", [&] { w.editor().textView().undo(); }},
+      {"typed at the end",
+       [&] {
+         w.editor().textView().insertText(u"\nthe end",
+                                          {static_cast<std::int32_t>(shown.size()), 0});
+       }},
+      {"deleted at the start",
+       [&] {
+         w.editor().textView().insertText(u"", {0, 2});
+       }},
+  };
+  const Point away{5, 5};
+  for (const auto& e : edits) {
+    e.edit();
+    const std::string bytes = toUtf8(w.editor().text());
+    ASSERT_EQ(w.model().text(), bytes) << e.step;
+    ASSERT_EQ(notes.store().note(editing)->text, bytes) << e.step;
+    settle(w);
+    // The same note opened afresh beside it, with the same dates, scrolled to the same place.
+    const Rect frame = w.window().frame();
+    const double offset = w.scrollOffset();
+    Note copy = w.model().note();
+    copy.id = platform().random.uuid();
+    copy.frame = {frame.x + 420, frame.y, frame.width, frame.height};
+    copy.isOpen = true;
+    notes.store().insert(copy);
+    notes.restore();
+    run();
+    NoteWindow& fresh = *notes.window(copy.id);
+    settle(fresh);
+    hands().moveTo(onScreen(fresh, center(area)));
+    hands().scroll(0, -offset);
+    hands().moveTo(away);
+    run();
+    EXPECT_EQ(fresh.scrollOffset(), offset) << e.step;
+    EXPECT_EQ(w.textContentHeight(), fresh.textContentHeight()) << e.step;
+    EXPECT_EQ(w.describe(), fresh.describe()) << e.step;
+    const auto edited = pixels(w), afresh = pixels(fresh);
+    ASSERT_TRUE(edited && afresh) << e.step;
+    EXPECT_TRUE(samePixels(*edited, *afresh)) << e.step;
+    notes.deleteNote(copy.id);
+    run();
+  }
+  // The typed text reaches the disk once typing rests, whole.
+  sim().scheduler().advance(1);
+  const auto file = notes.store().files().find(editing);
+  ASSERT_NE(file, notes.store().files().end());
+  EXPECT_EQ(NoteFile::parse(readFile(file->second)).body, toUtf8(w.editor().text()));
+}
+
 // A long line wraps to the note's width; a click on its second part lands there, and a click
 // below the text puts the caret at its end.
 TEST_F(NoteWindowTest, ClicksLandWhereTheWrappedTextIsDrawn) {
@@ -472,15 +592,20 @@ TEST_F(NoteWindowTest, TheShownLabelMovesOnWithoutAnEdit) {
 TEST_F(NoteWindowTest, SettingTheSameTextChangesNothing) {
   NoteWindow& w = open("same");
   int told = 0;
-  w.model().onChange = [&](const Note&) { ++told; };
+  w.model().onChange = [&](const Note&, const TextSplice&) { ++told; };
   const Date before = w.model().note().updatedAt;
   sim().scheduler().advance(5);
   w.model().setText("same", sim().clock().now());
+  w.model().replaceText({1, 2, "am"}, sim().clock().now());
+  w.model().replaceText({3, 5, "x"}, sim().clock().now());  // past the end: refused
   EXPECT_EQ(told, 0);
   EXPECT_EQ(w.model().note().updatedAt, before);
   w.model().setText("other", sim().clock().now());
   EXPECT_EQ(told, 1);
   EXPECT_EQ(w.model().note().updatedAt, sim().clock().now());
+  w.model().replaceText({1, 0, "n"}, sim().clock().now());
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(w.model().text(), "onther");
 }
 
 // The two header buttons show only while the pointer is over the note.

@@ -2,6 +2,9 @@
 // and replace each bad byte by exactly one U+FFFD, the same way in every direction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <string>
 
 #include "core/text/utf8.h"
@@ -64,6 +67,30 @@ TEST(Utf8, MapsUtf16IndicesToByteOffsetsAndBack) {
   EXPECT_EQ(utf16IndexOfUtf8Offset(text, 7), 4u);
   EXPECT_EQ(utf16IndexOfUtf8Offset(text, 4), 4u) << "inside a sequence rounds forward";
   EXPECT_EQ(utf16IndexOfUtf8Offset(text, 100), 5u);
+}
+
+// Long runs of ASCII are read a word at a time; every index of a text that mixes them with
+// longer sequences and bad bytes, at every alignment, lands where reading one code point at a
+// time lands.
+TEST(Utf8, MapsIndicesInLongMixedTextsAsOneCodePointAtATime) {
+  const std::string pieces[] = {
+      "abcdefghijklmnopq", "\xC3\xA9", "\xF0\x9F\x98\x80", "x", "\xFF", "0123456",
+      "\xE2\x80\xA8",      "\n"};
+  for (std::size_t shift = 0; shift < 9; ++shift) {
+    std::string text(shift, ' ');
+    for (int round = 0; round < 3; ++round)
+      for (const std::string& piece : pieces) text += piece;
+    std::vector<std::size_t> offsets{0};  // the byte offset after each UTF-16 unit
+    for (std::size_t i = 0; i < text.size();) {
+      const char32_t c = decodeUtf8(text, i);
+      if (c > 0xFFFF) offsets.push_back(i);  // inside a pair rounds forward
+      offsets.push_back(i);
+    }
+    for (std::size_t unit = 0; unit < offsets.size() + 3; ++unit) {
+      EXPECT_EQ(utf8OffsetOfUtf16Index(text, unit), offsets[std::min(unit, offsets.size() - 1)])
+          << "shift " << shift << " unit " << unit;
+    }
+  }
 }
 
 TEST(Utf8, DecodesOneCodePointAtATime) {
