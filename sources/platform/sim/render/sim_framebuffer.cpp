@@ -18,7 +18,11 @@
 namespace moxel::sim {
 namespace {
 
-constexpr std::size_t kCachedComposites = 4;
+// Each composite is a display's worth of pixels (20 MB for a 2880 x 1800 screen), kept so that
+// the next change is drawn over it in part. Two cover what is read over and over at one time (a
+// capture stream's frames beside the screen's snapshots); a composite for a capture that has
+// ended is then soon drawn over instead of staying resident for the rest of the run.
+constexpr std::size_t kCachedComposites = 2;
 // Past this a size is refused rather than allocated (1 GiB of pixels).
 constexpr double kMaxFramebufferPixels = double(1 << 28);
 
