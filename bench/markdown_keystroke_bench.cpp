@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "capabilities/notes/notes_controller.h"
 #include "core/key_codes.h"
@@ -192,30 +193,24 @@ BENCHMARK(BM_StylerWholeNote)->Unit(benchmark::kMillisecond);
 }  // namespace moxel
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  using moxel::bench::printAgainstAim;
   moxel::bench::SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  using moxel::bench::SummaryReporter;
+  if (!moxel::bench::runBenchmarks(argc, argv, reporter)) return 1;
   std::printf("\nA 1 MB note, processor time:\n");
-  const auto line = [](const char* what, double figure, double aim) {
-    std::printf("  %-34s %9.3f ms  (aim %.2f ms: %s)\n", what, figure, aim,
-                figure < aim ? "met" : "NOT met");
-  };
   if (const auto* f = reporter.find("BM_Keystroke"))
-    line("a keystroke, drawn", f->cpuMilliseconds, moxel::kKeystrokeAimMilliseconds);
+    printAgainstAim("a keystroke, drawn", f->cpuMilliseconds, moxel::kKeystrokeAimMilliseconds);
   if (const auto* f = reporter.find("BM_OpenNote"))
-    line("opening the note, drawn", f->cpuMilliseconds, moxel::kOpenAimMilliseconds);
+    printAgainstAim("opening the note, drawn", f->cpuMilliseconds, moxel::kOpenAimMilliseconds);
   if (const auto* f = reporter.find("BM_ScrollFrame")) {
-    line("a scrolled frame, on average", f->cpuMilliseconds, moxel::kFrameAimMilliseconds);
-    line("the slowest scrolled frame", f->counters.at("slowest ms"), moxel::kFrameAimMilliseconds);
+    printAgainstAim("a scrolled frame, on average", f->cpuMilliseconds,
+                    moxel::kFrameAimMilliseconds);
+    printAgainstAim("the slowest scrolled frame", f->counters.at("slowest ms"),
+                    moxel::kFrameAimMilliseconds);
   }
-  if (const auto* f = reporter.find("BM_StylerTouchedLine"))
-    std::printf("  %-34s %9.3f ms  (beside it: the styler alone)\n", "restyling the touched line",
-                f->cpuMilliseconds);
-  if (const auto* f = reporter.find("BM_StylerWholeNote"))
-    std::printf("  %-34s %9.3f ms  (beside it: the styler alone)\n", "restyling the whole note",
-                f->cpuMilliseconds);
+  for (const auto& [name, what] : {std::pair{"BM_StylerTouchedLine", "restyling the touched line"},
+                                   std::pair{"BM_StylerWholeNote", "restyling the whole note"}}) {
+    if (const auto* f = reporter.find(name))
+      std::printf("  %-34s %9.3f ms  (beside it: the styler alone)\n", what, f->cpuMilliseconds);
+  }
   return 0;
 }

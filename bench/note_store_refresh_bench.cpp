@@ -77,11 +77,8 @@ BENCHMARK(BM_FirstReading)->Unit(benchmark::kMillisecond);
 }  // namespace moxel
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   moxel::bench::SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!moxel::bench::runBenchmarks(argc, argv, reporter)) return 1;
   const struct {
     const char* name;
     const char* what;

@@ -89,26 +89,14 @@ BENCHMARK(BM_StoreRefresh)->Unit(benchmark::kMillisecond);
 }  // namespace moxel
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   moxel::bench::SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const struct {
-    const char* name;
-    const char* what;
-  } lines[] = {
-      {"BM_OpenStatusMenu", "opening the status menu"},
-      {"BM_StoreRefresh", "the store's refresh alone"},
-  };
-  std::printf("\n%d notes, aim: under %.0f ms each (processor time)\n", moxel::kNotes,
-              moxel::kAimMilliseconds);
-  for (const auto& line : lines) {
-    const auto* figures = reporter.find(line.name);
-    if (!figures) continue;
-    std::printf("  %-28s %7.2f ms  (aim %.0f ms: %s)\n", line.what, figures->cpuMilliseconds,
-                moxel::kAimMilliseconds,
-                figures->cpuMilliseconds < moxel::kAimMilliseconds ? "met" : "NOT met");
-  }
+  if (!moxel::bench::runBenchmarks(argc, argv, reporter)) return 1;
+  std::printf("\n%d notes, processor time:\n", moxel::kNotes);
+  if (const auto* f = reporter.find("BM_OpenStatusMenu"))
+    moxel::bench::printAgainstAim("opening the status menu", f->cpuMilliseconds,
+                                  moxel::kAimMilliseconds);
+  if (const auto* f = reporter.find("BM_StoreRefresh"))
+    moxel::bench::printAgainstAim("the store's refresh alone", f->cpuMilliseconds,
+                                  moxel::kAimMilliseconds);
   return 0;
 }

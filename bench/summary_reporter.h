@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,5 +47,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, Figures> figures;
 };
+
+// Runs the benchmarks the command line names, keeping their figures in `reporter`; false when
+// the command line holds arguments no benchmark takes.
+inline bool runBenchmarks(int& argc, char** argv, SummaryReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return true;
+}
+
+// One line of a summary: a figure in milliseconds against its aim, said met or not.
+inline void printAgainstAim(const char* what, double milliseconds, double aimMilliseconds) {
+  std::printf("  %-34s %9.3f ms  (aim %.2f ms: %s)\n", what, milliseconds, aimMilliseconds,
+              milliseconds < aimMilliseconds ? "met" : "NOT met");
+}
 
 }  // namespace moxel::bench
