@@ -1,7 +1,8 @@
 // The recorder's own crop, scale and conversion held against a resample worked out in floating
-// point on a table of fractional areas, and an edge that must glide, not jump, as the area
-// moves by eighths of a pixel.
+// point on a table of fractional areas, an edge that must glide, not jump, as the area moves by
+// eighths of a pixel, and the same conversion shared out in bands on threads.
 #include "platform/sim/media/crop_scale_converter.h"
+#include "platform/sim/media/banded_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,48 @@ TEST(CropScaleConverterTest, AnEdgeMovesSmoothlyWithTheArea) {
     // ... and zoomed in by 2, twice as much.
     const auto twice = convert(zoomed, frame, {12 + dx, 4, 16, 8}, 32, 16);
     EXPECT_NEAR(edgeAt(twice.y, 32, 8), 16 - 2 * dx, 0.02) << "dx " << dx;
+  }
+}
+
+// A frame shared out in bands of rows, each converted on its own thread, comes out byte for
+// byte as one converter makes it, whatever the number of bands, the crop or the scale.
+TEST(BandedConverterTest, AnyNumberOfBandsWritesWhatOneConverterWrites) {
+  // Taller than a few of the converter's chunks of rows, so bands and chunks meet anywhere.
+  constexpr int kWidth = 40, kHeight = 70;
+  const Image frame = busyPicture(96, 150);
+  const Image other(96, 150, std::vector<std::uint32_t>(std::size_t(96) * 150, 0xFF336699u));
+  const Rect sources[] = {
+      {0, 0, 40, 70},            // the movie's own size: a plain conversion
+      {10.5, 7.25, 40, 70},      // at fractions of a pixel
+      {20.3, 11.7, 20, 35},      // zoomed in by 2
+      {0.4, 0.6, 95.2, 149.1},   // scaled down, so wider taps
+      {-0.5, -0.25, 40, 70},     // past the edge
+      {60.75, 100.5, 33.1, 49},  // near the far corner, by an odd factor
+  };
+  CropScaleConverter whole(kWidth, kHeight);
+  for (const Rect& source : sources) {
+    const auto want = convert(whole, frame, source, kWidth, kHeight);
+    for (const int bands : {1, 2, 3, 5, 8}) {
+      SCOPED_TRACE(testing::Message()
+                   << "source " << source.x << ", " << source.y << ", " << source.width << " x "
+                   << source.height << " in " << bands << " bands");
+      BandedConverter banded(kWidth, kHeight, bands);
+      Converted got{std::vector<std::uint8_t>(want.y.size()),
+                    std::vector<std::uint8_t>(want.cb.size()),
+                    std::vector<std::uint8_t>(want.cr.size())};
+      const YuvPlanes planes{.y = got.y.data(),
+                             .yStride = kWidth,
+                             .cb = got.cb.data(),
+                             .cbStride = kWidth / 2,
+                             .cr = got.cr.data(),
+                             .crStride = kWidth / 2};
+      // Twice, so a converter that kept anything of the frame before would show it.
+      banded.convert(other, {3, 3, 40, 70}, planes);
+      banded.convert(frame, source, planes);
+      EXPECT_EQ(got.y, want.y);
+      EXPECT_EQ(got.cb, want.cb);
+      EXPECT_EQ(got.cr, want.cr);
+    }
   }
 }
 
