@@ -97,6 +97,12 @@ ViewPtr shape(Shape shape, std::vector<Paint> fills, std::vector<Stroke> strokes
                                 std::vector<ViewPtr>{});
 }
 
+ViewPtr pathShape(Path path, std::vector<Paint> fills, std::vector<Stroke> strokes) {
+  return std::make_shared<View>(
+      View::PathView{std::move(path), std::move(fills), std::move(strokes)},
+      std::vector<ViewPtr>{});
+}
+
 ViewPtr spacer(double minLength) {
   return std::make_shared<View>(View::Spacer{minLength}, std::vector<ViewPtr>{});
 }

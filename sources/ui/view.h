@@ -14,6 +14,7 @@
 
 #include "core/geometry.h"
 #include "core/image.h"
+#include "core/path.h"
 #include "ui/view_animation.h"
 #include "ui/view_style.h"
 
@@ -52,6 +53,14 @@ class View final : public std::enable_shared_from_this<View> {
   // A shape filling the box it is given, painted with each fill in order, then each stroke.
   struct ShapeView {
     Shape shape{};
+    std::vector<Paint> fills{};
+    std::vector<Stroke> strokes{};
+  };
+  // An outline drawn in the box it is given, its points in the box's own points from its
+  // top-left corner (not scaled to the box), filled with each fill (non-zero winding) and then
+  // stroked with each stroke.
+  struct PathView {
+    Path path{};
     std::vector<Paint> fills{};
     std::vector<Stroke> strokes{};
   };
@@ -127,8 +136,8 @@ class View final : public std::enable_shared_from_this<View> {
   };
 
   using Kind =
-      std::variant<VStack, HStack, ZStack, Text, Picture, ShapeView, Spacer, ScrollView, Padding,
-                   Frame, FixedSize, Background, Overlay, ShadowEffect, OpacityEffect,
+      std::variant<VStack, HStack, ZStack, Text, Picture, ShapeView, PathView, Spacer, ScrollView,
+                   Padding, Frame, FixedSize, Background, Overlay, ShadowEffect, OpacityEffect,
                    RotationEffect, ScaleEffect, OffsetEffect, BlurEffect, ClipEffect>;
 
   View(Kind kind, std::vector<ViewPtr> children)
@@ -176,6 +185,7 @@ ViewPtr zstack(Alignment alignment, std::vector<ViewPtr> children);
 ViewPtr text(std::string string, TextStyle style);
 ViewPtr picture(Image image, Size pointSize, bool resizable = false);
 ViewPtr shape(Shape shape, std::vector<Paint> fills, std::vector<Stroke> strokes = {});
+ViewPtr pathShape(Path path, std::vector<Paint> fills, std::vector<Stroke> strokes = {});
 ViewPtr spacer(double minLength = 0);
 ViewPtr scrollView(ViewPtr content, double offset);
 

@@ -233,7 +233,8 @@ class LayoutPass {
             return measurer_.measure(kind.string, kind.style, maxWidth);
           } else if constexpr (std::is_same_v<K, View::Picture>) {
             return pictureSize(kind, proposal);
-          } else if constexpr (std::is_same_v<K, View::ShapeView>) {
+          } else if constexpr (std::is_same_v<K, View::ShapeView> ||
+                               std::is_same_v<K, View::PathView>) {
             return {proposal.width.value_or(kShapeNaturalLength),
                     proposal.height.value_or(kShapeNaturalLength)};
           } else if constexpr (std::is_same_v<K, View::Spacer>) {

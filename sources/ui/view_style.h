@@ -71,12 +71,15 @@ struct LinearGradient {
   }
 };
 
-// The platform's translucent "glass" material. Drawing a real backdrop blur would need the
-// pixels behind our window, which a window does not own; the simulation stands in with a
-// frosted translucent fill, the tint over it and a light rim, so glass reads as glass in a
-// snapshot while staying independent of what lies behind.
+// The platform's translucent "glass" material: what lies behind the window, blurred, under a
+// tint and a light rim. With a blur radius the screen's compositor blurs the pixels behind the
+// glass's shape (a backdrop material, as the recording pill needs to stay legible over any
+// window); without one the simulation stands in with a frosted translucent fill, which keeps
+// glass that moves with the pointer from blurring the screen at every frame.
 struct Glass {
   Color tint = Color::clear();
+  // The blur of what lies behind, in points; 0 for the frosted stand-in.
+  double backdropRadius = 0;
 };
 
 using Paint = std::variant<Color, LinearGradient, Glass>;
@@ -98,12 +101,19 @@ struct Shape {
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
+enum class LineJoin { miter, round, bevel };
+enum class LineCap { butt, round, square };
+
 // A line along the shape's outline moved `inset` points inward, so a stroke of width w with
-// inset w / 2 stays inside the shape's edge.
+// inset w / 2 stays inside the shape's edge. A path's line has no inset; its corners take the
+// join (a miter longer than `miterLimit` times the width is bevelled) and its open ends the cap.
 struct Stroke {
   Paint paint{};
   double lineWidth = 1;
   double inset = 0;
+  LineJoin join = LineJoin::miter;
+  LineCap cap = LineCap::butt;
+  double miterLimit = 10;
 };
 
 enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
@@ -120,6 +130,9 @@ struct Font {
 
 enum class TextTruncation { tail, middle, head };
 
+// Where each line of wrapped text sits within the text's width.
+enum class TextAlignment { leading, center, trailing };
+
 struct TextStyle {
   Font font{};
   Color color{};
@@ -129,6 +142,9 @@ struct TextStyle {
   double lineSpacing = 0;
   // Where text that does not fit its lines is cut.
   TextTruncation truncation = TextTruncation::tail;
+  TextAlignment alignment = TextAlignment::leading;
+  // Extra points after each character (letter spacing); negative draws them closer.
+  double tracking = 0;
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

@@ -33,6 +33,9 @@ std::vector<Edge> flatten(const Path& path, double scale) {
         if (at != start) lineTo(start);
         start = at = element.point;
         break;
+      case Path::Kind::lineTo:
+        lineTo(element.point);
+        break;
       case Path::Kind::quadCurveTo: {
         const Point from = at;
         constexpr int steps = 8;
@@ -40,6 +43,18 @@ std::vector<Edge> flatten(const Path& path, double scale) {
           const double t = double(i) / steps, u = 1 - t;
           lineTo({u * u * from.x + 2 * u * t * element.control.x + t * t * element.point.x,
                   u * u * from.y + 2 * u * t * element.control.y + t * t * element.point.y});
+        }
+        break;
+      }
+      case Path::Kind::curveTo: {
+        const Point from = at;
+        constexpr int steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+          const double t = double(i) / steps, u = 1 - t;
+          const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+          lineTo(
+              {a * from.x + b * element.control.x + c * element.control2.x + d * element.point.x,
+               a * from.y + b * element.control.y + c * element.control2.y + d * element.point.y});
         }
         break;
       }

@@ -12,6 +12,9 @@ namespace {
 
 constexpr Color outlineColor = Color::rgb255(88, 150, 219).opacity(0.9);
 constexpr Color dotColor = Color::rgb255(83, 145, 219);
+// The pill's glass: what lies behind it blurred past reading, under a light tint, so the pill's
+// dark text stays legible over any window.
+constexpr Glass pillGlass{Color::white(0.62), 14};
 const std::string sharedInkKeys = " · ⌘Z undo · ⌫ clear · esc done";
 
 }  // namespace
@@ -125,7 +128,7 @@ void RecordingFrame::redraw() {
   }
   auto pill = hstack(VerticalAlignment::center, 8, std::move(row))
                   ->padding({.top = 7, .leading = 14, .bottom = 7, .trailing = 14})
-                  ->background(shape(Shape::capsule(), {Paint{Glass{Color::white(0.3)}}}))
+                  ->background(shape(Shape::capsule(), {Paint{pillGlass}}))
                   ->frame(pillFrame_.width, pillFrame_.height)
                   ->offset(pillFrame_.x, pillFrame_.y);
   layers.push_back(std::move(pill));

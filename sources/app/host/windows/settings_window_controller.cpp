@@ -253,8 +253,9 @@ ViewPtr SettingsWindowController::body(ViewContext& context, ViewActions& action
                           .minHeight = 300,
                           .maxHeight = kInfinity,
                           .alignment = Alignment::topLeading()})
-      ->background(PaperCard{kCardShape}.body())
+      // The content is cut to the card; the paper's shadow falls outside it.
       ->clip(kCardShape)
+      ->background(PaperCard{kCardShape}.body())
       ->padding(CardFrame::inset)
       ->tagged("SettingsView");
 }

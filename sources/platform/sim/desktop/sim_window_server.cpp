@@ -98,6 +98,10 @@ void SimWindowServer::setContentSource(WindowId id, std::function<Image()> draw)
   if (Entry* e = entry(id)) e->pendingContent = std::move(draw);
 }
 
+void SimWindowServer::setBackdrops(WindowId id, std::vector<SimBackdrop> backdrops) {
+  if (Entry* e = entry(id)) e->window.appearance.backdrops = std::move(backdrops);
+}
+
 void SimWindowServer::drawPendingContent() const {
   for (const Entry& e : entries_) drawPending(e);
 }

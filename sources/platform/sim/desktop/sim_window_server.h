@@ -83,6 +83,17 @@ struct SimWindowMark {
   }
 };
 
+// A part of a window made of glass: the window server blurs what lies behind it there before
+// it draws the window's own picture over it, as the platform's backdrop materials do.
+struct SimBackdrop {
+  // In points from the window's top-left corner; a rounded rectangle of that corner radius.
+  Rect frame{};
+  double cornerRadius = 0;
+  // The blur's radius in points.
+  double blurRadius = 0;
+  friend bool operator==(const SimBackdrop&, const SimBackdrop&) = default;
+};
+
 // What a window shows, as far as the screen's pixels need it: enough for a capture to be told
 // apart window by window.
 struct SimWindowAppearance {
@@ -99,6 +110,8 @@ struct SimWindowAppearance {
   // When set, the window shows this picture alone, stretched over its bounds: how our own
   // windows (drawn by the application) reach the screen.
   Image content{};
+  // Glass in the picture, back to front; drawn only under a picture.
+  std::vector<SimBackdrop> backdrops{};
   // Only the marks are drawn and what lies behind shows through, as over the Finder's desktop
   // window.
   bool transparent = false;
@@ -156,6 +169,8 @@ class SimWindowServer final : public WindowList {
   // stands as if set by setContent. A later setContent, setAppearance or source replaces it
   // undrawn.
   void setContentSource(WindowId id, std::function<Image()> draw);
+  // Where the window's picture is glass over a blur of what lies behind the window.
+  void setBackdrops(WindowId id, std::vector<SimBackdrop> backdrops);
   // Draws the pictures windows are waiting on; whatever reads pixels calls this first.
   void drawPendingContent() const;
   // Draws only that window's picture, when it waits on one: a composite that leaves a window

@@ -145,10 +145,12 @@ class SimPanels::SimPanel final : public Panel {
     if (!root_) {
       laidOut_.reset();
       windows().setContent(id_, Image());
+      windows().setBackdrops(id_, {});
       return;
     }
     laidOut_ =
         std::make_shared<const LaidOutView>(layoutView(root_, frame_.size(), owner_->measurer_));
+    windows().setBackdrops(id_, backdropsOf(*laidOut_, owner_->clock_.monotonicSeconds()));
     windows().setContentSource(id_, [this, tree = laidOut_, size = frame_.size(), scale = scale_,
                                      now = owner_->clock_.monotonicSeconds()] {
       ++rasterCount_;

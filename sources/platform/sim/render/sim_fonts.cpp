@@ -6,6 +6,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <system_error>
 #include <vector>
@@ -198,16 +199,32 @@ void SimFonts::configureLayout(PangoLayout* layout, std::string_view text, const
   pango_font_description_free(description);
 
   pango_layout_set_text(layout, text.data(), int(text.size()));
-  if (style.font.monospacedDigits) {
+  const bool tracked = style.tracking != 0 && std::isfinite(style.tracking);
+  if (style.font.monospacedDigits || tracked) {
     PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum 1"));
+    if (style.font.monospacedDigits) {
+      pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum 1"));
+    }
+    if (tracked) {
+      pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(pangoUnits(style.tracking)));
+    }
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
   } else {
     pango_layout_set_attributes(layout, nullptr);
   }
   pango_layout_set_spacing(layout, pangoUnits(style.lineSpacing));
-  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+  switch (style.alignment) {
+    case TextAlignment::leading:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+      break;
+    case TextAlignment::center:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+      break;
+    case TextAlignment::trailing:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+      break;
+  }
 
   if (width) {
     pango_layout_set_width(layout, std::max(0, pangoUnits(*width)));

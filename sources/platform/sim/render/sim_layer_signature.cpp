@@ -41,11 +41,19 @@ class SignatureWriter {
     put(style.font.family), put(style.font.weight), put(style.font.size);
     put(style.font.monospacedDigits);
     put(style.color), put(style.lineLimit), put(style.lineSpacing), put(style.truncation);
+    put(style.alignment), put(style.tracking);
   }
+  void put(const Stroke& stroke) {
+    put(stroke.paint), put(stroke.lineWidth), put(stroke.inset);
+    put(stroke.join), put(stroke.cap), put(stroke.miterLimit);
+  }
+  void put(const Point& p) { put(p.x), put(p.y); }
   void put(const Paint& paint) {
     put(paint.index());
     if (const auto* color = std::get_if<Color>(&paint)) return put(*color);
-    if (const auto* glass = std::get_if<Glass>(&paint)) return put(glass->tint);
+    if (const auto* glass = std::get_if<Glass>(&paint)) {
+      return put(glass->tint), put(glass->backdropRadius);
+    }
     const auto& gradient = std::get<LinearGradient>(paint);
     put(gradient.start), put(gradient.end), put(gradient.stops.size());
     for (const auto& stop : gradient.stops) put(stop.color), put(stop.location);
@@ -79,8 +87,17 @@ class SignatureWriter {
     put(k.fills.size());
     for (const auto& fill : k.fills) put(fill);
     put(k.strokes.size());
-    for (const auto& stroke : k.strokes)
-      put(stroke.paint), put(stroke.lineWidth), put(stroke.inset);
+    for (const auto& stroke : k.strokes) put(stroke);
+  }
+  void kind(const View::PathView& k) {
+    put(k.path.elements().size());
+    for (const auto& element : k.path.elements()) {
+      put(element.kind), put(element.point), put(element.control), put(element.control2);
+    }
+    put(k.fills.size());
+    for (const auto& fill : k.fills) put(fill);
+    put(k.strokes.size());
+    for (const auto& stroke : k.strokes) put(stroke);
   }
   void kind(const View::Spacer&) {}
   void kind(const View::ScrollView& k) { put(k.offset); }

@@ -15,6 +15,8 @@
 #include "core/text/utf8.h"
 #include "platform/sim/render/sim_cairo_drawing.h"
 #include "platform/sim/render/sim_menu_painter.h"
+#include "platform/sim/render/sim_raster_filters.h"
+#include "platform/sim/render/sim_view_painting.h"
 
 namespace moxel::sim {
 namespace {
@@ -309,6 +311,59 @@ std::uint32_t desktopColour(int row, int height) {
   return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
+// Where a window's glass is on the screen, in the global space.
+Rect backdropPlace(const SimBackdrop& glass, const Rect& windowBounds) {
+  return {windowBounds.x + glass.frame.x, windowBounds.y + glass.frame.y, glass.frame.width,
+          glass.frame.height};
+}
+
+// What the blur under a window's glass reads: the glass and as far around it as the blur reaches.
+Rect backdropReach(const SimBackdrop& glass, const Rect& windowBounds) {
+  return grow(backdropPlace(glass, windowBounds), blurReach(glass.blurRadius));
+}
+
+// Blurs what is already drawn behind the glass and lays it inside the glass's shape. It reads
+// only the pixels the blur reaches, which a partial drawing has drawn again before (see
+// damage), so the glass comes out the same in a part as in a whole drawing.
+void paintBackdrop(cairo_t* cr, const SimBackdrop& glass, const Rect& windowBounds, double alpha) {
+  const Rect place = backdropPlace(glass, windowBounds);
+  if (place.isEmpty() || !(glass.blurRadius > 0) || !(alpha > 0)) return;
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const Rect screen{0, 0, double(cairo_image_surface_get_width(target)),
+                    double(cairo_image_surface_get_height(target))};
+  const Rect device = bound(ctm, backdropReach(glass, windowBounds)).intersection(screen);
+  if (device.isEmpty()) return;
+  const int x = int(std::floor(device.x)), y = int(std::floor(device.y));
+  const int width = int(std::ceil(device.maxX())) - x, height = int(std::ceil(device.maxY())) - y;
+  cairo_surface_flush(target);
+  cairo_surface_t* behind = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* copy = cairo_create(behind);
+  cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(copy, target, -x, -y);
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  cairo_surface_flush(behind);
+  const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+  // As for shadows, the radius is taken as two deviations of the blur.
+  const Blurred blurred = blurDown(behind, std::nullopt, glass.blurRadius * scale / 2);
+  cairo_surface_destroy(behind);
+
+  cairo_save(cr);
+  cairo_new_path(cr);
+  roundedRect(cr, place,
+              std::clamp(glass.cornerRadius, 0.0, std::min(place.width, place.height) / 2));
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+  cairo_pattern_t* pattern = blurredPattern(blurred, x, y);
+  cairo_set_source(cr, pattern);
+  cairo_paint_with_alpha(cr, std::min(1.0, alpha));
+  cairo_pattern_destroy(pattern);
+  cairo_restore(cr);
+}
+
 }  // namespace
 
 std::uint32_t SimScreenPainter::defaultFill(WindowId window) {
@@ -324,9 +379,12 @@ void SimScreenPainter::paintWindow(cairo_t* cr, const SimWindow& w, bool key) {
       std::any_of(w.appearance.marks.begin(), w.appearance.marks.end(),
                   [](const SimWindowMark& mark) { return mark.kind == SimWindowMark::Kind::hole; });
   const bool translucent = w.alpha < 1 || holed;
+  const SimWindowAppearance& look = w.appearance;
+  if (!look.content.isNull()) {
+    for (const auto& glass : look.backdrops) paintBackdrop(cr, glass, b, w.alpha);
+  }
   if (translucent) cairo_push_group(cr);
 
-  const SimWindowAppearance& look = w.appearance;
   if (!look.content.isNull()) {
     paintPicture(cr, look.content, b);
   } else if (look.transparent) {
@@ -450,8 +508,8 @@ bool SimScreenPainter::sameDrawing(const SimWindow& a, const SimWindow& b) {
   return a.id == b.id && a.layer == b.layer && a.bounds == b.bounds && a.title == b.title &&
          a.alpha == b.alpha && pa.fill == pb.fill && pa.lines == pb.lines && pa.marks == pb.marks &&
          pa.chromeHeight == pb.chromeHeight && pa.transparent == pb.transparent &&
-         pa.content.sharesPixelsWith(pb.content) && pa.content.width() == pb.content.width() &&
-         pa.content.height() == pb.content.height();
+         pa.backdrops == pb.backdrops && pa.content.sharesPixelsWith(pb.content) &&
+         pa.content.width() == pb.content.width() && pa.content.height() == pb.content.height();
 }
 
 std::vector<Rect> SimScreenPainter::damage(const SimScene& before, const SimScene& after) {
@@ -518,6 +576,32 @@ std::vector<Rect> SimScreenPainter::damage(const SimScene& before, const SimScen
         a.pointerImage != b.pointerImage) {
       if (a.pointer) add(pointerFrame(*a.pointer, a.pointerScale, a.pointerImage));
       if (b.pointer) add(pointerFrame(*b.pointer, b.pointerScale, b.pointerImage));
+    }
+  }
+
+  // Glass shows a blur of what lies behind it: a change anywhere its blur reads draws the
+  // glass again, and with it all that the blur reads, so a part drawn again blurs the same
+  // pixels a whole drawing does.
+  std::vector<Rect> reaches;
+  for (const SimWindow& w : after.windows) {
+    if (w.appearance.content.isNull()) continue;
+    for (const auto& glass : w.appearance.backdrops) {
+      if (glass.blurRadius > 0) reaches.push_back(backdropReach(glass, w.bounds));
+    }
+  }
+  for (bool grew = !out.empty(); grew;) {
+    grew = false;
+    for (auto reach = reaches.begin(); reach != reaches.end();) {
+      const bool touched =
+          std::any_of(out.begin(), out.end(), [&](const Rect& r) { return r.intersects(*reach); });
+      if (!touched) {
+        ++reach;
+        continue;
+      }
+      const std::size_t count = out.size();
+      add(*reach);
+      grew = grew || out.size() > count;
+      reach = reaches.erase(reach);
     }
   }
   return out;

@@ -1,10 +1,12 @@
 #include "platform/sim/render/sim_view_painting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <variant>
 
 #include "platform/sim/render/sim_cairo_drawing.h"
+#include "platform/sim/render/sim_view_renderer.h"
 
 namespace moxel::sim {
 namespace {
@@ -70,6 +72,72 @@ Color over(const Color& top, const Color& below) {
                alpha};
 }
 
+// Where a path's fill and strokes may reach: the hull of its points and control points, grown
+// by how far a line can stick out past them (a miter by up to its limit).
+Rect pathBounds(const View::PathView& view, const Rect& frame) {
+  bool any = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const auto add = [&](Point p) {
+    if (!any) {
+      x0 = x1 = p.x, y0 = y1 = p.y;
+      any = true;
+      return;
+    }
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  };
+  for (const auto& element : view.path.elements()) {
+    switch (element.kind) {
+      case Path::Kind::curveTo:
+        add(element.control2);
+        [[fallthrough]];
+      case Path::Kind::quadCurveTo:
+        add(element.control);
+        [[fallthrough]];
+      case Path::Kind::moveTo:
+      case Path::Kind::lineTo:
+        add(element.point);
+        break;
+      case Path::Kind::close:
+        break;
+    }
+  }
+  if (!any) return {frame.x, frame.y, 0, 0};
+  double reach = 1;  // antialiasing
+  for (const auto& stroke : view.strokes) {
+    if (!(stroke.lineWidth > 0)) continue;
+    const double half = stroke.lineWidth / 2;
+    const double stick = stroke.join == LineJoin::miter  ? half * std::max(1.0, stroke.miterLimit)
+                         : stroke.cap == LineCap::square ? half * std::numbers::sqrt2
+                                                         : half;
+    reach = std::max(reach, stick + 1);
+  }
+  return grow({frame.x + x0, frame.y + y0, x1 - x0, y1 - y0}, reach);
+}
+
+cairo_line_join_t cairoJoin(LineJoin join) {
+  switch (join) {
+    case LineJoin::round:
+      return CAIRO_LINE_JOIN_ROUND;
+    case LineJoin::bevel:
+      return CAIRO_LINE_JOIN_BEVEL;
+    case LineJoin::miter:
+      break;
+  }
+  return CAIRO_LINE_JOIN_MITER;
+}
+
+cairo_line_cap_t cairoCap(LineCap cap) {
+  switch (cap) {
+    case LineCap::round:
+      return CAIRO_LINE_CAP_ROUND;
+    case LineCap::square:
+      return CAIRO_LINE_CAP_SQUARE;
+    case LineCap::butt:
+      break;
+  }
+  return CAIRO_LINE_CAP_BUTT;
+}
+
 }  // namespace
 
 std::optional<cairo_matrix_t> effectMatrix(const LaidOutView& node, double t) {
@@ -127,6 +195,8 @@ Rect drawnBounds(const LaidOutView& node, double t) {
     }
     return grow(inner, reach);
   }
+  if (const auto* path = view.as<View::PathView>())
+    return unite(inner, pathBounds(*path, node.frame));
   if (const auto m = effectMatrix(node, t)) return bound(*m, inner);
   if (const auto* shadow = view.as<View::ShadowEffect>()) {
     Rect all = inner;
@@ -145,6 +215,58 @@ Rect drawnBounds(const LaidOutView& node, double t) {
     return inner.intersection(node.frame);
   }
   return inner;
+}
+
+namespace {
+
+void collectBackdrops(const LaidOutView& node, double t, const cairo_matrix_t& m,
+                      std::vector<SimBackdrop>& out) {
+  const View& view = *node.view;
+  if (const auto* opacity = view.as<View::OpacityEffect>()) {
+    if (!(opacity->opacity.valueAt(t) > 0)) return;
+  }
+  if (const auto* shape = view.as<View::ShapeView>()) {
+    const double scale = std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+    for (const auto& paint : shape->fills) {
+      const auto* glass = std::get_if<Glass>(&paint);
+      if (!glass || !(glass->backdropRadius > 0) || node.frame.isEmpty()) continue;
+      const Rect& f = node.frame;
+      double radius = 0;
+      switch (shape->shape.kind) {
+        case ShapeKind::rectangle:
+          break;
+        case ShapeKind::roundedRectangle:
+          radius = shape->shape.cornerRadius;
+          break;
+        case ShapeKind::capsule:
+        case ShapeKind::circle:
+          radius = std::min(f.width, f.height) / 2;
+          break;
+      }
+      out.push_back({bound(m, f), radius * scale, glass->backdropRadius * scale});
+    }
+  }
+  cairo_matrix_t inner = m;
+  if (const auto effect = effectMatrix(node, t)) {
+    if (std::abs(effect->xx * effect->yy - effect->xy * effect->yx) < 1e-9) return;
+    cairo_matrix_multiply(&inner, &*effect, &m);
+  }
+  if (view.as<View::Background>() && node.children.size() == 2) {
+    collectBackdrops(node.children[1], t, inner, out);
+    collectBackdrops(node.children[0], t, inner, out);
+    return;
+  }
+  for (const auto& child : node.children) collectBackdrops(child, t, inner, out);
+}
+
+}  // namespace
+
+std::vector<SimBackdrop> backdropsOf(const LaidOutView& tree, double nowSeconds) {
+  std::vector<SimBackdrop> out;
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  collectBackdrops(tree, nowSeconds, identity, out);
+  return out;
 }
 
 // Where a node's children may put pixels, before the node's own effect.
@@ -188,7 +310,9 @@ void fillShape(cairo_t* cr, const View::ShapeView& view, const Rect& frame) {
     if (const auto* glass = std::get_if<Glass>(&paint)) {
       cairo_new_path(cr);
       shapePath(cr, view.shape, frame, 0);
-      setColor(cr, over(glass->tint, Color::white(kGlassFrostOpacity)));
+      // Over a real backdrop the tint alone goes on the blurred pixels behind.
+      setColor(cr, glass->backdropRadius > 0 ? glass->tint
+                                             : over(glass->tint, Color::white(kGlassFrostOpacity)));
       cairo_fill(cr);
       setColor(cr, Color::white(kGlassRimOpacity));
       strokeShape(cr, view.shape, frame, kGlassRimWidth / 2, kGlassRimWidth);
@@ -204,6 +328,68 @@ void fillShape(cairo_t* cr, const View::ShapeView& view, const Rect& frame) {
     if (!setPaint(cr, stroke.paint, frame)) continue;
     strokeShape(cr, view.shape, frame, stroke.inset, stroke.lineWidth);
   }
+}
+
+void addPath(cairo_t* cr, const Path& path, const Rect& frame) {
+  const double x = frame.x, y = frame.y;
+  for (const auto& element : path.elements()) {
+    switch (element.kind) {
+      case Path::Kind::moveTo:
+        cairo_move_to(cr, x + element.point.x, y + element.point.y);
+        break;
+      case Path::Kind::lineTo:
+        cairo_line_to(cr, x + element.point.x, y + element.point.y);
+        break;
+      case Path::Kind::quadCurveTo: {
+        // Cairo draws cubics only; a quadratic is the cubic with its control points two thirds
+        // of the way from each end to the quadratic's control point.
+        double cx = x, cy = y;
+        if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &cx, &cy);
+        const Point c{x + element.control.x, y + element.control.y};
+        const Point e{x + element.point.x, y + element.point.y};
+        cairo_curve_to(cr, cx + 2.0 / 3 * (c.x - cx), cy + 2.0 / 3 * (c.y - cy),
+                       e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y), e.x, e.y);
+        break;
+      }
+      case Path::Kind::curveTo:
+        cairo_curve_to(cr, x + element.control.x, y + element.control.y, x + element.control2.x,
+                       y + element.control2.y, x + element.point.x, y + element.point.y);
+        break;
+      case Path::Kind::close:
+        cairo_close_path(cr);
+        break;
+    }
+  }
+}
+
+void drawPath(cairo_t* cr, const View::PathView& view, const Rect& frame) {
+  if (view.path.isEmpty()) return;
+  for (const auto& paint : view.fills) {
+    if (const auto* glass = std::get_if<Glass>(&paint)) {
+      setColor(cr, glass->tint);
+    } else if (!setPaint(cr, paint, frame)) {
+      continue;
+    }
+    cairo_new_path(cr);
+    addPath(cr, view.path, frame);
+    cairo_fill(cr);
+  }
+  for (const auto& stroke : view.strokes) {
+    if (!(stroke.lineWidth > 0)) continue;
+    if (const auto* glass = std::get_if<Glass>(&stroke.paint)) {
+      setColor(cr, glass->tint);
+    } else if (!setPaint(cr, stroke.paint, frame)) {
+      continue;
+    }
+    cairo_new_path(cr);
+    addPath(cr, view.path, frame);
+    cairo_set_line_width(cr, stroke.lineWidth);
+    cairo_set_line_join(cr, cairoJoin(stroke.join));
+    cairo_set_line_cap(cr, cairoCap(stroke.cap));
+    cairo_set_miter_limit(cr, std::max(1.0, stroke.miterLimit));
+    cairo_stroke(cr);
+  }
+  cairo_new_path(cr);
 }
 
 }  // namespace moxel::sim

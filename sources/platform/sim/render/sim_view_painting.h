@@ -27,7 +27,12 @@ Rect childrenBounds(const LaidOutView& node, double t);
 // Adds the outline of the shape inset by `inset` to the path.
 void shapePath(cairo_t* cr, const Shape& shape, const Rect& frame, double inset);
 void setColor(cairo_t* cr, const Color& c);
-// Fills and strokes the shape as the view asks; glass is drawn as its frosted stand-in.
+// Fills and strokes the shape as the view asks. Glass is drawn as its tint and rim, over its
+// frosted stand-in when it has no backdrop to blur (the compositor blurs the backdrop).
 void fillShape(cairo_t* cr, const View::ShapeView& view, const Rect& frame);
+// Adds the path, its points taken from the frame's top-left corner, to cairo's path.
+void addPath(cairo_t* cr, const Path& path, const Rect& frame);
+// Fills and strokes the path as the view asks; glass fills as a plain tint.
+void drawPath(cairo_t* cr, const View::PathView& view, const Rect& frame);
 
 }  // namespace moxel::sim

@@ -152,8 +152,11 @@ struct SimViewRenderer::Caches {
       return found->second.layout;
     }
     PangoLayout* layout = pango_layout_new(context);
-    // One pango unit of slack, so a line exactly as wide as layout measured it is not broken.
-    fonts.configureLayout(layout, text.string, text.style, width + 1.0 / PANGO_SCALE);
+    // One pango unit of slack, so a line exactly as wide as layout measured it is not broken;
+    // with letter spacing, also the spacing the last letter carries into the line's break.
+    const double tracking = std::isfinite(text.style.tracking) ? text.style.tracking : 0;
+    fonts.configureLayout(layout, text.string, text.style,
+                          width + 1.0 / PANGO_SCALE + std::max(0.0, tracking));
     layouts.emplace(std::move(key), CachedLayout{layout, true});
     return layout;
   }
@@ -238,6 +241,7 @@ void SimViewRenderer::Caches::drawNode(cairo_t* cr, const LaidOutView& node, dou
     return drawPicture(cr, *picture, node.frame);
   }
   if (const auto* shape = view.as<View::ShapeView>()) return fillShape(cr, *shape, node.frame);
+  if (const auto* path = view.as<View::PathView>()) return drawPath(cr, *path, node.frame);
   if (view.as<View::Background>() && node.children.size() == 2) {
     drawNode(cr, node.children[1], t);
     return drawNode(cr, node.children[0], t);

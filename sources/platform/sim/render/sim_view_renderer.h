@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "core/geometry.h"
 #include "core/image.h"
+#include "platform/sim/desktop/sim_window_server.h"
 #include "platform/sim/render/sim_fonts.h"
 #include "ui/view_layout.h"
 
@@ -41,5 +43,10 @@ class SimViewRenderer {
   struct Caches;
   std::unique_ptr<Caches> caches_;
 };
+
+// The glass with a backdrop the tree shows at `nowSeconds`, in the window's points, for the
+// window server to blur what lies behind the window there. A turned glass counts by its upright
+// bounds.
+std::vector<SimBackdrop> backdropsOf(const LaidOutView& tree, double nowSeconds);
 
 }  // namespace moxel::sim

@@ -177,6 +177,41 @@ TEST_F(SimFramebufferTest, AnApplicationsPictureIsStretchedOverItsWindow) {
   EXPECT_EQ(screenAt({650, 320}), screenAt({1400, 320}));
 }
 
+TEST_F(SimFramebufferTest, GlassBlursWhatLiesBehindItsShapeAndNothingElse) {
+  // Black and white stripes 4 points wide, sharp wherever the glass is not.
+  const WindowId stripes = editor.bareWindow({100, 100, 400, 200}, std::nullopt);
+  std::vector<std::uint32_t> pixels(800 * 400);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = (i % 800) / 8 % 2 ? 0xFFFFFFFF : 0xFF000000;
+  server().setContent(stripes, Image(800, 400, std::move(pixels)));
+  auto own = desk.own();
+  const WindowId glass = own.bareWindow({150, 150, 200, 60}, std::nullopt, window_layer::floating);
+  server().setContent(glass, solid(400, 120, 0x00000000));
+  const auto grey = [](std::uint32_t p) { return int((p >> 8) & 0xFF); };
+  struct Row {
+    const char* name;
+    std::vector<sim::SimBackdrop> backdrops;
+    bool blurredInside;
+  };
+  const std::vector<Row> rows = {
+      {"no glass", {}, false},
+      {"glass over the middle", {{{20, 10, 160, 40}, 20, 12}}, true},
+      {"glass without a blur", {{{20, 10, 160, 40}, 20, 0}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server().setBackdrops(glass, row.backdrops);
+    // Inside the glass a blurred stripe is a middle grey; a sharp one is black or white.
+    const int inside = grey(screenAt({260.5, 180.5}));
+    EXPECT_EQ(inside > 60 && inside < 195, row.blurredInside) << inside;
+    // Past the glass's rounded corner and outside it the stripes stay sharp.
+    for (const Point p : {Point{171, 161}, Point{260.5, 215}, Point{120.5, 120}}) {
+      const int outside = grey(screenAt(p));
+      EXPECT_TRUE(outside < 8 || outside > 247) << p.x << "," << p.y << ": " << outside;
+    }
+  }
+}
+
 TEST_F(SimFramebufferTest, TheCompositeIsRedrawnOnlyWhenWhatItShowsChanged) {
   const WindowId shown = window({100, 100, 400, 300}, kRed);
   const WindowId hidden = window({300, 300, 100, 100}, kBlue);
@@ -299,6 +334,12 @@ TEST_F(SimFramebufferDamageTest, ADrawingOfWhatChangedEqualsAWholeDrawing) {
   server().close(veil);
   translucent.alpha = 0.4;
   const WindowId half = server().open(translucent);
+  // Glass over the board and the notes blurs them: what changes under it, or near enough for
+  // the blur to read it, draws the glass again.
+  const WindowId glass =
+      desk.own().bareWindow({280.5, 150.25, 220, 90}, std::nullopt, window_layer::floating);
+  server().setContent(glass, solid(330, 135, 0x40FFFFFF));
+  server().setBackdrops(glass, {{{10.25, 10.5, 200, 60}, 30, 10}});
   sim::SimInput& pointer = sim().desktop().input();
   pointer.moveTo({250.3, 190.7});
   sim::SimStatusItemPicture glyph{solid(36, 34, 0xFF000000), 2, {18, 17}, 20};
@@ -346,6 +387,14 @@ TEST_F(SimFramebufferDamageTest, ADrawingOfWhatChangedEqualsAWholeDrawing) {
        }},
       {"menu closed", [&] { server().setMenuBar({.statusItems = {glyph}}); }},
       {"front application", [&] { sim().desktop().applications().bringToFront(editor.pid()); }},
+      {"near the glass",
+       [&] {
+         server().setBounds(half, {502.5, 225.5, 300, 200});
+       }},
+      {"glass moved",
+       [&] {
+         server().setBounds(glass, {300.25, 160.75, 220, 90});
+       }},
       {"closed", [&] { server().close(board); }},
   };
   // The first drawings are whole; every one after them draws only what changed.

@@ -13,60 +13,10 @@
 
 #include "platform/sim/desktop/sim_clock.h"
 #include "platform/sim/desktop/sim_scheduler.h"
-#include "platform/sim/desktop/sim_system_log.h"
-#include "platform/sim/render/sim_fonts.h"
-#include "platform/sim/render/sim_view_renderer.h"
-#include "support/repository_resources.h"
-#include "ui/view.h"
-#include "ui/view_layout.h"
+#include "view_drawing_fixture.h"
 
 namespace moxel::sim {
 namespace {
-
-int alpha(std::uint32_t p) {
-  return int(p >> 24);
-}
-int red(std::uint32_t p) {
-  return int((p >> 16) & 0xff);
-}
-int green(std::uint32_t p) {
-  return int((p >> 8) & 0xff);
-}
-int blue(std::uint32_t p) {
-  return int(p & 0xff);
-}
-
-constexpr std::uint32_t kOpaqueRed = 0xffff0000u;
-constexpr double kRetina = 2;
-
-ViewPtr redRoundedRect(double width, double height) {
-  return shape(Shape::roundedRectangle(6), {Color{1, 0, 0, 1}})->frame(width, height);
-}
-
-class ViewDrawingTest : public ::testing::Test {
- protected:
-  ViewDrawingTest() : measurer(fonts), renderer(fonts) {
-    fonts.registerBundledFonts(repositoryResources(), log);
-  }
-
-  // Lays out `root` pinned to the top-left of a window and draws it at Retina scale.
-  Image draw(ViewPtr root, Size window, double nowSeconds = 0) {
-    tree = layoutView(root->frame(window.width, window.height, Alignment::topLeading()), window,
-                      measurer);
-    return renderer.render(tree, window, kRetina, nowSeconds);
-  }
-
-  // The pixel under a point of the window.
-  static std::uint32_t at(const Image& image, double x, double y) {
-    return image.pixel(int(x * kRetina), int(y * kRetina));
-  }
-
-  SimSystemLog log;
-  SimFonts fonts;
-  SimTextMeasurer measurer;
-  SimViewRenderer renderer;
-  LaidOutView tree;
-};
 
 TEST_F(ViewDrawingTest, RedRoundedRectCoversItsFrameAtRetinaScaleAndNothingElse) {
   const Image image = draw(redRoundedRect(40, 20)->padding(EdgeInsets{10, 10, 0, 0}), {100, 50});
