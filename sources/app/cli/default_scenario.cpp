@@ -11,9 +11,11 @@ std::string_view defaultScenario() {
 # to the paste, and on.
 
 # A first launch: nothing is granted yet, so the welcome guide shows and the application
-# waits for Accessibility. Within a second of each grant the guide shows it allowed; its first
-# step plays the screenshot scene, and Escape puts the guide away.
+# waits for Accessibility. "Allow…" for screen recording brings the system's prompt, which
+# opens its pane of System Settings. Within a second of each grant the guide shows it allowed;
+# its first step plays the screenshot scene, and Escape puts the guide away.
 at 0.2 snapshot 01-launch
+at 0.3 click 854 565
 at 0.5 grant screen-recording
 at 1.0 grant accessibility
 wait 1.2

@@ -316,6 +316,7 @@ class Player {
         if (shownHint_) transcript_ << "companion: hint \"" << printable(*shownHint_) << "\"\n";
       }
       watchSummonPill();
+      watchSettingsPanes();
       watchNoteWindows();
       watchZoom();
     }
@@ -374,6 +375,15 @@ class Player {
           transcript_ << "desktop: file appeared '" << name << "'\n";
       }
       shownDesktop_ = std::set<std::string>(icons.begin(), icons.end());
+    }
+  }
+
+  // A pane of System Settings shown, by the application's link or the system's prompt.
+  void watchSettingsPanes() {
+    const auto& panes = sim_->workspace().settingsPanes();
+    for (; shownPanes_ < panes.size(); ++shownPanes_) {
+      transcript_ << "system: System Settings opens "
+                  << printable(sim::SimWorkspace::settingsPaneTitle(panes[shownPanes_])) << '\n';
     }
   }
 
@@ -722,6 +732,7 @@ class Player {
   // Absent until the folder was first looked at: what it held at the start is not news.
   std::optional<std::set<std::string>> shownFiles_;
   std::optional<std::set<std::string>> shownDesktop_;
+  std::size_t shownPanes_ = 0;
 };
 
 }  // namespace

@@ -29,6 +29,25 @@ double squaredDistanceToSegment(Point p, Point a, Point b) {
   return ex * ex + ey * ey;
 }
 
+// An ellipse as four cubic arcs, each a quarter turn, turned by its rotation.
+Path ellipsePath(const LogoMark::Ellipse& e) {
+  // How far a quarter circle's control points lie along its end tangents.
+  constexpr double kQuarter = 0.5522847498;
+  const double c = std::cos(e.rotation), s = std::sin(e.rotation);
+  const auto at = [&](double x, double y) {
+    return Point{e.centre.x + x * c - y * s, e.centre.y + x * s + y * c};
+  };
+  const double a = e.radiusX, b = e.radiusY, ka = kQuarter * a, kb = kQuarter * b;
+  Path path;
+  path.moveTo(at(a, 0));
+  path.curveTo(at(a, kb), at(ka, b), at(0, b));
+  path.curveTo(at(-ka, b), at(-a, kb), at(-a, 0));
+  path.curveTo(at(-a, -kb), at(-ka, -b), at(0, -b));
+  path.curveTo(at(ka, -b), at(a, -kb), at(a, 0));
+  path.close();
+  return path;
+}
+
 }  // namespace
 
 bool LogoMark::Shape::contains(Point p) const {
@@ -110,6 +129,21 @@ LogoMark::Shape LogoMark::path(Rect rect, bool yUp) {
     if (yUp) e.rotation = -e.rotation;
   }
   return shape;
+}
+
+ViewPtr LogoMark::view(Size size, Color color) {
+  const Shape mark = path({0, 0, size.width, size.height}, false);
+  std::vector<ViewPtr> parts;
+  parts.push_back(pathShape(Path::polyline(mark.centreLine), {},
+                            {Stroke{.paint = color,
+                                    .lineWidth = mark.strokeWidth,
+                                    .join = LineJoin::round,
+                                    .cap = LineCap::round}}));
+  for (const Ellipse& e : mark.ellipses) {
+    if (e.radiusX > 0 && e.radiusY > 0) parts.push_back(pathShape(ellipsePath(e), {color}));
+  }
+  return zstack(Alignment::topLeading(), std::move(parts))
+      ->frame(size.width, size.height, Alignment::topLeading());
 }
 
 }  // namespace moxel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "ui/view.h"
 
 namespace moxel {
 
@@ -39,6 +40,9 @@ class LogoMark {
   // The mark scaled uniformly to fit `rect` and centred in it; `yUp` turns the y-down design
   // into a y-up drawing.
   static Shape path(Rect rect, bool yUp);
+  // The mark as a view of `size`, fitted and centred in it, filled with `color`: the stroke as
+  // a path with round caps and joins, the ellipses as filled outlines.
+  static ViewPtr view(Size size, Color color);
 };
 
 }  // namespace moxel

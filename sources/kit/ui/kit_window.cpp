@@ -16,8 +16,6 @@ namespace moxel {
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60;
-
 std::optional<TextCommand> commandFor(const KeyPress& press) {
   const bool shift = (press.modifiers & modifier::shift) != 0;
   switch (press.keyCode) {
@@ -106,8 +104,8 @@ void KitWindow::refresh() {
   if (!window_->isVisible() || !animator_.isAnimating(context.nowSeconds)) {
     frames_.cancel();
   } else if (!frames_.isActive()) {
-    frames_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(), kFrameSeconds,
-                                                true, [this] { refresh(); });
+    frames_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(),
+                                                kDisplayFrameSeconds, true, [this] { refresh(); });
   }
 }
 

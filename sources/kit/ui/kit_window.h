@@ -76,6 +76,9 @@ class ViewActions {
 
 class KitWindow final : public WindowDelegate {
  public:
+  // One frame of the display: how often a window that animates is drawn anew.
+  static constexpr double kDisplayFrameSeconds = 1.0 / 60;
+
   struct Options {
     // What the window is: title, frame, level, keyboard and activation.
     WindowConfig config;

@@ -92,6 +92,8 @@ SimPlatform::SimPlatform(SimConfig config)
                 .movies = movies_,
                 .privateFrameworks = privateFrameworks_,
                 .captureStreams = captureStreams_} {
+  // The system's permission prompts open their panes of System Settings.
+  permissions_.setSystemSettings(&workspace_);
   // Leaving the process ends the application: nothing of it runs afterwards.
   installation_.onExit = [this](int) { applicationShell_.terminate(); };
   // What the application registers from its bundle draws its panels' text. The files lie in

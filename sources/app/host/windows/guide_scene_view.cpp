@@ -1,11 +1,10 @@
-// The props are built from the few shapes views have: the arrow pointer is a narrow rounded
-// body turned about its tip, ink lines are capsules turned along each segment, and the
-// "photo" symbol is a small framed square. Every prop is offset from the canvas's top-left
-// corner; later props lie above earlier ones.
+// The props are drawn from shapes and paths: the arrow pointer is its outline filled, rimmed
+// and filled again, ink lines are paths with round ends and joins, and the "photo" symbol is a
+// small framed square. Every prop is offset from the canvas's top-left corner; later props lie
+// above earlier ones.
 #include "app/host/windows/guide_scene_view.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "kit/ui/settings_ink.h"
 
@@ -48,13 +47,18 @@ ViewPtr page(bool glyph) {
   });
 }
 
+// The arrow's outline in its 26 × 26 box, its tip at (3, 3).
+Path arrowOutline() {
+  return Path::polygon({{3, 3}, {9, 21.6}, {12.3, 13.3}, {20.6, 10}});
+}
+
 ViewPtr cursor(const SceneCursor& c) {
-  // The tip sits at (3, 3) of a 26 × 26 box.
+  // Filled, rimmed in white and filled again, so only the outer half of the rim shows.
+  const Stroke rim{.paint = Color::white(), .lineWidth = 1.8, .join = LineJoin::round};
   auto arrow =
-      shape(Shape::roundedRectangle(3), {SettingsInk::primary}, {Stroke{Color::white(), 1.8, -0.9}})
-          ->frame(9, 19)
-          ->rotation(-22, UnitPoint{0, 0})
-          ->padding(EdgeInsets{3, 3, 4, 14});
+      zstack(Alignment::topLeading(), {pathShape(arrowOutline(), {SettingsInk::primary}, {rim}),
+                                       pathShape(arrowOutline(), {SettingsInk::primary})})
+          ->frame(26, 26, Alignment::topLeading());
   return placed(arrow->rotation(c.lean, UnitPoint{3.0 / 26, 3.0 / 26})
                     ->scale(c.scale, UnitPoint{3.0 / 26, 3.0 / 26})
                     ->shadow(ShadowLayer{Color::black(0.26), 1.5, 0, 2}),
@@ -76,15 +80,11 @@ ViewPtr sheet(const SceneCard& card) {
   return placed(view->opacity(card.opacity), card.topLeft);
 }
 
-// A stroke from a to b, `width` wide with round ends.
-ViewPtr segment(Point a, Point b, double width, Color color) {
-  const double length = std::hypot(b.x - a.x, b.y - a.y);
-  const double degrees = std::atan2(b.y - a.y, b.x - a.x) * 180 / std::numbers::pi;
-  const double boxWidth = length + width;
-  return placed(shape(Shape::capsule(), {color})
-                    ->frame(boxWidth, width)
-                    ->rotation(degrees, UnitPoint{width / 2 / boxWidth, 0.5}),
-                {a.x - width / 2, a.y - width / 2});
+// An ink line through the points, `width` wide with round ends and joins, on the canvas.
+ViewPtr inkLine(const std::vector<Point>& points, double width, Color color) {
+  const Stroke line{
+      .paint = color, .lineWidth = width, .join = LineJoin::round, .cap = LineCap::round};
+  return pathShape(Path::polyline(points), {}, {line});
 }
 
 ViewPtr screenshotScene(double t) {
@@ -167,12 +167,10 @@ ViewPtr recordScene(double t) {
   constexpr double kInk = 3.6;
   std::vector<ViewPtr> ink;
   if (f.leftEye > 0)
-    ink.push_back(segment({119, 71}, {119, 71 + 9 * f.leftEye}, kInk, SettingsInk::accent));
+    ink.push_back(inkLine({{119, 71}, {119, 71 + 9 * f.leftEye}}, kInk, SettingsInk::accent));
   if (f.rightEye > 0)
-    ink.push_back(segment({137, 71}, {137, 71 + 9 * f.rightEye}, kInk, SettingsInk::accent));
-  for (std::size_t i = 1; i < f.smile.size(); ++i) {
-    ink.push_back(segment(f.smile[i - 1], f.smile[i], kInk, SettingsInk::accent));
-  }
+    ink.push_back(inkLine({{137, 71}, {137, 71 + 9 * f.rightEye}}, kInk, SettingsInk::accent));
+  if (f.smile.size() > 1) ink.push_back(inkLine(f.smile, kInk, SettingsInk::accent));
   std::vector<ViewPtr> layers{page(false), canvas(std::move(ink))->opacity(f.inkOpacity)};
   layers.push_back(placed(
       shape(Shape::roundedRectangle(9), {Color::clear()}, {Stroke{SettingsInk::accent, 2.5, 1.25}})

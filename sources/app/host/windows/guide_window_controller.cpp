@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/companion/logo_mark.h"
 #include "app/host/windows/guide_scene_view.h"
 #include "app/host/windows/settings_window_controller.h"
 #include "kit/ui/key_chips.h"
@@ -26,6 +27,16 @@ constexpr Shape kGuideCardShape = Shape::roundedRectangle(CardFrame::cornerRadiu
 // A page dot's width, and the current page's.
 constexpr double kDot = 5;
 constexpr double kCurrentDot = 18;
+
+// The application's icon: its mark in white on a dark rounded tile, as the menu bar's glyph
+// is drawn from the same mark.
+ViewPtr applicationIcon(double size) {
+  const double inset = size * 0.18;
+  return LogoMark::view({size - 2 * inset, size - 2 * inset}, Color::white())
+      ->padding(inset)
+      ->background(shape(Shape::roundedRectangle(size * 0.225), {SettingsInk::primary}))
+      ->frame(size, size);
+}
 
 std::string_view purpose(Permission permission) {
   return permission == Permission::accessibility ? "follow the cursor, see what's under it, paste"
@@ -222,16 +233,16 @@ ViewPtr GuideWindowController::welcomePage(ViewContext& context, ViewActions& ac
                                    "it again.",
                       SettingsInk::text(12, FontWeight::regular, SettingsInk::faint))
                      ->tagged("GuideStatus"));
-  auto icon = shape(Shape::roundedRectangle(14), {SettingsInk::primary})->frame(64, 64);
   auto centred = SettingsInk::text(14, FontWeight::regular, SettingsInk::secondary, 2);
+  centred.alignment = TextAlignment::center;
+  auto name = SettingsInk::text(24, FontWeight::semibold, SettingsInk::primary);
+  name.tracking = -0.4;
   return vstack(HorizontalAlignment::center, 0,
-                {std::move(icon),
-                 text("Moxel Dazuvu",
-                      SettingsInk::text(24, FontWeight::semibold, SettingsInk::primary))
-                     ->padding(EdgeInsets{12, 0, 0, 0}),
-                 vstack(HorizontalAlignment::center, 2,
-                        {text("a cursor that helps with little things:", centred),
-                         text("screenshots, notes and recordings.", centred)})
+                {applicationIcon(64)->tagged("GuideIcon"),
+                 text("Moxel Dazuvu", name)->padding(EdgeInsets{12, 0, 0, 0}),
+                 text("a cursor that helps with little things:\nscreenshots, notes and recordings.",
+                      centred)
+                     ->fixedSize()
                      ->padding(EdgeInsets{6, 0, 0, 0}),
                  vstack(HorizontalAlignment::leading, 14, std::move(rows))
                      ->frame(View::Frame{.width = 340, .alignment = Alignment::leading()})
@@ -245,13 +256,15 @@ ViewPtr GuideWindowController::stepPage(const GuideStep& step, double sceneStart
                        .pinned = std::nullopt,
                        .reduceMotion = platform_.accessibilityDisplay.reduceMotion(),
                        .elapsedSeconds = platform_.clock.monotonicSeconds() - sceneStarted};
+  auto name = SettingsInk::text(19, FontWeight::semibold, SettingsInk::primary);
+  name.tracking = -0.25;
+  auto line = SettingsInk::text(13.5, FontWeight::regular, SettingsInk::secondary, 2);
+  line.alignment = TextAlignment::center;
   std::vector<ViewPtr> items{
       scene.body(),
-      hstack(VerticalAlignment::center, 10,
-             {text(step.name, SettingsInk::text(19, FontWeight::semibold, SettingsInk::primary)),
-              chips(step.keys)})
+      hstack(VerticalAlignment::center, 10, {text(step.name, name), chips(step.keys)})
           ->padding(EdgeInsets{14, 0, 0, 0}),
-      text(step.line, SettingsInk::text(13.5, FontWeight::regular, SettingsInk::secondary, 2))
+      text(step.line, line)
           ->frame(View::Frame{.maxWidth = 360})
           ->fixedSize(false, true)
           ->padding(EdgeInsets{8, 0, 0, 0})};
@@ -355,8 +368,9 @@ ViewPtr GuideWindowController::body(ViewContext& context, ViewActions& actions) 
   return vstack(HorizontalAlignment::center, 0,
                 {std::move(header), std::move(area), std::move(bottom)})
       ->frame(520, 500)
-      ->background(PaperCard{kGuideCardShape}.body())
+      // The content is cut to the card; the paper's shadow falls outside it.
       ->clip(kGuideCardShape)
+      ->background(PaperCard{kGuideCardShape}.body())
       ->padding(CardFrame::inset)
       ->tagged("GuideView");
 }

@@ -56,8 +56,8 @@ class GuideWindowController {
   static constexpr const char* kTitle = "Welcome to Moxel Dazuvu";
   static constexpr Size kContentSize{576, 556};
   static constexpr double kTickSeconds = 1.0;
-  // How often a playing scene is drawn anew.
-  static constexpr double kFrameSeconds = 1.0 / 30;
+  // A playing scene is drawn anew on every frame of the display.
+  static constexpr double kFrameSeconds = KitWindow::kDisplayFrameSeconds;
   // A page change eases out over this long: the page going fades out as the page coming fades
   // in, while the page dots follow on a spring.
   static constexpr double kPageFadeSeconds = 0.2;

@@ -5,11 +5,17 @@ namespace moxel::sim {
 
 bool SimPermissionAuthority::checkAccessibilityTrustPrompting() {
   requests_.push_back(Request::accessibilityPrompt);
+  if (!accessibilityTrusted_ && systemSettings_) {
+    systemSettings_->showSettingsPane("Privacy_Accessibility");
+  }
   return accessibilityTrusted_;
 }
 
 bool SimPermissionAuthority::requestScreenCaptureAccess() {
   requests_.push_back(Request::screenCaptureRequest);
+  if (!screenCaptureAccess_ && systemSettings_) {
+    systemSettings_->showSettingsPane("Privacy_ScreenCapture");
+  }
   return screenCaptureAccess_;
 }
 

@@ -1,11 +1,14 @@
 // The simulated operating system's side of the two permissions. A test decides what is granted
 // and may change it later, as a user does in System Settings; the requests that would show the
-// system's prompts are recorded, since the system must not ask more often than it should.
+// system's prompts are recorded, since the system must not ask more often than it should. A
+// prompt for a permission not yet granted is answered as a user answers it on a Mac: with its
+// default button, which opens the permission's pane of System Settings.
 #pragma once
 
 #include <vector>
 
 #include "platform/permission_authority.h"
+#include "platform/sim/desktop/sim_workspace.h"
 
 namespace moxel::sim {
 
@@ -26,6 +29,10 @@ class SimPermissionAuthority final : public PermissionAuthority {
   // the user does that later in System Settings (setScreenCaptureAccess).
   bool requestScreenCaptureAccess() override;
 
+  // Where the prompts' default button, "Open System Settings", leads: the pane of the
+  // permission asked for, shown through this workspace. Without one the prompts open nothing.
+  void setSystemSettings(SimWorkspace* workspace) { systemSettings_ = workspace; }
+
   void setAccessibilityTrusted(bool trusted) { accessibilityTrusted_ = trusted; }
   void setScreenCaptureAccess(bool granted) { screenCaptureAccess_ = granted; }
   // Every prompting request so far, oldest first.
@@ -35,6 +42,7 @@ class SimPermissionAuthority final : public PermissionAuthority {
   bool accessibilityTrusted_;
   bool screenCaptureAccess_;
   std::vector<Request> requests_;
+  SimWorkspace* systemSettings_ = nullptr;
 };
 
 }  // namespace moxel::sim

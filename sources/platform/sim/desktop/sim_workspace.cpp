@@ -6,7 +6,20 @@ namespace moxel::sim {
 bool SimWorkspace::openURL(const std::string& url) {
   openedURLs_.push_back(url);
   requests_.push_back({"open", {url}, {}});
+  if (opensURLs_ && url.starts_with(kSettingsScheme)) {
+    // The pane is named after the query: "…security?Privacy_Accessibility".
+    const auto query = url.find('?');
+    showSettingsPane(query == std::string::npos ? url.substr(kSettingsScheme.size())
+                                                : url.substr(query + 1));
+  }
   return opensURLs_;
+}
+
+std::string SimWorkspace::settingsPaneTitle(const std::string& pane) {
+  if (pane == "Privacy_Accessibility") return "Privacy & Security › Accessibility";
+  if (pane == "Privacy_ScreenCapture")
+    return "Privacy & Security › Screen & System Audio Recording";
+  return pane;
 }
 
 std::optional<std::string> SimWorkspace::applicationPath(const std::string& bundleID) {

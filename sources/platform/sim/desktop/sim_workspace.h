@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/image.h"
@@ -46,12 +47,24 @@ class SimWorkspace final : public Workspace {
   }
   // Every link asked for through openURL so far, oldest first.
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+
+  // System Settings, as far as this system reaches it: the privacy panes it is asked to show.
+  // A settings link opened here shows its pane, and so does the system's own permission prompt,
+  // whose default button opens System Settings where the permission is granted.
+  static constexpr std::string_view kSettingsScheme = "x-apple.systempreferences:";
+  void showSettingsPane(std::string pane) { settingsPanes_.push_back(std::move(pane)); }
+  // The panes shown so far, oldest first, by their identifier ("Privacy_Accessibility").
+  const std::vector<std::string>& settingsPanes() const { return settingsPanes_; }
+  // The name System Settings shows for a pane ("Privacy & Security › Accessibility"); the
+  // identifier itself for a pane it does not know.
+  static std::string settingsPaneTitle(const std::string& pane);
   // Every request of any kind so far, oldest first.
   const std::vector<Request>& requests() const { return requests_; }
 
  private:
   bool opensURLs_ = true;
   std::vector<std::string> openedURLs_;
+  std::vector<std::string> settingsPanes_;
   std::vector<Request> requests_;
   std::map<std::string, std::string> applications_;
   std::map<std::string, Image> icons_;

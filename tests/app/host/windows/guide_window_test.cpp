@@ -2,7 +2,10 @@
 // input path, its permission poll that runs only while it is shown, and the scene's clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/host/app_delegate.h"
 #include "app/host/windows/guide_scene_view.h"
@@ -113,6 +116,116 @@ TEST_F(GuideWindowTest, AGrantShowsWithinASecondAndAHiddenGuidePollsNothing) {
   guide.show();
   key(key_code::escape);
   EXPECT_FALSE(guide.isPolling());
+}
+
+// "Allow…" asks the system; its prompt's default button opens System Settings at the pane, and
+// a second click in the same run opens the pane through the application's own link.
+TEST_F(GuideWindowTest, AllowOpensThePermissionsPaneOfSystemSettings) {
+  sim().permissions().setAccessibilityTrusted(false);
+  sim().permissions().setScreenCaptureAccess(false);
+  guide.show();
+  struct Row {
+    std::string button;
+    std::vector<std::string> panes;
+  };
+  const std::vector<Row> rows = {
+      {"PermissionState.allow:screenRecording", {"Privacy_ScreenCapture"}},
+      {"PermissionState.allow:accessibility", {"Privacy_ScreenCapture", "Privacy_Accessibility"}},
+      {"PermissionState.allow:accessibility",
+       {"Privacy_ScreenCapture", "Privacy_Accessibility", "Privacy_Accessibility"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.button);
+    ASSERT_TRUE(find(row.button));
+    click(row.button);
+    EXPECT_EQ(sim().workspace().settingsPanes(), row.panes);
+  }
+}
+
+// The welcome page's icon is the application's mark on its tile; its name is tracked tight and
+// its two lines are centred, as is a step's wrapped line.
+TEST_F(GuideWindowTest, TheIconIsDrawnFromTheMarkAndTheTextIsCentredAndTracked) {
+  guide.show();
+  const LaidOutView* icon = find("GuideIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->frame.size(), (Size{64, 64}));
+  int paths = 0;
+  std::vector<const View::Text*> texts;
+  const std::function<void(const LaidOutView&)> visit = [&](const LaidOutView& node) {
+    if (const auto* path = node.view->as<View::PathView>()) {
+      ++paths;
+      EXPECT_TRUE(icon->frame.insetBy(-1, -1).contains(node.frame.origin()));
+      EXPECT_FALSE(path->path.isEmpty());
+    }
+    for (const auto& child : node.children) visit(child);
+  };
+  visit(*icon);
+  EXPECT_EQ(paths, 3);  // the stroke and its two ellipses
+  const auto textOf = [&](const LaidOutView& root, const std::string& prefix) {
+    const View::Text* found = nullptr;
+    const std::function<void(const LaidOutView&)> search = [&](const LaidOutView& node) {
+      const auto* t = node.view->as<View::Text>();
+      if (t && !found && t->string.starts_with(prefix)) found = t;
+      for (const auto& child : node.children) search(child);
+    };
+    search(root);
+    return found;
+  };
+  const LaidOutView& welcome = *find("GuideWelcome");
+  const View::Text* name = textOf(welcome, "Moxel Dazuvu");
+  const View::Text* intro = textOf(welcome, "a cursor that helps");
+  ASSERT_TRUE(name && intro);
+  EXPECT_EQ(name->style.tracking, -0.4);
+  EXPECT_EQ(intro->style.alignment, TextAlignment::center);
+  EXPECT_NE(intro->string.find('\n'), std::string::npos);
+
+  key(key_code::rightArrow);
+  sim().scheduler().advance(1);
+  const LaidOutView& step = *find("GuideStep:screenshot");
+  const View::Text* stepName = textOf(step, "Screenshot");
+  const View::Text* line = textOf(step, "take a screenshot.");
+  ASSERT_TRUE(stepName && line);
+  EXPECT_EQ(stepName->style.tracking, -0.25);
+  EXPECT_EQ(line->style.alignment, TextAlignment::center);
+}
+
+// A playing scene is laid out anew for every frame of the display, not every other one.
+TEST_F(GuideWindowTest, APlayingSceneIsDrawnOnEveryDisplayFrame) {
+  guide.show();
+  key(key_code::rightArrow);
+  sim().scheduler().advance(1);
+  int drawn = 0;
+  // Held, so that a view built later cannot take its place in memory.
+  ViewPtr last = find("GuideSceneView")->view;
+  for (int frame = 0; frame < 30; ++frame) {
+    sim().scheduler().advance(KitWindow::kDisplayFrameSeconds);
+    const LaidOutView* now = find("GuideSceneView");
+    ASSERT_TRUE(now);
+    if (now->view != last) ++drawn;
+    last = now->view;
+  }
+  EXPECT_EQ(drawn, 30);
+}
+
+TEST(GuideSceneViewTest, ThePointerIsTheArrowOutlineFilledAndRimmed) {
+  const Path arrow = Path::polygon({{3, 3}, {9, 21.6}, {12.3, 13.3}, {20.6, 10}});
+  for (const GuideSceneKind scene : {GuideSceneKind::screenshot, GuideSceneKind::drop,
+                                     GuideSceneKind::shake, GuideSceneKind::note}) {
+    std::vector<const View::PathView*> arrows;
+    const std::function<void(const View&)> visit = [&](const View& view) {
+      const auto* path = view.as<View::PathView>();
+      if (path && path->path == arrow) arrows.push_back(path);
+      for (const auto& child : view.children()) visit(*child);
+    };
+    visit(*GuideSceneView::frame(scene, 0.5));
+    ASSERT_EQ(arrows.size(), 2u) << int(scene);
+    // Filled and rimmed in white with round joins, then filled again over the inner half.
+    ASSERT_EQ(arrows[0]->strokes.size(), 1u);
+    EXPECT_EQ(arrows[0]->strokes[0].join, LineJoin::round);
+    EXPECT_EQ(arrows[0]->strokes[0].lineWidth, 1.8);
+    EXPECT_TRUE(arrows[1]->strokes.empty());
+    EXPECT_EQ(arrows[1]->fills.size(), 1u);
+  }
 }
 
 TEST(GuideSceneViewTest, PlaysInALoopOrHoldsAStillFrame) {

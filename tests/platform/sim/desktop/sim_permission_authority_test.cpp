@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -37,6 +41,38 @@ TEST_F(DeniedPermissionsTest, RequestsAreRecordedAndAnsweredAsTheGrantStands) {
   EXPECT_THAT(sim().permissions().requests(),
               ElementsAre(Request::accessibilityPrompt, Request::screenCaptureRequest,
                           Request::screenCaptureRequest));
+}
+
+// A prompt's default button opens System Settings at the permission's pane; a permission
+// already granted prompts nothing, so nothing opens.
+TEST_F(DeniedPermissionsTest, APromptForAMissingPermissionOpensItsPaneOfSystemSettings) {
+  PermissionAuthority& authority = platform().permissions;
+  struct Row {
+    const char* asked;
+    std::function<bool()> request;
+    std::vector<std::string> panes;
+  };
+  const std::vector<Row> rows = {
+      {"accessibility",
+       [&] { return authority.checkAccessibilityTrustPrompting(); },
+       {"Privacy_Accessibility"}},
+      {"screen recording",
+       [&] { return authority.requestScreenCaptureAccess(); },
+       {"Privacy_Accessibility", "Privacy_ScreenCapture"}},
+      {"accessibility, granted meanwhile",
+       [&] {
+         sim().permissions().setAccessibilityTrusted(true);
+         return authority.checkAccessibilityTrustPrompting();
+       },
+       {"Privacy_Accessibility", "Privacy_ScreenCapture"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.asked);
+    row.request();
+    EXPECT_EQ(sim().workspace().settingsPanes(), row.panes);
+  }
+  // The application itself opened no link.
+  EXPECT_THAT(sim().workspace().openedURLs(), IsEmpty());
 }
 
 class GrantedPermissionsTest : public SimDesktopTest {};

@@ -23,6 +23,24 @@ TEST_F(SimWorkspaceTest, RecordsEveryLinkAndGivesTheChosenAnswer) {
   EXPECT_THAT(sim().workspace().openedURLs(), ElementsAre(pane, folder, pane));
 }
 
+TEST_F(SimWorkspaceTest, ASettingsLinkShowsItsPaneWhenItOpens) {
+  const std::string accessibility =
+      "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+  const std::string screen =
+      "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
+  platform().workspace.openURL(accessibility);
+  platform().workspace.openURL("file:///Users/anna/Desktop/");  // not a pane
+  sim().workspace().setOpensURLs(false);
+  platform().workspace.openURL(screen);  // refused: nothing shows
+  sim().workspace().setOpensURLs(true);
+  platform().workspace.openURL(screen);
+  EXPECT_THAT(sim().workspace().settingsPanes(),
+              ElementsAre("Privacy_Accessibility", "Privacy_ScreenCapture"));
+  EXPECT_EQ(sim::SimWorkspace::settingsPaneTitle("Privacy_Accessibility"),
+            "Privacy & Security › Accessibility");
+  EXPECT_EQ(sim::SimWorkspace::settingsPaneTitle("Privacy_Other"), "Privacy_Other");
+}
+
 TEST_F(SimWorkspaceTest, RecordsOpeningsWithApplicationsAndRevealsApart) {
   using Request = sim::SimWorkspace::Request;
   EXPECT_EQ(platform().workspace.applicationPath("com.example.Editor"), std::nullopt);
