@@ -34,6 +34,14 @@ struct PanelConfiguration {
   bool ignoresMouseEvents = false;
 };
 
+// What is costly to draw in a view tree, drawn ahead of the frames that show it: its layers
+// (subtrees with a shadow, with the shadow blurred) and its pictures shrunk to the size they
+// show at, as a compositor rasterizes a layer once when it changes.
+class PreparedContent {
+ public:
+  virtual ~PreparedContent() = default;
+};
+
 class Panel {
  public:
   virtual ~Panel() = default;
@@ -62,6 +70,10 @@ class Panel {
 
   // What the panel shows, drawn now.
   virtual void setContent(ViewPtr root) = 0;
+  // Keeps what a worker prepared (Panels::prepareContent) for the frames that draw the same,
+  // so none of them draws it again. Kept until a frame has drawn with it, or until more is
+  // adopted. Main queue only.
+  virtual void adoptPrepared(std::shared_ptr<PreparedContent> prepared) = 0;
   // Pixels per point of the display the panel is on, which its content is drawn at.
   virtual double backingScaleFactor() const = 0;
 };
@@ -118,6 +130,12 @@ class Panels {
 
   // How the panels' text is measured, for hosts that size a panel to fit its view.
   virtual TextMeasurer& textMeasurer() = 0;
+  // Draws `root`, laid out in `size` at `scale` pixels per point and as it shows at
+  // `atSeconds` (monotonic), without showing it anywhere, and keeps what is costly to draw for
+  // a panel to adopt. It touches no panel and keeps nothing itself, so a worker queue runs it
+  // and hands the result to the main queue.
+  virtual std::shared_ptr<PreparedContent> prepareContent(const ViewPtr& root, Size size,
+                                                          double scale, double atSeconds) = 0;
 };
 
 }  // namespace moxel

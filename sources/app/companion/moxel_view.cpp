@@ -89,12 +89,17 @@ double Wobble::displacement(double phase) {
 namespace {
 
 // One card's sheet: its picture with the movie badge, on glass, rimmed, with its shadow and
-// the look of its leave style.
+// the look of its leave style. The sheet with its shadow is drawn at the tilt it comes to rest
+// at, so it is rasterized once per size and tilt; while the tilt moves (a lone card leaning
+// over as a second arrives) the finished sheet is turned by what is left of the way.
 ViewPtr sheet(ViewAnimator& animator, double now, const HeldScreenshot& card, int depth, bool isTop,
               double tiltDegrees, std::optional<LeaveStyle> style) {
   const std::string id = card.id().string();
   const double sizeFactor = 1 - kDepthShrink * depth;
-  const AnimatedValue tilt = animator.value(id + ".tilt", tiltDegrees, now, stackSpring());
+  const AnimatedValue tilt = tiltDegrees;
+  const AnimatedValue tiltToGo =
+      withEffect(animator.value(id + ".tilt", tiltDegrees, now, stackSpring()),
+                 [tiltDegrees](double v) { return v - tiltDegrees; });
 
   View::Frame box;
   box.maxWidth = MoxelView::kCardSize.width * sizeFactor;
@@ -115,7 +120,9 @@ ViewPtr sheet(ViewAnimator& animator, double now, const HeldScreenshot& card, in
                 ->background(rotated({Glass{Color::white(0.15)}}, {}))
                 ->overlay(rotated({}, {Stroke{Theme::hairlineStrong, 1, 0}}))
                 ->overlay(rotated({}, {Stroke{Theme::rim(), 1, 0.5}}));
-  content = glassShadow(content, isTop ? 1 : 0.6)->tagged(std::string(MoxelView::kShadowTag));
+  content = glassShadow(content, isTop ? 1 : 0.6)
+                ->tagged(std::string(MoxelView::kShadowTag))
+                ->rotation(tiltToGo);
 
   const LeaveLook look = leaveLook(style);
   const Animation leave = Animation::easeIn(look.seconds);
@@ -251,6 +258,18 @@ ViewPtr MoxelView::body(MoxelViewMemory& memory, double now) const {
       ->frame(kSize.width, kSize.height, Alignment::topLeading())
       ->opacity(shownOpacity)
       ->tagged(std::string(kTag));
+}
+
+ViewPtr MoxelView::atRest(const MoxelViewMemory& memory, double now, double& restSeconds) const {
+  // Every motion of the companion is over well within this.
+  constexpr double kSettleSeconds = 60;
+  MoxelViewMemory copy = memory;
+  body(copy, now);
+  restSeconds = now + kSettleSeconds;
+  const ViewPtr rest = body(copy, restSeconds);
+  // The outermost node fades the whole companion while it hides; what it holds is the same.
+  return rest->as<View::OpacityEffect>() && rest->children().size() == 1 ? rest->children().front()
+                                                                         : rest;
 }
 
 }  // namespace moxel

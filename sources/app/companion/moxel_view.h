@@ -97,6 +97,10 @@ class MoxelView {
 
   // The tree for the state as it is now, animating from what `memory` last showed.
   ViewPtr body(MoxelViewMemory& memory, double nowSeconds) const;
+  // The tree once every motion that the state as it is now starts has come to rest, shown even
+  // while the companion hides; `memory` is left as it was. What its cards' layers will be, to
+  // draw them ahead of the frames. Answers the time at which it rests in `restSeconds`.
+  ViewPtr atRest(const MoxelViewMemory& memory, double nowSeconds, double& restSeconds) const;
 
  private:
   const MoxelState& state_;

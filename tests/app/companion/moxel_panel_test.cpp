@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,22 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance = 2) {
     if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
   }
   return true;
+}
+
+// The largest difference of one channel between two pictures of one size; 256 when their sizes
+// differ.
+int largestDifference(const Image& a, const Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return 256;
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        largest = std::max(largest, std::abs(int((a.pixel(x, y) >> shift) & 0xFF) -
+                                             int((b.pixel(x, y) >> shift) & 0xFF)));
+      }
+    }
+  }
+  return largest;
 }
 
 TEST(MoxelPanelSettingsTest, AWindowOfOurOwnAtTheStatusBarLevelSharedOnlyWhenAskedFor) {
@@ -81,7 +98,10 @@ TEST_F(MoxelPanelTest, DrawsAgainOnlyWhenWhatItShowsChangesOrMoves) {
   sim().scheduler().advance(1);
   EXPECT_EQ(draws(), resting);
 
+  // The refresh that finds the card has its layers drawn on the worker; the next one draws.
   state.pile().push(redCard(platform()));
+  sim().scheduler().advance(MoxelPanel::kRefreshIntervalSeconds);
+  EXPECT_EQ(draws(), resting);
   sim().scheduler().advance(MoxelPanel::kRefreshIntervalSeconds);
   EXPECT_EQ(draws(), resting + 1);
   // The card's arrival is animated, a frame per refresh, until it rests.
@@ -125,18 +145,7 @@ TEST_F(MoxelPanelTest, FramesFromKeptLayersEqualFramesDrawnFromNothing) {
       const Image fresh = sim::SimViewRenderer(sim().fonts())
                               .render(*tree, MoxelPanel::kSize, panel.panel().backingScaleFactor(),
                                       platform().clock.monotonicSeconds());
-      ASSERT_EQ(kept.width(), fresh.width()) << what;
-      ASSERT_EQ(kept.height(), fresh.height()) << what;
-      int largest = 0;
-      for (int y = 0; y < kept.height(); ++y) {
-        for (int x = 0; x < kept.width(); ++x) {
-          for (int shift = 0; shift < 32; shift += 8) {
-            largest = std::max(largest, std::abs(int((kept.pixel(x, y) >> shift) & 0xFF) -
-                                                 int((fresh.pixel(x, y) >> shift) & 0xFF)));
-          }
-        }
-      }
-      ASSERT_LE(largest, 1) << what << " at " << elapsed << " s";
+      ASSERT_LE(largestDifference(kept, fresh), 1) << what << " at " << elapsed << " s";
     }
   };
 
@@ -153,6 +162,104 @@ TEST_F(MoxelPanelTest, FramesFromKeptLayersEqualFramesDrawnFromNothing) {
   play("the top card shaking", 0.5);
   state.dissolve();
   play("the top card dissolving", 0.4);
+}
+
+// A capture larger than the card it shows as, so the card's picture is shrunk to its size, in
+// a colour of its own.
+HeldScreenshot capture(Platform& platform, std::uint32_t colour, double tilt,
+                       std::optional<double> movieSeconds = std::nullopt) {
+  std::optional<std::filesystem::path> movie;
+  if (movieSeconds) movie = "/tmp/recording.mov";
+  return HeldScreenshot(platform.random.uuid(),
+                        Image(640, 400, std::vector<std::uint32_t>(640 * 400, colour)), 2,
+                        platform.clock.now(), false, tilt, movie, movieSeconds);
+}
+
+// The cards' shadows and shrunk pictures are drawn by the worker when the cards drawn change,
+// never by a frame: until the worker hands them back the panel shows what it showed, and the
+// frames that follow draw exactly what a renderer drawing everything itself draws.
+TEST_F(MoxelPanelTest, NewCardsLayersComeFromTheWorkerAndDrawWhatThePlainPathDraws) {
+  sim().desktop().input().moveTo({400, 300});
+  const WindowId window = panel.panel().windowId();
+  auto& windows = sim().desktop().windowServer();
+  const auto cardsShown = [&] {
+    const LaidOutView* tree = sim().panels().laidOutContent(window);
+    return tree ? tree->findAll(MoxelView::kCardTag).size() : 0;
+  };
+  const auto pixels = [&] {
+    windows.drawPendingContent();
+    return windows.find(window)->appearance.content;
+  };
+  // The window's pixels beside those of a renderer that keeps nothing, drawing the same tree.
+  const auto fromThePlainPath = [&] {
+    const Image kept = pixels();
+    return largestDifference(
+        kept, sim::SimViewRenderer(sim().fonts())
+                  .render(*sim().panels().laidOutContent(window), MoxelPanel::kSize,
+                          panel.panel().backingScaleFactor(), platform().clock.monotonicSeconds()));
+  };
+
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    // A card is made: the frame right after shows the cards shown before until the worker is
+    // done.
+    bool madeCard;
+    // A new hint's line, shadowed too, is drawn by the frame that first shows it.
+    std::size_t hintLayers = 0;
+  };
+  std::uint32_t colour = 0xFF203040u;
+  double tilt = 9;
+  const auto push = [&](std::optional<double> movieSeconds = std::nullopt) {
+    colour += 0x00201010u;
+    tilt = -tilt;
+    state.pile().push(capture(platform(), colour, tilt, movieSeconds));
+  };
+  const Row rows[] = {
+      {"the first card", [&] { push(); }, true},
+      {"a second card, both leaning", [&] { push(); }, true},
+      {"a third card", [&] { push(); }, true},
+      {"a fourth card", [&] { push(); }, true},
+      {"a fifth card, the lowest going out of sight", [&] { push(); }, true},
+      {"a recording's card with its badge", [&] { push(12.5); }, true},
+      {"the top card dissolving, the others moving up and one coming back into sight",
+       [&] { state.dissolve(); }, false},
+      {"a refused drop shaking the top card and its hint", [&] { state.reject("not here"); }, false,
+       1},
+      {"every card let go", [&] { state.discardAll(); }, false},
+  };
+  sim().scheduler().advance(1);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::size_t layerDraws = sim().panels().layerDraws(window);
+    const std::size_t shrinks = sim().panels().pictureShrinks(window);
+    const std::size_t shownBefore = cardsShown();
+    const Image before = pixels();
+    row.change();
+    panel.refresh();
+    if (row.madeCard) {
+      // The worker has not run yet: the panel shows what it showed.
+      EXPECT_TRUE(panel.isPreparing());
+      EXPECT_EQ(cardsShown(), shownBefore);
+      const Image now = pixels();
+      EXPECT_TRUE(now.sharesPixelsWith(before) ||
+                  std::equal(now.pixels(), now.pixels() + std::size_t(now.width()) * now.height(),
+                             before.pixels()));
+    }
+    // Every frame is drawn, through the arrival or the leaving and until everything rests.
+    for (int frame = 0; frame < 120; ++frame) {
+      sim().scheduler().advance(MoxelPanel::kRefreshIntervalSeconds);
+      pixels();
+      if (frame == 6) {
+        EXPECT_LE(fromThePlainPath(), 1) << "while moving";
+      }
+    }
+    EXPECT_FALSE(panel.isPreparing());
+    EXPECT_EQ(sim().panels().layerDraws(window), layerDraws + row.hintLayers);
+    EXPECT_EQ(sim().panels().pictureShrinks(window), shrinks);
+    EXPECT_EQ(fromThePlainPath(), 0) << "at rest";
+  }
+  EXPECT_EQ(cardsShown(), 0u);
 }
 
 // What the user sees and what a capture sees at the same spot, with the pointer over a text

@@ -108,7 +108,10 @@ class SimPanels::SimPanel final : public Panel {
 
   double backingScaleFactor() const override { return scale_; }
 
+  void adoptPrepared(std::shared_ptr<PreparedContent> prepared) override;
+
   std::size_t drawCount() const { return drawCount_; }
+  const SimViewRenderer& renderer() const { return renderer_; }
   std::size_t rasterCount() const { return rasterCount_; }
   const LaidOutView* laidOut() const { return laidOut_.get(); }
 
@@ -177,6 +180,36 @@ class SimPanels::SimPanel final : public Panel {
   std::size_t rasterCount_ = 0;
   std::shared_ptr<std::function<void(Rect)>> frameHandler_;
 };
+
+namespace {
+
+// A renderer that drew the content once, off the screen, and keeps what it drew for a panel.
+class SimPreparedContent final : public PreparedContent {
+ public:
+  explicit SimPreparedContent(const SimFonts& fonts) : renderer(fonts) {}
+  // Handed over whole to the panel that adopts it; a worker never touches it again.
+  SimViewRenderer renderer;
+};
+
+}  // namespace
+
+void SimPanels::SimPanel::adoptPrepared(std::shared_ptr<PreparedContent> prepared) {
+  auto* content = dynamic_cast<SimPreparedContent*>(prepared.get());
+  if (!content) return;
+  // Pixels still waiting to be drawn draw with what they were laid out with; the adopted
+  // layers serve them as well as later frames.
+  renderer_.adopt(std::move(content->renderer));
+}
+
+std::shared_ptr<PreparedContent> SimPanels::prepareContent(const ViewPtr& root, Size size,
+                                                           double scale, double atSeconds) {
+  auto prepared = std::make_shared<SimPreparedContent>(fonts_);
+  if (!root) return prepared;
+  const LaidOutView tree = layoutView(root, size, measurer_);
+  prepared->renderer.render(tree, size, scale, atSeconds);
+  prepared->renderer.flattenLayers();
+  return prepared;
+}
 
 SimPanels::SimPanels(const Clock& clock, Scheduler& scheduler, SimDesktop& desktop,
                      const SimFonts& fonts)
@@ -277,6 +310,16 @@ std::size_t SimPanels::rasterCount(WindowId panel) const {
 const LaidOutView* SimPanels::laidOutContent(WindowId panel) const {
   const SimPanel* p = find(panel);
   return p ? p->laidOut() : nullptr;
+}
+
+std::size_t SimPanels::layerDraws(WindowId panel) const {
+  const SimPanel* p = find(panel);
+  return p ? p->renderer().layerDraws() : 0;
+}
+
+std::size_t SimPanels::pictureShrinks(WindowId panel) const {
+  const SimPanel* p = find(panel);
+  return p ? p->renderer().pictureShrinks() : 0;
 }
 
 }  // namespace moxel::sim

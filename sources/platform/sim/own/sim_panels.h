@@ -36,6 +36,8 @@ class SimPanels final : public Panels {
   void unhideWithoutActivating() override;
   void setPointerImage(std::optional<PointerImage> image) override;
   TextMeasurer& textMeasurer() override { return measurer_; }
+  std::shared_ptr<PreparedContent> prepareContent(const ViewPtr& root, Size size, double scale,
+                                                  double atSeconds) override;
 
   // Test controls.
 
@@ -51,6 +53,10 @@ class SimPanels final : public Panels {
   std::size_t rasterCount(WindowId panel) const;
   // The tree a panel drew last, laid out in its size; null before its first drawing.
   const LaidOutView* laidOutContent(WindowId panel) const;
+  // How many layers (shadowed subtrees, with their blur) and shrunk pictures the panel's own
+  // frames have drawn so far; what it adopted from a worker is not counted.
+  std::size_t layerDraws(WindowId panel) const;
+  std::size_t pictureShrinks(WindowId panel) const;
 
  private:
   class SimPanel;

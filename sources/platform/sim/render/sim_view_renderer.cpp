@@ -75,6 +75,17 @@ struct ShadowPieces {
   int y = 0;
 };
 
+// Paints the pieces with their top-left pixel at device (x, y) of a target whose matrix is the
+// identity or a whole-pixel translation.
+void paintPieces(cairo_t* cr, const ShadowPieces& pieces, int x, int y) {
+  for (cairo_surface_t* piece : {pieces.shadow.get(), pieces.content.get()}) {
+    if (!piece) continue;
+    cairo_set_source_surface(cr, piece, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+  }
+}
+
 }  // namespace
 
 struct SimViewRenderer::Caches {
@@ -87,6 +98,8 @@ struct SimViewRenderer::Caches {
     Image shrunk;
     std::optional<PictureKey> step;  // the smaller picture it was shrunk through
     bool used = true;
+    int idleFrames = 0;    // as a layer's
+    bool awaited = false;  // as a layer's
   };
   // A shadowed subtree drawn once, with its shadow, at the target's scale and at the sub-pixel
   // offset its signature names.
@@ -99,6 +112,9 @@ struct SimViewRenderer::Caches {
     std::vector<Image> pictures;     // held so the pixels the signature names stay those pixels
     std::vector<PictureKey> shrunk;  // the shrunk pictures it drew, kept for a redraw
     bool used = true;
+    int idleFrames = 0;  // frames in a row that did not draw it
+    // Prepared ahead and not yet drawn by a frame: kept whatever the frames between draw.
+    bool awaited = false;
   };
 
   explicit Caches(const SimFonts& sharedFonts)
@@ -126,13 +142,41 @@ struct SimViewRenderer::Caches {
     for (auto& [key, cached] : layouts) cached.used = false;
     // A kept layer keeps the shrunk pictures it was drawn from: a card whose size or tilt
     // changes is drawn again from them instead of from its full-size capture.
-    std::erase_if(layers, [](const auto& entry) { return !entry.second.used; });
+    // A layer the frames leave out is kept for half a second more: a card fading out under a
+    // spring swings past nothing for a while and shows again, and would otherwise be drawn
+    // anew.
+    const auto sweepIdle = [](auto& entries) {
+      for (auto it = entries.begin(); it != entries.end();) {
+        auto& entry = it->second;
+        entry.idleFrames = entry.used ? 0 : entry.idleFrames + 1;
+        if (entry.idleFrames > kKeptIdleFrames && !entry.awaited) {
+          it = entries.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    };
+    sweepIdle(layers);
     for (auto& [key, layer] : layers) {
       for (const auto& picture : layer.shrunk) touchPicture(picture);
       layer.used = false;
     }
-    std::erase_if(pictures, [](const auto& entry) { return !entry.second.used; });
+    sweepIdle(pictures);
     for (auto& [key, cached] : pictures) cached.used = false;
+  }
+  static constexpr int kKeptIdleFrames = 60;
+
+  // The content over its shadow as one picture.
+  static void flatten(CachedLayer& layer) {
+    const ShadowPieces& pieces = layer.pieces;
+    if (layer.flattened || !pieces.content) return;
+    const int width = cairo_image_surface_get_width(pieces.shadow.get());
+    const int height = cairo_image_surface_get_height(pieces.shadow.get());
+    layer.flattened.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_t* flat = cairo_create(layer.flattened.get());
+    paintPieces(flat, pieces, 0, 0);
+    cairo_destroy(flat);
+    cairo_surface_flush(layer.flattened.get());
   }
 
   const Image& shrunkPicture(const Image& image, int width, int height);
@@ -189,6 +233,7 @@ struct SimViewRenderer::Caches {
   std::unordered_map<PictureKey, CachedPicture, PictureKeyHash> pictures;
   std::unordered_map<std::string, CachedLayer> layers;
   std::size_t layerDraws = 0;
+  std::size_t pictureShrinks = 0;
   // While a layer is drawn, the subtree inside it draws straight into it, and the shrunk
   // pictures it uses are noted here.
   std::vector<PictureKey>* drawingLayer = nullptr;
@@ -202,6 +247,7 @@ bool SimViewRenderer::Caches::touchPicture(const PictureKey& key) {
   const auto found = pictures.find(key);
   if (found == pictures.end()) return false;
   found->second.used = true;
+  found->second.awaited = false;
   if (found->second.step) {
     if (auto step = pictures.find(*found->second.step); step != pictures.end()) {
       step->second.used = true;
@@ -223,6 +269,7 @@ const Image& SimViewRenderer::Caches::shrunkPicture(const Image& image, int widt
   while (image.width() / (2 * factor) >= width && image.height() / (2 * factor) >= height) {
     factor *= 2;
   }
+  ++pictureShrinks;
   CachedPicture cached{image, Image(), std::nullopt, true};
   const int stepWidth = image.width() / factor, stepHeight = image.height() / factor;
   if (factor > 1 && (stepWidth != width || stepHeight != height)) {
@@ -426,17 +473,6 @@ std::optional<ShadowPieces> SimViewRenderer::Caches::shadowPieces(const cairo_ma
   return pieces;
 }
 
-// Paints the pieces with their top-left pixel at device (x, y) of a target whose matrix is the
-// identity or a whole-pixel translation.
-void paintPieces(cairo_t* cr, const ShadowPieces& pieces, int x, int y) {
-  for (cairo_surface_t* piece : {pieces.shadow.get(), pieces.content.get()}) {
-    if (!piece) continue;
-    cairo_set_source_surface(cr, piece, x, y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-  }
-}
-
 void SimViewRenderer::Caches::drawShadow(cairo_t* cr, const LaidOutView& node,
                                          const View::ShadowEffect& shadow, double t) {
   cairo_matrix_t ctm;
@@ -527,6 +563,7 @@ void SimViewRenderer::Caches::drawLayer(cairo_t* cr, const LaidOutView& node,
   CachedLayer* layer = layerFor(node, shadow, t, cornerX, cornerY);
   if (!layer) return;
   layer->used = true;
+  layer->awaited = false;
   const ShadowPieces& pieces = layer->pieces;
   const double x = cornerX + pieces.x, y = cornerY + pieces.y;
 
@@ -547,17 +584,7 @@ void SimViewRenderer::Caches::drawLayer(cairo_t* cr, const LaidOutView& node,
     return;
   }
   // Moving by part of a pixel, scaling or fading treats the layer as one picture.
-  if (!layer->flattened) {
-    if (pieces.content) {
-      const int width = cairo_image_surface_get_width(pieces.shadow.get());
-      const int height = cairo_image_surface_get_height(pieces.shadow.get());
-      layer->flattened.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-      cairo_t* flat = cairo_create(layer->flattened.get());
-      paintPieces(flat, pieces, 0, 0);
-      cairo_destroy(flat);
-      cairo_surface_flush(layer->flattened.get());
-    }
-  }
+  flatten(*layer);
   cairo_surface_t* picture = layer->flattened ? layer->flattened.get() : pieces.shadow.get();
   cairo_set_source_surface(cr, picture, x, y);
   cairo_pattern_set_filter(cairo_get_source(cr),
@@ -573,6 +600,30 @@ SimViewRenderer::~SimViewRenderer() = default;
 
 std::size_t SimViewRenderer::layerDraws() const {
   return caches_->layerDraws;
+}
+
+std::size_t SimViewRenderer::pictureShrinks() const {
+  return caches_->pictureShrinks;
+}
+
+void SimViewRenderer::flattenLayers() {
+  for (auto& [key, layer] : caches_->layers) Caches::flatten(layer);
+}
+
+void SimViewRenderer::adopt(SimViewRenderer&& prepared) {
+  // What an earlier adoption brought and no frame drew goes with the next sweep.
+  for (auto& [key, layer] : caches_->layers) layer.awaited = false;
+  for (auto& [key, picture] : caches_->pictures) picture.awaited = false;
+  for (auto& [key, layer] : prepared.caches_->layers) {
+    layer.awaited = true;
+    caches_->layers.insert_or_assign(key, std::move(layer));
+  }
+  for (auto& [key, picture] : prepared.caches_->pictures) {
+    picture.awaited = true;
+    caches_->pictures.insert_or_assign(key, std::move(picture));
+  }
+  prepared.caches_->layers.clear();
+  prepared.caches_->pictures.clear();
 }
 
 void SimViewRenderer::draw(cairo_t* cr, const LaidOutView& tree, double nowSeconds) {

@@ -38,6 +38,16 @@ class SimViewRenderer {
   // How many layers were drawn so far: a frame that only moves, scales or fades layers adds
   // none; a change of what a layer shows, its size or its look adds one.
   std::size_t layerDraws() const;
+  // How many pictures were shrunk to the size they show at so far.
+  std::size_t pictureShrinks() const;
+
+  // Readies what this renderer drew for any later frame: a layer is also kept as one picture,
+  // which fading, scaling or moving it by part of a pixel composites. For a renderer that
+  // prepares content off the main queue, before another adopts what it drew.
+  void flattenLayers();
+  // Takes over the layers and shrunk pictures `prepared` drew, as if this renderer had drawn
+  // them; they are kept until a frame has used them, or until the next adoption.
+  void adopt(SimViewRenderer&& prepared);
 
  private:
   struct Caches;
