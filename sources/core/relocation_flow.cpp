@@ -18,6 +18,13 @@ std::string withoutTrailingSlash(std::string path) {
   return path;
 }
 
+// The name a bundle is known by: its path's last component.
+std::string visibleName(const std::string& path) {
+  const std::string whole = withoutTrailingSlash(path);
+  const std::size_t slash = whole.rfind('/');
+  return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
+
 std::string inApplications(std::string_view name) {
   return std::string(kApplicationsFolder) + "/" + std::string(name);
 }
@@ -113,6 +120,7 @@ void RelocationFlow::answer(const RelocationAnswer& answer) {
       stage_ = Stage::trashOriginal;
       step_ = {.kind = RelocationStep::Kind::trash,
                .path = original,
+               .target = visibleName(original),
                .note = "the downloaded copy goes to the Trash"};
       return;
     }
@@ -182,9 +190,12 @@ void RelocationFlow::go(Stage stage) {
                .target = destination()};
       return;
     case Stage::trashReplaced:
-      // After the swap the incoming name holds the copy that was replaced.
-      step_ = {
-          .kind = Kind::trash, .path = incoming(), .note = "the replaced copy goes to the Trash"};
+      // After the swap the incoming name holds the copy that was replaced; in the Trash it goes
+      // by the name the user knew it by, not the hidden one it was parked under.
+      step_ = {.kind = Kind::trash,
+               .path = incoming(),
+               .target = std::string(kInstalledBundleName),
+               .note = "the replaced copy goes to the Trash"};
       return;
     case Stage::findOriginal:
       if (bundlePath_.find(kTranslocationMark) == std::string::npos) {

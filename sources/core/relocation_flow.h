@@ -58,7 +58,7 @@ struct RelocationStep {
     claim,           // rename `path` to `target`, which must not exist; may fail
     exchange,        // swap `path` and `target` at once; may fail
     findOriginal,    // the bundle the user started for translocated `path`; answer `original`
-    trash,           // move `path` to the Trash; a failure is logged, the move goes on
+    trash,           // move `path` to the Trash as `target`; a failure is logged, the move goes on
     relaunch,        // start `arguments` without waiting; may fail to start
     showFailure,     // modal alert: `message`, `text` (ending in the reason), one button
     terminate,       // ask the application to quit (the launch stops); final

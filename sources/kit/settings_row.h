@@ -30,15 +30,19 @@ struct SettingsRow {
   // The folder shown, for a folder row.
   std::filesystem::path folder;
   std::function<void()> action;
+  // For a folder row: why the folder last picked was refused, shown under the row; absent for
+  // none.
+  std::optional<std::string> problem{};
 
   static SettingsRow toggle(std::string title, std::optional<std::string> detail, bool isOn,
                             std::function<void()> flip) {
     return {Kind::toggle, std::move(title), std::move(detail), isOn, {}, std::move(flip)};
   }
   static SettingsRow folderRow(std::string title, std::optional<std::string> detail,
-                               std::filesystem::path folder, std::function<void()> choose) {
-    return {Kind::folder, std::move(title),  std::move(detail),
-            false,        std::move(folder), std::move(choose)};
+                               std::filesystem::path folder, std::function<void()> choose,
+                               std::optional<std::string> problem = std::nullopt) {
+    return {Kind::folder,      std::move(title),  std::move(detail), false,
+            std::move(folder), std::move(choose), std::move(problem)};
   }
 };
 

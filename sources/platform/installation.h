@@ -29,11 +29,15 @@ class Installation {
   // Each answers absent on success, otherwise the failure's description.
   virtual std::optional<std::string> copyItem(const std::string& from, const std::string& to) = 0;
   virtual std::optional<std::string> removeItem(const std::string& path) = 0;
-  virtual std::optional<std::string> trashItem(const std::string& path) = 0;
+  // Moves the item to the user's Trash, where it takes `name` (numbered before its extension
+  // when the Trash holds one already), so the user finds it by a name they know.
+  virtual std::optional<std::string> trashItem(const std::string& path,
+                                               const std::string& name) = 0;
   // Fails when `to` exists.
   virtual std::optional<std::string> renameNoReplace(const std::string& from,
                                                      const std::string& to) = 0;
-  // Both exist; afterwards each holds what the other held.
+  // Both exist; afterwards each holds what the other held. On failure each holds what it held
+  // before, and nothing of the attempt is left beside them.
   virtual std::optional<std::string> exchange(const std::string& a, const std::string& b) = 0;
 
   struct HelperResult {

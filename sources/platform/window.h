@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/geometry.h"
 #include "core/text/utf16_range.h"
@@ -44,6 +45,28 @@ struct WindowConfig {
   bool movableByBackground = false;
   // The appearance the window keeps whatever the system's; absent: it follows the system's.
   std::optional<Appearance> appearance{};
+  // A window that is not opaque lets the pointer through wherever it draws nothing, as the
+  // window server does over clear pixels: a click there reaches the window behind. A faint
+  // shadow draws nothing the pointer takes.
+  bool opaque = true;
+};
+
+// The system's frame-resize cursors, by the edge or corner they resize; their arrows point both
+// ways.
+enum class ResizeCursor { left, right, bottom, top, bottomLeft, bottomRight, topLeft, topRight };
+
+// Part of a window over which the pointer turns into a resize cursor. Window points.
+struct CursorRect {
+  Rect rect;
+  ResizeCursor cursor = ResizeCursor::left;
+  friend bool operator==(const CursorRect&, const CursorRect&) = default;
+};
+
+// Part of a window that explains itself when the pointer rests over it. Window points.
+struct ToolTip {
+  Rect rect;
+  std::string text;
+  friend bool operator==(const ToolTip&, const ToolTip&) = default;
 };
 
 // A press, drag or release of a mouse button.
@@ -153,6 +176,12 @@ class Window {
   virtual void setContent(ViewPtr root) = 0;
   // Pixels per point of the display it is on.
   virtual double backingScaleFactor() const = 0;
+  // Where the pointer shows a resize cursor over the window, replacing those set before; the
+  // last rectangle that holds the pointer wins.
+  virtual void setCursorRects(std::vector<CursorRect> rects) = 0;
+  // The window's tooltips, replacing those set before: when the pointer rests over one with no
+  // button held, the system shows its text beside the pointer until the pointer leaves it.
+  virtual void setToolTips(std::vector<ToolTip> tips) = 0;
   // The appearance it is drawn in now: its own when it forces one, else the system's.
   virtual Appearance effectiveAppearance() const = 0;
 

@@ -130,7 +130,14 @@ Outcome play(const std::string& bundle, std::map<std::string, std::string> disk,
       case Kind::trash:
         fail(faults.trash);
         if (!answer.error && run.disk.contains(step.path)) {
-          run.disk["Trash/" + run.disk[step.path]] = run.disk[step.path];
+          // The Trash numbers a name it holds already, before the extension.
+          const std::size_t dot = step.target.rfind('.');
+          const std::string stem = step.target.substr(0, dot);
+          const std::string extension = dot == std::string::npos ? "" : step.target.substr(dot);
+          std::string name = "Trash/" + step.target;
+          for (int n = 2; run.disk.contains(name); ++n)
+            name = "Trash/" + stem + " " + std::to_string(n) + extension;
+          run.disk[name] = run.disk[step.path];
           run.disk.erase(step.path);
         }
         break;
@@ -188,7 +195,7 @@ TEST(RelocationFlowTest, MovesInstallsAndRelaunchesOrSaysWhyNot) {
        0,
        {},
        {},
-       {{kDest, "new-download"}, {"Trash/new-download", "new-download"}},
+       {{kDest, "new-download"}, {"Trash/Moxel Dazuvu.app", "new-download"}},
        move,
        Kind::exit,
        0,
@@ -197,7 +204,9 @@ TEST(RelocationFlowTest, MovesInstallsAndRelaunchesOrSaysWhyNot) {
        0,
        {},
        {{kDest, "old"}},
-       {{kDest, "new-download"}, {"Trash/new-download", "new-download"}, {"Trash/old", "old"}},
+       {{kDest, "new-download"},
+        {"Trash/Moxel Dazuvu.app", "old"},
+        {"Trash/Moxel Dazuvu 2.app", "new-download"}},
        move,
        Kind::exit,
        0,
@@ -225,7 +234,7 @@ TEST(RelocationFlowTest, MovesInstallsAndRelaunchesOrSaysWhyNot) {
        0,
        {.verifyStatus = 1},
        {},
-       {{kDest, "new-download"}, {"Trash/new-download", "new-download"}},
+       {{kDest, "new-download"}, {"Trash/Moxel Dazuvu.app", "new-download"}},
        move,
        Kind::exit,
        0,
@@ -280,7 +289,7 @@ TEST(RelocationFlowTest, MovesInstallsAndRelaunchesOrSaysWhyNot) {
        0,
        {.relaunch = true},
        {},
-       {{kDest, "new-download"}, {"Trash/new-download", "new-download"}},
+       {{kDest, "new-download"}, {"Trash/Moxel Dazuvu.app", "new-download"}},
        move,
        Kind::exit,
        1,
@@ -328,16 +337,16 @@ TEST(RelocationFlowTest, TranslocatedCopiesTrashWhatTheUserStartedButNeverTheFre
       {"started from Downloads",
        downloads,
        {{translocated, "mounted"}, {downloads, "mine"}},
-       {{translocated, "mounted"}, {kDest, "mounted"}, {"Trash/mine", "mine"}}},
+       {{translocated, "mounted"}, {kDest, "mounted"}, {"Trash/Moxel (2).app", "mine"}}},
       // Without an answer from the lookup, the running bundle itself is what goes.
       {"lookup finds nothing",
        std::nullopt,
        {{translocated, "mounted"}},
-       {{kDest, "mounted"}, {"Trash/mounted", "mounted"}}},
+       {{kDest, "mounted"}, {"Trash/Moxel Dazuvu.app", "mounted"}}},
       {"started from Applications itself",
        kDest,
        {{translocated, "mounted"}, {kDest, "installed"}},
-       {{translocated, "mounted"}, {kDest, "mounted"}, {"Trash/installed", "installed"}}},
+       {{translocated, "mounted"}, {kDest, "mounted"}, {"Trash/Moxel Dazuvu.app", "installed"}}},
       {"started from Applications, written with a trailing slash",
        kDest + "/",
        {{translocated, "mounted"}},

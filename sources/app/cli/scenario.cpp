@@ -165,6 +165,25 @@ bool isSafeName(const std::string& name) {
   return true;
 }
 
+// A folder of the simulated home, written from "~": a scenario never reaches this machine's
+// own folders, nor climbs out of the home.
+std::string folderInHome(const std::string& written) {
+  if (written != "~" && !written.starts_with("~/"))
+    throw LineError{"the folder " + inQuotes(written) +
+                    " is not written from the home, as in \"~/Pictures\", nor is it cancel"};
+  std::string inHome = written.substr(std::min<std::size_t>(written.size(), 2));
+  std::size_t start = 0;
+  while (start <= inHome.size()) {
+    const std::size_t end = std::min(inHome.find('/', start), inHome.size());
+    if (inHome.substr(start, end - start) == "..")
+      throw LineError{"the folder " + inQuotes(written) +
+                      " goes up with \"..\", which could lead out of the home"};
+    start = end + 1;
+  }
+  while (!inHome.empty() && inHome.back() == '/') inHome.pop_back();
+  return inHome;
+}
+
 ScenarioAction readAction(LineReader& reader) {
   const std::string action = reader.take();
   if (action == "move") {
@@ -264,6 +283,12 @@ ScenarioAction readAction(LineReader& reader) {
     if (button.empty()) throw LineError{"a button title is empty"};
     return AnswerAction{std::move(button)};
   }
+  if (action == "choose-folder") {
+    expectCount(reader, action, 1);
+    const std::string folder = reader.take();
+    if (folder == "cancel") return ChooseFolderAction{std::nullopt};
+    return ChooseFolderAction{folderInHome(folder)};
+  }
   if (action == "reduce-motion") {
     expectCount(reader, action, 1);
     const std::string value = reader.take();
@@ -318,6 +343,7 @@ const std::vector<ActionForm>& actionForms() {
       {"shake", "shake X Y"},
       {"snapshot", "snapshot NAME"},
       {"answer", "answer \"BUTTON\""},
+      {"choose-folder", "choose-folder \"~/FOLDER\"|cancel"},
       {"reduce-motion", "reduce-motion on|off"},
       {"appearance", "appearance light|dark"},
       {"start-from-downloads", "start-from-downloads"},

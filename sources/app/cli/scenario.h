@@ -20,6 +20,8 @@
 //   shake 600 500              shakes the pointer back and forth around that point
 //   snapshot desktop           writes desktop.png
 //   answer "Quit"              the next alert is answered with that button
+//   choose-folder "~/Pictures"  the next folder panel picks that folder of the home, or
+//   choose-folder cancel       is cancelled
 //   reduce-motion on           or off: the system's reduce-motion setting
 //   appearance dark            or light: the system's appearance
 //   start-from-downloads       the application starts from a quarantined copy in ~/Downloads;
@@ -104,6 +106,13 @@ struct ShakeAction {
 struct AnswerAction {
   std::string button;
 };
+// What the user does in the next folder panel that opens: picks a folder of the simulated home,
+// or cancels. A panel with no answer waiting is cancelled.
+struct ChooseFolderAction {
+  // The folder's path inside the home ("Pictures/Shots"; empty for the home itself); absent:
+  // the panel is cancelled.
+  std::optional<std::string> inHome;
+};
 struct ReduceMotionAction {
   bool on = false;
 };
@@ -116,10 +125,10 @@ struct AppearanceAction {
 // answers before it, before the application launches.
 struct StartFromDownloadsAction {};
 
-using ScenarioAction =
-    std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction, ModifierAction,
-                 TypeAction, GrantAction, MenuAction, SnapshotAction, ShakeAction, AnswerAction,
-                 ReduceMotionAction, StartFromDownloadsAction, AppearanceAction>;
+using ScenarioAction = std::variant<MoveAction, ClickAction, DragAction, ScrollAction, KeyAction,
+                                    ModifierAction, TypeAction, GrantAction, MenuAction,
+                                    SnapshotAction, ShakeAction, AnswerAction, ReduceMotionAction,
+                                    StartFromDownloadsAction, AppearanceAction, ChooseFolderAction>;
 
 struct ScenarioStep {
   int line = 0;

@@ -35,6 +35,7 @@
 #include "capabilities/recording/recording_capability.h"
 #include "capabilities/screenshots/screenshots_capability.h"
 #include "core/text/printable.h"
+#include "kit/folders.h"
 #include "platform/key_events.h"
 #include "platform/sim/apps/sim_terminal.h"
 #include "platform/sim/apps/sim_text_editor.h"
@@ -104,6 +105,11 @@ std::string describe(const ScenarioAction& action) {
     std::string operator()(const ShakeAction& a) const { return "shake around " + point(a.around); }
     std::string operator()(const AnswerAction& a) const {
       return "answer the next alert with \"" + a.button + "\"";
+    }
+    std::string operator()(const ChooseFolderAction& a) const {
+      if (!a.inHome) return "cancel the next folder panel";
+      return "pick \"~" + (a.inHome->empty() ? "" : "/" + *a.inHome) +
+             "\" in the next folder panel";
     }
     std::string operator()(const ReduceMotionAction& a) const {
       return std::string("reduce motion ") + (a.on ? "on" : "off");
@@ -182,6 +188,16 @@ class Player {
       failAt(line, "the alert has no button \"" + *shown.answer + "\" (its buttons: " + buttons +
                        "); it took its default button");
     };
+    sim_->folderChooser().onChosen = [this](const sim::SimFolderChooser::Chosen& chosen) {
+      const std::filesystem::path home = sim_->locations().homeFolder();
+      transcript_ << "folder panel \"" << printable(chosen.request.prompt) << "\" opened at "
+                  << printable(Folders::displayPath(chosen.request.start, home)) << ": "
+                  << (chosen.folder
+                          ? "picked " + printable(Folders::displayPath(*chosen.folder, home))
+                          : std::string("cancelled"))
+                  << '\n';
+      if (chosen.queued && !chooseLines_.empty()) chooseLines_.pop_front();
+    };
     // What happens before the launch: the alerts' answers and where the application starts.
     std::size_t first = 0;
     for (; first < scenario.steps.size() && isPlayedBeforeLaunch(scenario.steps[first]); ++first) {
@@ -216,6 +232,7 @@ class Player {
     shell_.reset();
     if (options_.piecesRun) *options_.piecesRun = sim_->scheduler().piecesRun();
     for (const int line : answerLines_) failAt(line, "no alert showed to take this answer");
+    for (const int line : chooseLines_) failAt(line, "no folder panel opened to take this answer");
     listFilesLeft();
     transcript_ << "output folder: " << printable(options_.outputFolder.string()) << '\n';
     transcript_.flush();
@@ -319,6 +336,10 @@ class Player {
       watchSettingsPanes();
       watchNoteWindows();
       watchZoom();
+      if (const auto tip = sim_->windows().shownToolTip(); tip != shownToolTip_) {
+        if (tip) transcript_ << "tooltip \"" << printable(*tip) << "\" shown\n";
+        shownToolTip_ = tip;
+      }
     }
     if (apps_.editor && apps_.editor->attachments().size() != shownAttachments_) {
       const auto& attachments = apps_.editor->attachments();
@@ -647,6 +668,18 @@ class Player {
           } else if constexpr (std::is_same_v<Action, AnswerAction>) {
             sim_->alerts().answer(action.button);
             answerLines_.push_back(step.line);
+          } else if constexpr (std::is_same_v<Action, ChooseFolderAction>) {
+            std::optional<std::filesystem::path> folder;
+            if (action.inHome) {
+              folder = sim_->locations().homeFolder();
+              if (!action.inHome->empty()) *folder /= *action.inHome;
+              // The panel lets the user make the folder they pick; what is in the way (a file
+              // of that name) stays, and the application then says why it cannot use it.
+              std::error_code ignored;
+              std::filesystem::create_directories(*folder, ignored);
+            }
+            sim_->folderChooser().answerNext(std::move(folder));
+            chooseLines_.push_back(step.line);
           } else if constexpr (std::is_same_v<Action, ReduceMotionAction>) {
             sim_->accessibilityDisplay().setReduceMotion(action.on);
           } else if constexpr (std::is_same_v<Action, AppearanceAction>) {
@@ -701,6 +734,8 @@ class Player {
   int failures_ = 0;
   // The lines of the answers waiting for an alert, oldest first.
   std::deque<int> answerLines_;
+  // The lines of the answers waiting for a folder panel, oldest first.
+  std::deque<int> chooseLines_;
   // Set when the clock would not move: nothing after that point can be played.
   bool stalled_ = false;
   // What the transcript last told.
@@ -709,6 +744,7 @@ class Player {
   std::size_t shownHeld_ = 0;
   std::optional<std::string> shownHint_;
   bool shownPill_ = false;
+  std::optional<std::string> shownToolTip_;
   std::map<Uuid, std::vector<std::string>> shownNotes_;
   // Each note window's size at the last look, since when it has had it, and the one last told.
   struct SizeSeen {

@@ -197,7 +197,14 @@ SettingsWindowController& AppShell::settingsWindow() {
     settingsWindow_ = std::make_unique<SettingsWindowController>(
         platform_, std::make_unique<SettingsModel>(platform_, app_->settings(),
                                                    app_->capabilities(), app_->permissions()));
-    settingsWindow_->onShown = whileAlive([](AppShell& self) { self.say("settings shown"); });
+    // What the General section shows is told with it, so a run on a home from an earlier run
+    // shows what that run left.
+    settingsWindow_->onShown = whileAlive([](AppShell& self) {
+      SettingsModel& model = self.settingsWindow_->model();
+      self.say("settings shown: captures folder " +
+               model.folders().displayPath(model.settings().capturesFolder()) +
+               ", launch at login " + (model.launchAtLogin() ? "on" : "off"));
+    });
   }
   return *settingsWindow_;
 }

@@ -93,8 +93,8 @@ RelocationAnswer Relocation::perform(const RelocationStep& step) {
       answer.original = installation.translocatedOriginal(step.path);
       break;
     case Kind::trash:
-      answer.error = installation.trashItem(step.path);
-      say("trash " + step.path + outcome(answer));
+      answer.error = installation.trashItem(step.path, step.target);
+      say("trash " + step.path + " as " + step.target + outcome(answer));
       break;
     case Kind::relaunch:
       answer.error = installation.startDetached(step.arguments);

@@ -39,6 +39,13 @@ ViewPtr FolderRow::body(ViewContext& context) const {
     detailStyle.color = SettingsInk::faint;
     rows.push_back(text(*detail_, detailStyle)->fixedSize(false, true));
   }
+  if (problem_) {
+    // The system's red, which says that something the user asked for did not happen.
+    TextStyle problemStyle;
+    problemStyle.font = Font{"", FontWeight::medium, 12};
+    problemStyle.color = Color::rgb255(215, 0, 21);
+    rows.push_back(text(*problem_, problemStyle)->fixedSize(false, true)->tagged(problemTag()));
+  }
   return vstack(HorizontalAlignment::leading, 3, std::move(rows))->tagged(tag());
 }
 

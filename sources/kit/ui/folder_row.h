@@ -32,9 +32,14 @@ class FolderRow {
   QuietButton& openButton() { return open_; }
   // The tooltip of the shortened path: the folder's full path.
   std::string helpText() const { return folder_.string(); }
+  // Why the folder last picked was refused, shown under the row until the next pick; absent
+  // when there is nothing to say.
+  void setProblem(std::optional<std::string> problem) { problem_ = std::move(problem); }
+  const std::optional<std::string>& problem() const { return problem_; }
 
   std::string tag() const { return "FolderRow:" + title_; }
   std::string pathTag() const { return "FolderRow.path:" + title_; }
+  std::string problemTag() const { return "FolderRow.problem:" + title_; }
   ViewPtr body(ViewContext& context) const;
 
  private:
@@ -42,6 +47,7 @@ class FolderRow {
   std::string title_;
   std::filesystem::path folder_;
   std::optional<std::string> detail_;
+  std::optional<std::string> problem_;
   QuietButton change_;
   QuietButton open_;
 };

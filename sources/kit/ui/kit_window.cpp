@@ -76,6 +76,8 @@ KitWindow::Options KitWindow::Options::card(std::string title, Size contentSize)
   options.config.movableByBackground = true;
   // Paper is white whatever the system's appearance.
   options.config.appearance = Appearance::light;
+  // The card draws its own paper and shadow on a clear window.
+  options.config.opaque = false;
   options.closesOnEscape = true;
   options.showsHover = true;
   return options;
@@ -95,10 +97,17 @@ void KitWindow::refresh() {
   ViewContext context{animator_, platform_.clock.monotonicSeconds(), hoveredTag_, &scrollOffsets_};
   ViewActions actions;
   ViewPtr root = build_(context, actions);
+  if (options_.resizableByEdges) {
+    // The band around the card's edge is painted all but invisibly, so that the window takes
+    // the presses there that resize it, while the rest of the clear margin lets them through.
+    root = root->background(shape(Shape::rectangle(), {Color::white(0.004)})
+                                ->padding(CardFrame::inset - CardFrame::outside));
+  }
   actions_ = std::move(actions);
   laidOutSize_ = window_->frame().size();
   laidOut_ = layoutView(root, laidOutSize_, platform_.panels.textMeasurer());
   window_->setContent(std::move(root));
+  placePointerAreas();
   // A window's pixels are drawn for the moment its content is set, so an animated value only
   // shows its way if the window is drawn again until the value comes to rest.
   if (!window_->isVisible() || !animator_.isAnimating(context.nowSeconds)) {
@@ -106,6 +115,39 @@ void KitWindow::refresh() {
   } else if (!frames_.isActive()) {
     frames_ = platform_.scheduler.scheduleTimer(platform_.scheduler.mainQueue(),
                                                 kDisplayFrameSeconds, true, [this] { refresh(); });
+  }
+}
+
+void KitWindow::placePointerAreas() {
+  if (options_.resizableByEdges && laidOutSize_ != cursorRectsSize_) {
+    cursorRectsSize_ = laidOutSize_;
+    const Rect bounds{0, 0, laidOutSize_.width, laidOutSize_.height};
+    std::vector<CursorRect> rects;
+    for (const ResizeCursorRect& area : resizeCursorRects(bounds)) {
+      const ResizeEdges& e = area.edges;
+      const ResizeCursor cursor = e.left     ? (e.bottom ? ResizeCursor::bottomLeft
+                                                : e.top  ? ResizeCursor::topLeft
+                                                         : ResizeCursor::left)
+                                  : e.right  ? (e.bottom ? ResizeCursor::bottomRight
+                                                : e.top  ? ResizeCursor::topRight
+                                                         : ResizeCursor::right)
+                                  : e.bottom ? ResizeCursor::bottom
+                                             : ResizeCursor::top;
+      // The card's terms have y growing upward; the window's points grow downward.
+      const Rect& r = area.rect;
+      rects.push_back({{r.x, laidOutSize_.height - r.maxY(), r.width, r.height}, cursor});
+    }
+    window_->setCursorRects(std::move(rects));
+  }
+  std::vector<ToolTip> tips;
+  for (const auto& [tag, action] : actions_.all()) {
+    if (action.toolTip.empty()) continue;
+    for (const LaidOutView* node : laidOut_.findAll(tag))
+      tips.push_back({node->restingFrame, action.toolTip});
+  }
+  if (tips != toolTips_) {
+    toolTips_ = tips;
+    window_->setToolTips(std::move(tips));
   }
 }
 
@@ -323,7 +365,13 @@ bool KitWindow::keyDown(const KeyPress& press) {
     const TextRegion text = *region;
     if (textKeyDown(text, press)) return true;
   }
-  if (options_.closesOnEscape && press.keyCode == key_code::escape) {
+  // ⌘. is the other key that cancels, as Escape does.
+  const bool cancels =
+      press.keyCode == key_code::escape ||
+      (press.keyCode == key_code::period &&
+       (press.modifiers & (modifier::command | modifier::control | modifier::option |
+                           modifier::shift)) == modifier::command);
+  if (options_.closesOnEscape && cancels) {
     closeByUser();
     return true;
   }

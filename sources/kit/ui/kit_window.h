@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/card_frame.h"
 #include "kit/ui/view_context.h"
@@ -55,6 +56,8 @@ struct ViewAction {
   // The wheel over the view, in the window's points. A tagged scroll view with no handler of
   // its own is scrolled by the window.
   std::function<void(const ScrollEvent&)> scroll;
+  // What the view says of itself when the pointer rests over it; empty for nothing.
+  std::string toolTip{};
 
   bool takesPress() const { return click || press || drag != WindowDrag::none || text; }
 };
@@ -69,6 +72,7 @@ class ViewActions {
     const auto found = actions_.find(tag);
     return found == actions_.end() ? nullptr : &found->second;
   }
+  const std::map<std::string, ViewAction, std::less<>>& all() const { return actions_; }
 
  private:
   std::map<std::string, ViewAction, std::less<>> actions_;
@@ -86,13 +90,14 @@ class KitWindow final : public WindowDelegate {
     bool resizableByEdges = false;
     // The smallest size resizing leaves, by the edges or by a grip.
     Size minimumSize{};
-    // Escape closes the window when nothing took the key.
+    // Escape or ⌘. closes the window when nothing took the key.
     bool closesOnEscape = false;
     // The window tracks the clickable view under the pointer and builds again when it changes.
     bool showsHover = false;
 
     // A paper card's borderless window: white whatever the system's appearance, moved by its
-    // background, put away by Escape, its buttons hovered.
+    // background, put away by Escape, its buttons hovered; clicks on its clear margin reach
+    // the windows behind it.
     static Options card(std::string title, Size contentSize);
   };
   using Build = std::function<ViewPtr(ViewContext&, ViewActions&)>;
@@ -157,6 +162,8 @@ class KitWindow final : public WindowDelegate {
   std::string hoverTagAt(Point location) const;
   void setHovered(std::string tag);
   void focusChanged();
+  // Tells the window where its resize cursors and tooltips are in the content as laid out.
+  void placePointerAreas();
   const TextRegion* focusedText() const;
   bool textKeyDown(const TextRegion& region, const KeyPress& press);
   void closeByUser();
@@ -175,6 +182,9 @@ class KitWindow final : public WindowDelegate {
   std::string hoveredTag_;
   std::string focusedTag_;
   std::map<std::string, double, std::less<>> scrollOffsets_;
+  // The size the resize cursors were placed for, and the tooltips last given.
+  Size cursorRectsSize_{};
+  std::vector<ToolTip> toolTips_;
 
   enum class Gesture { none, click, move, resize, text };
   Gesture gesture_ = Gesture::none;

@@ -52,9 +52,11 @@ SimPlatform::SimPlatform(SimConfig config)
       textLayout_(fonts_),
       apps_({desktop_, framebuffer_, pasteboard_, appleScript_, scheduler_, clock_, imageCodec_,
              &workspace_}),
+      loginItems_(locations_.applicationSupportFolder() /
+                  "com.apple.backgroundtaskmanagementagent" / "login-items"),
       installation_(
           config.systemRoot.empty() ? home_.path / "Library" / "Sandbox" : config.systemRoot,
-          home_.path),
+          home_.path, fileSystem_),
       privateFrameworks_(&desktop_.windowServer()),
       captureStreams_(scheduler_, permissions_, desktop_.displays(), framebuffer_,
                       desktop_.input()),

@@ -88,6 +88,41 @@ TEST(ScenarioReading, AlertAnswersAndReduceMotionAreRead) {
   EXPECT_FALSE(std::get<ReduceMotionAction>(steps[2].action).on);
 }
 
+TEST(ScenarioReading, AFolderPanelIsAnsweredWithAFolderOfTheHomeOrCancelled) {
+  struct Row {
+    const char* line;
+    std::optional<std::string> inHome;
+  };
+  const Row rows[] = {
+      {"choose-folder \"~/Pictures/Shots\"", "Pictures/Shots"},
+      {"choose-folder ~/Pictures/", "Pictures"},
+      {"choose-folder \"~/My Captures\"", "My Captures"},
+      {"choose-folder ~", ""},
+      {"choose-folder ~/..x/y", "..x/y"},
+      {"choose-folder cancel", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const auto reading = readScenario(row.line);
+    ASSERT_THAT(reading.errors, IsEmpty()) << row.line;
+    EXPECT_EQ(std::get<ChooseFolderAction>(reading.scenario->steps.at(0).action).inHome, row.inHome)
+        << row.line;
+  }
+  const std::pair<const char*, const char*> mistakes[] = {
+      {"choose-folder", "expected \"choose-folder \"~/FOLDER\"|cancel\""},
+      {"choose-folder /etc",
+       "the folder \"/etc\" is not written from the home, as in \"~/Pictures\", nor is it cancel"},
+      {"choose-folder ~other/x",
+       "the folder \"~other/x\" is not written from the home, as in \"~/Pictures\", nor is it "
+       "cancel"},
+      {"choose-folder ~/../../etc",
+       "the folder \"~/../../etc\" goes up with \"..\", which could lead out of the home"},
+      {"choose-folder ~/a/..",
+       "the folder \"~/a/..\" goes up with \"..\", which could lead out of the home"},
+  };
+  for (const auto& [line, message] : mistakes)
+    EXPECT_EQ(readScenario(line).errors, (std::vector<ScenarioError>{{1, message}})) << line;
+}
+
 TEST(ScenarioReading, TheAppearanceIsLightOrDark) {
   const auto reading = readScenario("appearance dark\nappearance light\n");
   ASSERT_THAT(reading.errors, IsEmpty());
@@ -458,6 +493,56 @@ TEST_F(ScenarioPlayerTest, PressingAltBeforeTheMenuChoosesTheAlternate) {
   EXPECT_FALSE(std::filesystem::exists(run / "Plans.md"));
   // The home given is never changed.
   EXPECT_TRUE(std::filesystem::exists(notes / "Plans.md"));
+}
+
+// The captures folder picked through the folder panel, and the login item switched on, are
+// what a second run on that home finds: the settings keep the one, the simulated system the
+// other. A folder the application refuses is told with its reason and changes nothing.
+TEST_F(ScenarioPlayerTest, TheCapturesFolderPickedInThePanelIsFoundOnTheNextRun) {
+  // Where the settings card shows "Change…" of the captures folder and the login switch.
+  const std::string change = "click 808 700\n", login = "click 893 757\n";
+  ASSERT_EQ(play("at 0.5 grant accessibility\n"
+                 "wait 1\n"
+                 "menu \"Settings…\"\n"
+                 "wait 0.5\n"
+                 "choose-folder \"~/Library/Application Support/Moxel Dazuvu/Captures\"\n" +
+                 change +
+                 "wait 0.3\n"
+                 "choose-folder cancel\n" +
+                 change +
+                 "wait 0.3\n"
+                 "choose-folder \"~/Pictures/Shots\"\n" +
+                 change + "wait 0.3\n" + login + "wait 0.3\n"),
+            0)
+      << transcript.str();
+  ASSERT_TRUE(appearInOrder(
+      transcript.str(),
+      {
+          "settings shown: captures folder ~/Desktop, launch at login off",
+          "> pick \"~/Library/Application Support/Moxel Dazuvu/Captures\" in the next folder panel",
+          "folder panel \"Use for captures\" opened at ~/Desktop: picked ~/Library/Application "
+          "Support/Moxel Dazuvu/Captures",
+          "[MoxelCursor] captures folder: cannot keep captures in ",
+          "it is the screenshot tool's private folder",
+          "> cancel the next folder panel",
+          "folder panel \"Use for captures\" opened at ~/Desktop: cancelled",
+          "folder panel \"Use for captures\" opened at ~/Desktop: picked ~/Pictures/Shots",
+      }))
+      << transcript.str();
+
+  const std::filesystem::path home = folder_ / "first";
+  std::filesystem::rename(folder_ / "run", home);
+  transcript.str("");
+  EXPECT_EQ(
+      play("at 0.5 grant accessibility\nwait 1\nmenu \"Settings…\"\n", nullptr, home / "home"), 0);
+  EXPECT_THAT(transcript.str(),
+              HasSubstr("settings shown: captures folder ~/Pictures/Shots, launch at login on"))
+      << transcript.str();
+  // An answer no panel takes is told with its line.
+  transcript.str("");
+  std::filesystem::remove_all(folder_ / "run");
+  EXPECT_EQ(play("choose-folder cancel\nwait 1\n"), 1);
+  EXPECT_THAT(transcript.str(), HasSubstr("line 1: no folder panel opened to take this answer"));
 }
 
 // A downloaded copy moves itself into the sandbox's Applications folder and relaunches from

@@ -305,7 +305,9 @@ TEST_F(AppShellTest, TheItemsOpenTheSettingsWindowAndTheGuide) {
   advance(0);
   EXPECT_EQ(shellSim.choose({"Welcome Guide…"}), Choice::chosen);
   advance(0);
-  EXPECT_EQ(said, (std::vector<std::string>{"settings shown", "welcome guide shown"}));
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "settings shown: captures folder ~/Desktop, launch at login off",
+                      "welcome guide shown"}));
   ASSERT_TRUE(shell->settingsWindow().hasWindow());
   EXPECT_EQ(shell->settingsWindow().shownCount(), 1);
   EXPECT_TRUE(shell->settingsWindow().window()->isVisible());

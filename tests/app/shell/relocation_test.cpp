@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,6 +52,27 @@ TEST_F(RelocationTest, AQuarantinedDownloadMovesRelaunchesAndLeavesTheProcess) {
   EXPECT_EQ(installation().exitStatus(), 0);
 }
 
+TEST_F(RelocationTest, AReplacedCopyGoesToTheHomesTrashUnderTheNameTheUserKnew) {
+  const fs::path trash = sim().locations().homeFolder() / ".Trash";
+  // Something of that name was deleted before.
+  fs::create_directories(trash / "Moxel Dazuvu.app");
+  installation().launchFrom("/Applications/Moxel Dazuvu.app", false);
+  std::ofstream(installed() / "old") << "old";
+  installation().launchFrom(downloads(), true);
+  EXPECT_TRUE(relocation.moveToApplicationsIfNeeded());
+  EXPECT_FALSE(fs::exists(installed() / "old"));
+  EXPECT_TRUE(fs::exists(trash / "Moxel Dazuvu 2.app" / "old"));
+  EXPECT_TRUE(fs::exists(trash / "Moxel Dazuvu 3.app" / "Contents"));
+  std::vector<std::string> inTrash;
+  for (const auto& item : fs::directory_iterator(trash))
+    inTrash.push_back(item.path().filename().string());
+  std::sort(inTrash.begin(), inTrash.end());
+  EXPECT_EQ(inTrash, (std::vector<std::string>{"Moxel Dazuvu 2.app", "Moxel Dazuvu 3.app",
+                                               "Moxel Dazuvu.app"}));
+  EXPECT_FALSE(fs::exists(sim().locations().homeFolder() / ".local"));
+  EXPECT_EQ(installation().exitStatus(), 0);
+}
+
 TEST_F(RelocationTest, QuitChangesNothingOnDisk) {
   installation().launchFrom(downloads(), true);
   sim().alerts().answer("Quit");
@@ -76,6 +98,8 @@ TEST(RelocationFailureTest, AFailedStepIsSaidAndTheInstalledCopyStays) {
       {"codesign missing", [](auto& i) { i.setHelper("/usr/bin/codesign", std::nullopt); },
        "could not start /usr/bin/codesign"},
       {"swap", [](auto& i) { i.fail("exchange"); }, "Operation not permitted"},
+      {"swap fails half-way", [](auto& i) { i.fail("exchange half-way"); },
+       "Operation not permitted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +122,11 @@ TEST(RelocationFailureTest, AFailedStepIsSaidAndTheInstalledCopyStays) {
         << shown.alert.informativeText;
     EXPECT_TRUE(fs::exists(installed / "old"));
     EXPECT_TRUE(fs::exists(downloads));
-    EXPECT_FALSE(fs::exists(installation.real("/Applications/.Moxel Dazuvu.app.incoming")));
+    // Nothing of the attempt is left beside the copy in place, under any name.
+    std::vector<std::string> applications;
+    for (const auto& item : fs::directory_iterator(installed.parent_path()))
+      applications.push_back(item.path().filename().string());
+    EXPECT_EQ(applications, (std::vector<std::string>{"Moxel Dazuvu.app"}));
     EXPECT_TRUE(installation.started().empty());
     EXPECT_FALSE(installation.exitStatus());
   }

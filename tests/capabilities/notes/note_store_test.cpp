@@ -271,9 +271,8 @@ TEST_F(NoteStoreTest, DeletingSendsTheFileToTheTrash) {
   EXPECT_TRUE(mdFiles().empty());
   EXPECT_FALSE(store->note(note.id));
   EXPECT_FALSE(store->windows().count(note.id));
-  EXPECT_EQ(
-      NoteFile::parse(readFile(sim().fileSystem().trashFolder() / "files" / "Gone soon.md")).body,
-      "Gone soon");
+  EXPECT_EQ(NoteFile::parse(readFile(sim().fileSystem().trashFolder() / "Gone soon.md")).body,
+            "Gone soon");
 }
 
 TEST_F(NoteStoreTest, AFailedSaveIsLoggedWithThePathAndKeepsTheNote) {
@@ -410,7 +409,7 @@ TEST_F(NoteStoreTest, SavesAKillCutShortAreFinishedOrClearedAwayAtTheNextStart) 
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
       return line.starts_with(row.logged);
     })) << ::testing::PrintToString(lines);
-    const fs::path trashed = sim().fileSystem().trashFolder() / "files" / "Plan (unfinished).md";
+    const fs::path trashed = sim().fileSystem().trashFolder() / "Plan (unfinished).md";
     EXPECT_EQ(fs::exists(trashed), row.trashed);
     // The beginning the kill let through.
     if (row.trashed) {

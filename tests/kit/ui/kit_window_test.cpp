@@ -106,9 +106,16 @@ class KitWindowTest : public SimDesktopTest {
     // The caret shows while the field has the focus and the window the keyboard.
     if (window && window->window().isKey() && window->focusedTag() == "field")
       views.push_back(placed(box(), {kField.x, kField.y, 1, kField.height}, "caret"));
+    actions["button"].toolTip = "Press me";
+    // The paper fills the window less its clear margin; a shadow-only haze around it draws
+    // nothing the pointer takes.
+    auto paper = shape(Shape::roundedRectangle(CardFrame::cornerRadius), {Color::white()})
+                     ->shadow({ShadowLayer{Color::black(0.1), 16, 0, 12}}, false)
+                     ->padding(CardFrame::inset);
     return zstack(Alignment::topLeading(), std::move(views))
         ->frame(
-            View::Frame{.maxWidth = 1e9, .maxHeight = 1e9, .alignment = Alignment::topLeading()});
+            View::Frame{.maxWidth = 1e9, .maxHeight = 1e9, .alignment = Alignment::topLeading()})
+        ->background(std::move(paper));
   }
 
   // A point of the window (its own points) on the screen, as the window lies now.
@@ -293,6 +300,26 @@ TEST_F(KitWindowTest, RoutesEachGestureToTheViewUnderThePointerOrWithTheFocus) {
        0,
        false,
        1},
+      {"⌘. cancels as Escape does",
+       [&] { hands().keyDown(key_code::period, modifier::command); },
+       kStartFrame,
+       0,
+       {},
+       "",
+       "",
+       0,
+       false,
+       1},
+      {"a period with ⌘ and another modifier is no cancel",
+       [&] { hands().keyDown(key_code::period, modifier::command | modifier::shift); },
+       kStartFrame,
+       0,
+       {},
+       "",
+       "",
+       0,
+       true,
+       0},
       {"the close button puts the window away and tells its controller",
        [&] { sim().windows().clickCloseButton(window->window().windowId()); },
        kStartFrame,
@@ -320,6 +347,101 @@ TEST_F(KitWindowTest, RoutesEachGestureToTheViewUnderThePointerOrWithTheFocus) {
     EXPECT_EQ(window->isVisible(), row.visible);
     EXPECT_EQ(heard.closed, row.closed);
   }
+}
+
+// The card's clear margin lets the pointer through to what lies behind, except on the thin
+// band around the card's edge, which resizes; the card itself takes it everywhere.
+TEST_F(KitWindowTest, TheClearMarginLetsThePointerThroughButTheBandAroundTheCard) {
+  const WindowId id = window->window().windowId();
+  struct Row {
+    const char* name;
+    Point local;
+    bool takes;
+  };
+  const Row rows[] = {
+      {"the margin's corner", {4, 4}, false},
+      {"the margin above the card, beyond the band", {200, 10}, false},
+      {"the margin under the card, in its shadow's haze", {200, 292}, false},
+      {"the band just outside the card's left edge", {22, 150}, true},
+      {"the band just below the card", {200, 278}, true},
+      {"the card's paper", {100, 240}, true},
+      {"a button on the card", {kButton.midX(), kButton.midY()}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto under = sim().desktop().windowServer().windowTakingPointerAt(at(row.local));
+    EXPECT_EQ(under == id, row.takes);
+  }
+  // A press in the margin neither moves the window nor reaches its views.
+  const Point from = at(Point{4, 4});
+  hands().drag(from, {from.x + 40, from.y + 40});
+  run();
+  EXPECT_EQ(window->window().frame(), kStartFrame);
+  EXPECT_EQ(heard.clicks, 0);
+}
+
+// Over the band the pointer shows the resize cursor of that edge or corner, and the arrow
+// everywhere else; the cursors follow the window's new size.
+TEST_F(KitWindowTest, ThePointerShowsResizeCursorsOverTheCardsEdges) {
+  const auto& server = sim().desktop().windowServer();
+  // Which way the cursor's arrow runs, read off its pixels: black on the middle row, the
+  // middle column, or neither (a diagonal).
+  const auto axis = [&](Point local) -> std::string {
+    const auto image = server.shownPointerImage(at(local));
+    if (!image) return "arrow";
+    const Image& picture = image->image;
+    const int middle = picture.width() / 2, edge = 8;
+    const auto black = [&](int x, int y) { return picture.pixel(x, y) == 0xFF000000u; };
+    if (black(edge, middle)) return "across";
+    if (black(middle, edge)) return "up and down";
+    return "diagonal";
+  };
+  struct Row {
+    const char* name;
+    Point local;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"left edge", {24, 150}, "across"},         {"right edge", {374, 150}, "across"},
+      {"top edge", {200, 26}, "up and down"},     {"bottom edge", {200, 274}, "up and down"},
+      {"top-left corner", {25, 25}, "diagonal"},  {"bottom-right corner", {375, 275}, "diagonal"},
+      {"the card's middle", {200, 150}, "arrow"}, {"the clear margin", {4, 4}, "arrow"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(axis(row.local), row.expected) << row.name;
+
+  const Point from = at(Point{372, 150});
+  hands().drag(from, {from.x + 50, from.y});
+  run();
+  EXPECT_EQ(axis({424, 150}), "across");
+  EXPECT_EQ(axis({374, 150}), "arrow");
+}
+
+// A tooltip shows once the pointer has rested a second over its view, stays while the pointer
+// moves within it, and goes when the pointer leaves, presses or the window goes away.
+TEST_F(KitWindowTest, ATooltipShowsAfterTheRestAndGoesWithThePointer) {
+  const auto tip = [&] { return sim().windows().shownToolTip(); };
+  hands().moveTo(at(kButton));
+  sim().scheduler().advance(0.9);
+  EXPECT_EQ(tip(), std::nullopt);
+  sim().scheduler().advance(0.2);
+  EXPECT_EQ(tip(), "Press me");
+  hands().moveTo(at(Point{kButton.x + 2, kButton.y + 2}));
+  run();
+  EXPECT_EQ(tip(), "Press me");
+  hands().moveTo(at(Point{100, 240}));
+  run();
+  EXPECT_EQ(tip(), std::nullopt);
+  // Leaving before the rest is over shows nothing.
+  hands().moveTo(at(kButton));
+  sim().scheduler().advance(0.5);
+  hands().moveTo(at(Point{100, 240}));
+  sim().scheduler().advance(2);
+  EXPECT_EQ(tip(), std::nullopt);
+  hands().moveTo(at(kButton));
+  sim().scheduler().advance(1.1);
+  ASSERT_EQ(tip(), "Press me");
+  window->orderOut();
+  EXPECT_EQ(tip(), std::nullopt);
 }
 
 // The focused text view draws its caret only while the window has the keyboard: the window

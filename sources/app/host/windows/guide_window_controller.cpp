@@ -347,6 +347,7 @@ ViewPtr GuideWindowController::body(ViewContext& context, ViewActions& actions) 
   const int stepCount = int(steps.size());
   const int current = model_.current();
   actions.onClick(PaperCloseButton::kTag) = [this] { close(); };
+  actions[PaperCloseButton::kTag].toolTip = PaperCloseButton::kHelp;
   auto header =
       hstack(VerticalAlignment::center, 0, {spacer(), PaperCloseButton(nullptr).body(context)})
           ->padding(EdgeInsets{16, 16, 0, 16});

@@ -71,7 +71,14 @@ void SettingsModel::setLaunchAtLogin(bool on) {
 
 void SettingsModel::chooseCapturesFolder() {
   const auto folder = folders_.choose(settings_.capturesFolder(), kChooserPrompt);
-  if (folder) settings_.setCapturesFolder(*folder);
+  capturesFolderProblem_.reset();
+  if (!folder) return;
+  // A refused folder changes nothing, and the user is told why where they looked.
+  const FolderChoice choice = settings_.setCapturesFolder(*folder);
+  if (choice.refusal) {
+    capturesFolderProblem_ = *choice.refusal;
+    platform_.systemLog.write(kCapturesFolderLogPrefix + *choice.refusal);
+  }
 }
 
 void SettingsModel::setEnabled(const std::string& id, bool on) {
@@ -131,6 +138,8 @@ ViewPtr SettingsWindowController::optionsView(ViewContext& context, ViewActions&
       }
       case SettingsRow::Kind::folder: {
         FolderRow folder(model_->folders(), row.title, row.folder, row.detail, row.action);
+        folder.setProblem(row.problem);
+        actions[folder.pathTag()].toolTip = folder.helpText();
         actions.onClick(folder.changeButton().tag()) = row.action;
         actions.onClick(folder.openButton().tag()) = [&folders = model_->folders(),
                                                       path = row.folder] { folders.open(path); };
@@ -196,6 +205,7 @@ ViewPtr SettingsWindowController::body(ViewContext& context, ViewActions& action
   actions.onClick(PaperCloseButton::kTag) = [this] {
     if (window_) window_->orderOut();
   };
+  actions[PaperCloseButton::kTag].toolTip = PaperCloseButton::kHelp;
   auto header =
       hstack(VerticalAlignment::center, 0,
              {text("Settings", SettingsInk::text(20, FontWeight::semibold, SettingsInk::primary))
@@ -212,9 +222,11 @@ ViewPtr SettingsWindowController::body(ViewContext& context, ViewActions& action
                                            model.settings().capturesFolder(),
                                            "Kept screenshots and screen recordings are saved here.",
                                            [this] { model_->chooseCapturesFolder(); });
+  folderRow_->setProblem(model.capturesFolderProblem());
   FolderRow* row = folderRow_.get();
   actions.onClick(row->changeButton().tag()) = [row] { row->changeButton().click(); };
   actions.onClick(row->openButton().tag()) = [row] { row->openButton().click(); };
+  actions[row->pathTag()].toolTip = row->helpText();
   const ToggleRow launch("Launch at login", std::nullopt,
                          BoolBinding{[this] { return model_->launchAtLogin(); },
                                      [this](bool on) { model_->setLaunchAtLogin(on); }});

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "app/host/app_settings.h"
 #include "app/host/capability_registry.h"
@@ -24,6 +26,7 @@ class SettingsModel {
  public:
   static constexpr const char* kLaunchAtLoginLogPrefix = "[MoxelCursor] launch at login: ";
   static constexpr const char* kChooserPrompt = "Use for captures";
+  static constexpr const char* kCapturesFolderLogPrefix = "[MoxelCursor] captures folder: ";
 
   // Reads the login item and the permissions at once. Everything must outlive the model.
   SettingsModel(const Platform& platform, AppSettings& settings, CapabilityRegistry& capabilities,
@@ -41,8 +44,12 @@ class SettingsModel {
   // Registers or unregisters the login item; a failure is logged and the switch then shows
   // the status actually in effect.
   void setLaunchAtLogin(bool on);
-  // Lets the user pick the captures folder; cancelling changes nothing.
+  // Lets the user pick the captures folder; cancelling changes nothing. A folder the settings
+  // refuse leaves the folder as it was; why is logged and kept for the row to show.
   void chooseCapturesFolder();
+  // Why the captures folder last picked was refused; absent after a pick that was taken or a
+  // cancel.
+  const std::optional<std::string>& capturesFolderProblem() const { return capturesFolderProblem_; }
   // The capability's switch: the registry starts or stops it and stores the choice.
   void setEnabled(const std::string& id, bool on);
 
@@ -56,6 +63,7 @@ class SettingsModel {
   Folders folders_;
   bool launchAtLogin_ = false;
   std::set<Permission> granted_;
+  std::optional<std::string> capturesFolderProblem_;
 };
 
 class SettingsWindowController {

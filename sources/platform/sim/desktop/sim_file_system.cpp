@@ -96,28 +96,13 @@ struct timespec timespecFrom(Date at) {
   return spec;
 }
 
-std::string percentEncoded(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 SimFileSystem::SimFileSystem(const Clock& clock, fs::path home, SimKillPoint& killPoint)
     : clock_(clock), home_(std::move(home)), killPoint_(killPoint) {}
 
 fs::path SimFileSystem::trashFolder() const {
-  return home_ / ".local" / "share" / "Trash";
+  return home_ / ".Trash";
 }
 
 void SimFileSystem::refuse(const fs::path& path, std::string reason) {
@@ -322,37 +307,31 @@ FileResult SimFileSystem::setCreated(const fs::path& file, Date) {
 }
 
 std::optional<fs::path> SimFileSystem::moveToTrash(const fs::path& item, FileResult* outcome) {
+  return moveToTrashAs(item, item.filename().string(), outcome);
+}
+
+std::optional<fs::path> SimFileSystem::moveToTrashAs(const fs::path& item, const std::string& name,
+                                                     FileResult* outcome) {
   const auto fail = [&](FileResult result) -> std::optional<fs::path> {
     if (outcome) *outcome = std::move(result);
     return std::nullopt;
   };
   if (const auto* reason = refusal(item)) return fail({*reason});
   if (!statEntry(AT_FDCWD, item.c_str(), item)) return fail(failure(ENOENT));
-  const fs::path files = trashFolder() / "files", info = trashFolder() / "info";
-  if (FileResult result = createFolders(files); !result) return fail(result);
-  if (FileResult result = createFolders(info); !result) return fail(result);
-
-  const CivilTime deleted = civilTime(clock_.now(), clock_.utcOffset(clock_.now()));
-  char date[32];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", deleted.year, deleted.month,
-                deleted.day, deleted.hour, deleted.minute, deleted.second);
-  const std::string record = "[Trash Info]\nPath=" + percentEncoded(fs::absolute(item).string()) +
-                             "\nDeletionDate=" + date + "\n";
-  const std::string stem = item.stem().string(), extension = item.extension().string();
+  const fs::path wanted(name);
+  if (name.empty() || wanted.has_parent_path() || name == "." || name == "..")
+    return fail(failure(EINVAL));
+  const fs::path trash = trashFolder();
+  if (FileResult result = createFolders(trash); !result) return fail(result);
+  const std::string stem = wanted.stem().string(), extension = wanted.extension().string();
   for (int n = 1; n < 10000; ++n) {
-    std::string name = n == 1 ? item.filename().string() : stem;
-    if (n > 1) name.append(" ").append(std::to_string(n)).append(extension);
-    // The info file claims the name in the Trash; then the item moves in under it.
-    const FileResult claimed = createExclusively(info / (name + ".trashinfo"), record);
-    if (!claimed) {
-      if (exists(info / (name + ".trashinfo"))) continue;
-      return fail(claimed);
-    }
-    const FileResult moved = moveNoReplace(item, files / name);
-    if (moved) return files / name;
-    if (killPoint_.killed()) return fail(moved);
-    ::unlink((info / (name + ".trashinfo")).c_str());
-    if (!exists(files / name)) return fail(moved);
+    std::string numbered = n == 1 ? name : stem;
+    if (n > 1) numbered.append(" ").append(std::to_string(n)).append(extension);
+    const fs::path candidate = trash / numbered;
+    // The move claims the name: it never replaces what an earlier deletion left there.
+    const FileResult moved = moveNoReplace(item, candidate);
+    if (moved) return candidate;
+    if (killPoint_.killed() || !exists(candidate)) return fail(moved);
   }
   return fail(failure(EEXIST));
 }

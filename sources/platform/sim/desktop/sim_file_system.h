@@ -1,7 +1,7 @@
 // Files of the simulated desktop are real files under its home folder. What the simulation adds:
 // modification dates come from the simulated wall clock, so two runs write the same dates; the
-// Trash is the freedesktop Trash of the home; a test can make the disk refuse a write; and a test
-// can kill the process at a chosen step (sim_kill_point.h).
+// Trash is the home's ".Trash", as on a Mac, shared by everything that deletes; a test can make
+// the disk refuse a write; and a test can kill the process at a chosen step (sim_kill_point.h).
 #pragma once
 
 #include <filesystem>
@@ -40,7 +40,13 @@ class SimFileSystem final : public FileSystem {
   std::optional<std::vector<LeftoverWrite>> leftoverWrites(
       const std::filesystem::path& folder) const override;
 
-  // The freedesktop Trash of the home: "files" and "info" inside it.
+  // Moves the item into the Trash under `name` (a plain name, no folders), numbered before its
+  // extension when that is taken ("Moxel Dazuvu 2.app"); the path in the Trash on success.
+  std::optional<std::filesystem::path> moveToTrashAs(const std::filesystem::path& item,
+                                                     const std::string& name,
+                                                     FileResult* failure = nullptr);
+
+  // The home's Trash, which the user empties; items in it keep their visible names.
   std::filesystem::path trashFolder() const;
 
   // Test controls. Every change at the path or anywhere below it (writes, moves from or to it,

@@ -26,8 +26,8 @@ void makeBundle(const fs::path& bundle) {
 
 }  // namespace
 
-SimInstallation::SimInstallation(fs::path sandbox, fs::path home)
-    : sandbox_(std::move(sandbox)), home_(std::move(home)) {
+SimInstallation::SimInstallation(fs::path sandbox, fs::path home, SimFileSystem& files)
+    : sandbox_(std::move(sandbox)), home_(std::move(home)), files_(files) {
   // Where the application is built and run from unless a test says otherwise: neither
   // translocated nor quarantined, so no move is offered.
   bundlePath_ = (sandbox_ / "build" / "Moxel Dazuvu.app").string();
@@ -89,19 +89,13 @@ std::optional<std::string> SimInstallation::removeItem(const std::string& path) 
   return std::nullopt;
 }
 
-std::optional<std::string> SimInstallation::trashItem(const std::string& path) {
+std::optional<std::string> SimInstallation::trashItem(const std::string& path,
+                                                      const std::string& name) {
   if (auto failed = failure("trash")) return failed;
   std::error_code error;
-  const fs::path from = real(path);
-  if (!fs::exists(from, error)) return "\"" + path + "\" does not exist";
-  const fs::path trash = home_ / ".Trash";
-  fs::create_directories(trash, error);
-  fs::path to = trash / from.filename();
-  for (int n = 2; fs::exists(to, error); ++n) {
-    to = trash / (from.stem().string() + " " + std::to_string(n) + from.extension().string());
-  }
-  fs::rename(from, to, error);
-  if (error) return error.message();
+  if (!fs::exists(real(path), error)) return "\"" + path + "\" does not exist";
+  FileResult why;
+  if (!files_.moveToTrashAs(real(path), name, &why)) return why.error;
   quarantined_.erase(path);
   return std::nullopt;
 }
@@ -117,14 +111,32 @@ std::optional<std::string> SimInstallation::renameNoReplace(const std::string& f
   return std::nullopt;
 }
 
+// Three renames, as a file system without an atomic swap must do it: `a` is parked under a
+// name of its own, `b` takes its place, the parked item takes `b`'s. A step that fails undoes
+// those before it, so neither item is lost and the parked name is gone again.
 std::optional<std::string> SimInstallation::exchange(const std::string& a, const std::string& b) {
   if (auto failed = failure("exchange")) return failed;
   std::error_code error;
-  const fs::path parked = real(a).string() + ".exchanging";
-  fs::rename(real(a), parked, error);
-  if (!error) fs::rename(real(b), real(a), error);
-  if (!error) fs::rename(parked, real(b), error);
+  const fs::path first = real(a), second = real(b);
+  const fs::path parked = first.string() + ".exchanging";
+  fs::rename(first, parked, error);
   if (error) return error.message();
+  fs::rename(second, first, error);
+  if (!error && failing_.contains("exchange half-way")) {
+    error = std::make_error_code(std::errc::operation_not_permitted);
+  } else if (!error) {
+    fs::rename(parked, second, error);
+  }
+  if (error) {
+    const std::string reason = error.message();
+    std::error_code undo;
+    // `b` moved already when `a`'s name is taken again: it goes back first.
+    if (fs::exists(first, undo) && !fs::exists(second, undo)) fs::rename(first, second, undo);
+    if (!fs::exists(first, undo)) fs::rename(parked, first, undo);
+    // Whatever could not be put back is the copy being swapped in: it is not left parked.
+    if (fs::exists(parked, undo)) fs::remove_all(parked, undo);
+    return reason;
+  }
   const bool qa = quarantined_.erase(a) > 0, qb = quarantined_.erase(b) > 0;
   if (qa) quarantined_.insert(b);
   if (qb) quarantined_.insert(a);

@@ -80,6 +80,13 @@ void SimWindowServer::setSharingType(WindowId id, WindowSharingType sharingType)
 void SimWindowServer::setIgnoresMouseEvents(WindowId id, bool ignores) {
   if (Entry* e = entry(id)) e->window.ignoresMouseEvents = ignores;
 }
+void SimWindowServer::setDrawsAt(WindowId id, std::function<bool(Point)> drawsAt) {
+  if (Entry* e = entry(id)) e->window.drawsAt = std::move(drawsAt);
+}
+void SimWindowServer::setCursorRects(WindowId id,
+                                     std::vector<std::pair<Rect, SimPointerImage>> rects) {
+  if (Entry* e = entry(id)) e->window.cursorRects = std::move(rects);
+}
 void SimWindowServer::setAppearance(WindowId id, SimWindowAppearance appearance) {
   if (Entry* e = entry(id)) {
     e->window.appearance = std::move(appearance);
@@ -149,7 +156,13 @@ void SimWindowServer::setPointerImage(ProcessId owner, std::optional<SimPointerI
 
 std::optional<SimPointerImage> SimWindowServer::shownPointerImage(std::optional<Point> at) const {
   if (const auto under = at ? windowTakingPointerAt(*at) : std::nullopt) {
-    if (const SimWindow* window = find(*under); window && window->pointer) return window->pointer;
+    if (const SimWindow* window = find(*under)) {
+      const Point local{at->x - window->bounds.x, at->y - window->bounds.y};
+      for (auto rect = window->cursorRects.rbegin(); rect != window->cursorRects.rend(); ++rect) {
+        if (rect->first.contains(local)) return rect->second;
+      }
+      if (window->pointer) return window->pointer;
+    }
   }
   if (!pointerImage_) return std::nullopt;
   if (setsPointerInBackground_) return pointerImage_;
@@ -174,7 +187,8 @@ std::vector<SimWindow> SimWindowServer::stack() const {
 std::optional<WindowId> SimWindowServer::windowTakingPointerAt(Point globalPoint) const {
   for (const Entry* e : sorted()) {
     const SimWindow& w = e->window;
-    if (w.isOnScreen && !w.ignoresMouseEvents && w.alpha > 0 && w.bounds.contains(globalPoint)) {
+    if (w.isOnScreen && !w.ignoresMouseEvents && w.alpha > 0 && w.bounds.contains(globalPoint) &&
+        (!w.drawsAt || w.drawsAt({globalPoint.x - w.bounds.x, globalPoint.y - w.bounds.y}))) {
       return w.id;
     }
   }

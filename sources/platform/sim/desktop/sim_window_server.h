@@ -134,6 +134,13 @@ struct SimWindow {
   // The pointer shown while it is over the window, as a window's cursor rectangle sets it
   // whichever application is in front; absent: the arrow, or what an application set.
   std::optional<SimPointerImage> pointer{};
+  // Parts of the window (points from its top-left corner) over which the pointer shows
+  // another image, in place of `pointer`; the last one holding the pointer wins.
+  std::vector<std::pair<Rect, SimPointerImage>> cursorRects{};
+  // For a window that is not opaque: whether it draws anything at a point (points from its
+  // top-left corner). Where it draws nothing, the pointer passes through to what lies behind.
+  // Absent: the whole window takes the pointer.
+  std::function<bool(Point)> drawsAt{};
   SimWindowAppearance appearance;
 };
 
@@ -161,6 +168,8 @@ class SimWindowServer final : public WindowList {
   void setLayer(WindowId id, int layer);
   void setSharingType(WindowId id, WindowSharingType sharingType);
   void setIgnoresMouseEvents(WindowId id, bool ignores);
+  void setDrawsAt(WindowId id, std::function<bool(Point)> drawsAt);
+  void setCursorRects(WindowId id, std::vector<std::pair<Rect, SimPointerImage>> rects);
   void setAppearance(WindowId id, SimWindowAppearance appearance);
   // The picture an application drew for its window (an empty image takes it away again).
   void setContent(WindowId id, Image content);

@@ -5,11 +5,14 @@
 #include "platform/sim/own/sim_windows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
+#include <variant>
 
 #include "platform/sim/desktop/sim_event_taps.h"
 #include "platform/sim/desktop/sim_key_events.h"
+#include "platform/sim/own/sim_resize_cursors.h"
 
 namespace moxel::sim {
 
@@ -30,6 +33,43 @@ bool isMouseUp(EventType type) {
          type == EventType::otherMouseUp;
 }
 
+// Whether a colour, gradient or material leaves any trace.
+bool visible(const Paint& paint) {
+  if (const auto* colour = std::get_if<Color>(&paint)) return colour->alpha > 0;
+  if (const auto* gradient = std::get_if<LinearGradient>(&paint)) {
+    return std::any_of(gradient->stops.begin(), gradient->stops.end(),
+                       [](const auto& stop) { return stop.color.alpha > 0; });
+  }
+  return true;
+}
+
+// Whether the laid-out content draws anything at the point, as the window server tells from a
+// window's pixels: shapes with a visible fill or stroke, text and pictures, inside what clips
+// them and what a scroll view shows. A shadow drawn without its content, around a card, draws
+// only a faint haze the pointer goes through, and what is faded out entirely draws nothing.
+bool drawsAt(const LaidOutView& node, Point point) {
+  const View* view = node.view.get();
+  if (!view) return false;
+  if (const auto* shadow = view->as<View::ShadowEffect>(); shadow && !shadow->drawsContent)
+    return false;
+  if (const auto* fade = view->as<View::OpacityEffect>(); fade && !(fade->opacity.to > 0))
+    return false;
+  const bool clips = view->as<View::ClipEffect>() || view->as<View::ScrollView>();
+  if (clips && !node.restingFrame.contains(point)) return false;
+  if (node.restingFrame.contains(point)) {
+    if (const auto* shape = view->as<View::ShapeView>()) {
+      if (std::any_of(shape->fills.begin(), shape->fills.end(), visible) ||
+          std::any_of(shape->strokes.begin(), shape->strokes.end(),
+                      [](const Stroke& stroke) { return visible(stroke.paint); }))
+        return true;
+    }
+    if (const auto* text = view->as<View::Text>(); text && !text->string.empty()) return true;
+    if (view->as<View::Picture>()) return true;
+  }
+  return std::any_of(node.children.begin(), node.children.end(),
+                     [point](const LaidOutView& child) { return drawsAt(child, point); });
+}
+
 }  // namespace
 
 struct SimWindows::Record {
@@ -42,6 +82,7 @@ struct SimWindows::Record {
   bool key = false;
   // The input method is composing in this window: keys go to it, not to the delegate.
   bool composing = false;
+  std::vector<ToolTip> toolTips;
 
   // Calls the delegate while the window is open.
   void tell(const std::function<void(WindowDelegate&)>& call) {
@@ -94,6 +135,7 @@ class SimWindows::OwnWindow final : public Window {
 
   void orderOut() override {
     if (!live()) return;
+    if (owner_->toolTip_ && owner_->toolTip_->owner.lock() == record_) owner_->hideToolTip();
     record_->panel->orderOut();
     owner_->resignKey(record_);
   }
@@ -112,6 +154,20 @@ class SimWindows::OwnWindow final : public Window {
 
   double backingScaleFactor() const override {
     return live() ? record_->panel->backingScaleFactor() : 1;
+  }
+
+  void setCursorRects(std::vector<CursorRect> rects) override {
+    if (!live()) return;
+    std::vector<std::pair<Rect, SimPointerImage>> shown;
+    shown.reserve(rects.size());
+    for (const CursorRect& rect : rects)
+      shown.emplace_back(rect.rect, resizeCursorImage(rect.cursor));
+    owner_->desktop_.windowServer().setCursorRects(record_->id, std::move(shown));
+  }
+
+  void setToolTips(std::vector<ToolTip> tips) override {
+    if (!live()) return;
+    record_->toolTips = std::move(tips);
   }
 
   Appearance effectiveAppearance() const override {
@@ -154,6 +210,7 @@ SimWindows::SimWindows(Scheduler& scheduler, SimDesktop& desktop, SimPanels& pan
 }
 
 SimWindows::~SimWindows() {
+  hideToolTip();
   *alive_ = false;
   desktop_.eventTaps().removeApplicationReceiver(receiverId_);
   desktop_.keyEvents().setKeyHandler(desktop_.applications().currentProcessId(), {});
@@ -175,6 +232,16 @@ std::unique_ptr<Window> SimWindows::makeWindow(WindowConfig config, WindowDelega
                                      .ignoresMouseEvents = false});
   record->id = record->panel->windowId();
   desktop_.windowServer().setTitle(record->id, record->config.title);
+  if (!record->config.opaque) {
+    // The window server reads what the panel last laid out; the panels outlive this service's
+    // windows, and once the service is gone the window takes the pointer all over.
+    desktop_.windowServer().setDrawsAt(record->id,
+                                       [this, alive = alive_, id = record->id](Point point) {
+                                         if (!*alive) return true;
+                                         const LaidOutView* content = panels_.laidOutContent(id);
+                                         return content && drawsAt(*content, point);
+                                       });
+  }
   record->panel->setFrameChangeHandler([weak = std::weak_ptr<Record>(record)](Rect frame) {
     if (auto r = weak.lock()) r->tell([frame](WindowDelegate& d) { d.frameChanged(frame); });
   });
@@ -202,6 +269,68 @@ void SimWindows::clickCloseButton(WindowId window) {
 std::optional<WindowId> SimWindows::keyWindow() const {
   if (!keyWindow_) return std::nullopt;
   return keyWindow_->id;
+}
+
+std::optional<std::string> SimWindows::shownToolTip() const {
+  if (!toolTip_ || !toolTip_->shownAs) return std::nullopt;
+  return toolTip_->tip.text;
+}
+
+void SimWindows::followToolTip(const std::shared_ptr<Record>& target, Point global) {
+  const ToolTip* under = nullptr;
+  if (target) {
+    const Rect bounds = desktop_.displays().globalFromWindowSystem(target->config.frame);
+    const Point local{global.x - bounds.x, global.y - bounds.y};
+    for (auto tip = target->toolTips.rbegin(); tip != target->toolTips.rend(); ++tip) {
+      if (tip->rect.contains(local)) {
+        under = &*tip;
+        break;
+      }
+    }
+  }
+  // Moving within the same place keeps the tooltip, shown or waiting.
+  if (toolTip_ && under && toolTip_->owner.lock() == target && toolTip_->tip == *under) return;
+  hideToolTip();
+  if (!under) return;
+  toolTip_ = ToolTipState{target, *under, std::nullopt};
+  toolTipTimer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kToolTipDelaySeconds, false,
+                                           [this, alive = alive_] {
+                                             if (*alive) showToolTip();
+                                           });
+}
+
+void SimWindows::showToolTip() {
+  if (!toolTip_ || toolTip_->shownAs) return;
+  const auto owner = toolTip_->owner.lock();
+  if (!owner || !owner->open || !owner->panel || !owner->panel->isVisible()) {
+    toolTip_.reset();
+    return;
+  }
+  // A small pale box just below the pointer's tip, as the system draws tooltips.
+  constexpr double kHeight = 19, kPadding = 6, kBelow = 22;
+  TextStyle style;
+  style.font = Font{"", FontWeight::regular, 13};
+  const double width =
+      std::ceil(panels_.textMeasurer().measure(toolTip_->tip.text, style, std::nullopt).width) +
+      2 * kPadding;
+  const Point at = desktop_.input().location();
+  SimWindow window;
+  window.ownerPid = desktop_.applications().currentProcessId();
+  window.layer = window_layer::popUpMenu;
+  window.bounds = {at.x, at.y + kBelow, width, kHeight};
+  window.ignoresMouseEvents = true;
+  window.appearance.fill = 0xF4F4F4;
+  window.appearance.marks.push_back({.kind = SimWindowMark::Kind::text,
+                                     .frame = {kPadding, 0, width - 2 * kPadding, kHeight},
+                                     .text = toolTip_->tip.text,
+                                     .colour = 0x1D1D1F});
+  toolTip_->shownAs = desktop_.windowServer().open(std::move(window));
+}
+
+void SimWindows::hideToolTip() {
+  toolTipTimer_.cancel();
+  if (toolTip_ && toolTip_->shownAs) desktop_.windowServer().close(*toolTip_->shownAs);
+  toolTip_.reset();
 }
 
 std::shared_ptr<SimWindows::Record> SimWindows::find(WindowId id) const {
@@ -253,6 +382,7 @@ void SimWindows::tellFocus(const std::shared_ptr<Record>& record, bool tellNow,
 }
 
 void SimWindows::closeRecord(const std::shared_ptr<Record>& record) {
+  if (toolTip_ && toolTip_->owner.lock() == record) hideToolTip();
   resignKey(record);
   record->open = false;
   if (pressed_ == record) pressed_.reset();
@@ -276,6 +406,7 @@ void SimWindows::tellAt(const std::shared_ptr<Record>& record, Point global,
 void SimWindows::receiveMove(const InputEvent& event) {
   const auto under = desktop_.windowServer().windowTakingPointerAt(event.location);
   const std::shared_ptr<Record> target = under ? find(*under) : nullptr;
+  followToolTip(target, event.location);
   const PointerEvent pointer{{}, 0, event.buttonNumber, event.flags};
   if (hovered_ != target) {
     if (hovered_) {
@@ -304,6 +435,8 @@ void SimWindows::receive(const InputEvent& event) {
     return;
   }
   std::shared_ptr<Record> target;
+  // Pressing, dragging or scrolling puts a tooltip away.
+  hideToolTip();
   if (isMouseDown(event.type) || event.type == EventType::scrollWheel) {
     const auto under = desktop_.windowServer().windowTakingPointerAt(event.location);
     if (under) target = find(*under);
@@ -342,6 +475,7 @@ void SimWindows::receive(const InputEvent& event) {
 }
 
 void SimWindows::receiveKey(const InputEvent& event) {
+  hideToolTip();
   // Keys reached this process; they belong to its key window, if it has one.
   const auto record = keyWindow_;
   if (!record || !record->open) return;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/scheduler.h"
@@ -35,6 +37,11 @@ class SimWindows final : public Windows {
   void clickCloseButton(WindowId window);
   // The window that holds the keyboard, if any of ours does.
   std::optional<WindowId> keyWindow() const;
+  // The text of the tooltip on the screen; absent while none shows.
+  std::optional<std::string> shownToolTip() const;
+
+  // How long the pointer rests over a tooltip's place before the tooltip shows.
+  static constexpr double kToolTipDelaySeconds = 1.0;
 
   struct Record;
 
@@ -53,6 +60,11 @@ class SimWindows final : public Windows {
   void resignKey(std::shared_ptr<Record> record, bool tellNow = false);
   void tellFocus(const std::shared_ptr<Record>& record, bool tellNow, void (*tell)(Record&));
   void closeRecord(const std::shared_ptr<Record>& record);
+  // The pointer is at `global` over `target` (or over none of ours): the tooltip under it
+  // starts waiting to show, and one it left goes.
+  void followToolTip(const std::shared_ptr<Record>& target, Point global);
+  void showToolTip();
+  void hideToolTip();
 
   Scheduler& scheduler_;
   SimDesktop& desktop_;
@@ -64,6 +76,14 @@ class SimWindows final : public Windows {
   std::shared_ptr<Record> pressed_;
   // The window the pointer was last over with no button held.
   std::shared_ptr<Record> hovered_;
+  // The tooltip the pointer rests over: whose it is, and its window once it shows.
+  struct ToolTipState {
+    std::weak_ptr<Record> owner;
+    ToolTip tip;
+    std::optional<WindowId> shownAs;
+  };
+  std::optional<ToolTipState> toolTip_;
+  TimerHandle toolTipTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

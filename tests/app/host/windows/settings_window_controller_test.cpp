@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/host/app_delegate.h"
@@ -187,6 +191,75 @@ TEST_F(SettingsWindowTest, TheCapturesFolderIsChosenOrLeftAsItWas) {
   sim().folderChooser().setAnswer(chosen);
   click("FolderRow.change:Captures folder");
   EXPECT_EQ(app->settings().capturesFolder(), chosen);
+}
+
+// A folder the settings refuse changes nothing and says why under the row, until the next
+// pick; the log names it too.
+TEST_F(SettingsWindowTest, ARefusedCapturesFolderShowsItsReasonUnderTheRow) {
+  controller->show();
+  const auto before = app->settings().capturesFolder();
+  const std::string problem = "FolderRow.problem:Captures folder";
+  const auto file = sim().locations().homeFolder() / "a file";
+  std::ofstream(file) << "not a folder";
+  struct Row {
+    std::optional<std::filesystem::path> answer;
+    std::optional<std::string> shown;
+  };
+  const Row rows[] = {
+      {file, "cannot keep captures in " + file.string() + ": "},
+      {std::filesystem::path("relative/folder"),
+       "cannot keep captures in relative/folder: it is not an absolute path"},
+      {std::nullopt, std::nullopt},
+      {sim().locations().homeFolder() / "Shots", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer ? row.answer->string() : "cancel");
+    sim().folderChooser().answerNext(row.answer);
+    click("FolderRow.change:Captures folder");
+    const LaidOutView* shown = find(problem);
+    ASSERT_EQ(shown != nullptr, row.shown.has_value());
+    if (!row.shown) continue;
+    EXPECT_EQ(app->settings().capturesFolder(), before);
+    // The row's line is a wrapped text inside what sizes it.
+    const LaidOutView* node = shown;
+    while (!node->view->as<View::Text>() && !node->children.empty()) node = &node->children[0];
+    const auto* text = node->view->as<View::Text>();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->string.starts_with(*row.shown)) << text->string;
+    const auto& logged = sim().systemLog().lines();
+    EXPECT_NE(
+        std::find(logged.begin(), logged.end(), "[MoxelCursor] captures folder: " + text->string),
+        logged.end());
+  }
+  EXPECT_EQ(app->settings().capturesFolder(), sim().locations().homeFolder() / "Shots");
+}
+
+// The close button explains itself when the pointer rests on it, as does the folder's path.
+TEST_F(SettingsWindowTest, RestingOnTheCloseButtonShowsItsTooltip) {
+  controller->show();
+  sim().scheduler().advance(0.05);
+  const auto close = globalCentre(sim(), *controller->window(), "PaperCloseButton");
+  ASSERT_TRUE(close);
+  sim().desktop().input().moveTo(*close);
+  sim().scheduler().advance(0.5);
+  EXPECT_EQ(sim().windows().shownToolTip(), std::nullopt);
+  sim().scheduler().advance(0.6);
+  EXPECT_EQ(sim().windows().shownToolTip(), "Close");
+  sim().desktop().input().moveTo({close->x + 1, close->y});
+  sim().scheduler().advance(0.05);
+  EXPECT_EQ(sim().windows().shownToolTip(), "Close");
+
+  const auto path = globalCentre(sim(), *controller->window(), "FolderRow.path:Captures folder");
+  ASSERT_TRUE(path);
+  sim().desktop().input().moveTo(*path);
+  sim().scheduler().advance(0.05);
+  EXPECT_EQ(sim().windows().shownToolTip(), std::nullopt);
+  sim().scheduler().advance(1.0);
+  EXPECT_EQ(sim().windows().shownToolTip(), app->settings().capturesFolder().string());
+  // A press puts it away.
+  sim().desktop().input().click(*path);
+  sim().scheduler().advance(0.05);
+  EXPECT_EQ(sim().windows().shownToolTip(), std::nullopt);
 }
 
 TEST_F(SettingsWindowTest, AnOptionsSwitchIsClickedThroughTheWindow) {

@@ -72,7 +72,7 @@ TEST_F(SimFileSystemTest, MovesAndCopiesNeverReplace) {
   EXPECT_EQ(readFile(home() / "d.md"), "A");
 }
 
-TEST_F(SimFileSystemTest, TheTrashKeepsEveryDeletedFileWithWhereItCameFrom) {
+TEST_F(SimFileSystemTest, TheHomesOneTrashKeepsEveryDeletedItemUnderAVisibleName) {
   const fs::path folder = home() / "My Notes";
   ASSERT_TRUE(files().createFolders(folder));
   for (const char* text : {"one", "two"}) {
@@ -80,15 +80,28 @@ TEST_F(SimFileSystemTest, TheTrashKeepsEveryDeletedFileWithWhereItCameFrom) {
     ASSERT_TRUE(files().moveToTrash(folder / "Plan.md"));
   }
   const fs::path trash = sim().fileSystem().trashFolder();
-  EXPECT_EQ(readFile(trash / "files" / "Plan.md"), "one");
-  EXPECT_EQ(readFile(trash / "files" / "Plan 2.md"), "two");
-  EXPECT_EQ(readFile(trash / "info" / "Plan 2.md.trashinfo"),
-            "[Trash Info]\nPath=" + home().string() +
-                "/My%20Notes/Plan.md\n"
-                "DeletionDate=2026-01-05T14:00:00\n");
+  EXPECT_EQ(trash, home() / ".Trash");
+  EXPECT_EQ(readFile(trash / "Plan.md"), "one");
+  EXPECT_EQ(readFile(trash / "Plan 2.md"), "two");
   FileResult why;
   EXPECT_FALSE(files().moveToTrash(folder / "Plan.md", &why));
   EXPECT_FALSE(why.ok());
+
+  // A folder parked under a hidden name goes in under the name the user knows it by.
+  for (const char* version : {"1", "2"}) {
+    const fs::path parked = home() / ".parked.incoming";
+    ASSERT_TRUE(files().createFolders(parked / "Contents"));
+    ASSERT_TRUE(files().writeAtomically(parked / "Contents" / "version", version));
+    ASSERT_TRUE(sim().fileSystem().moveToTrashAs(parked, "Moxel Dazuvu.app"));
+  }
+  EXPECT_EQ(readFile(trash / "Moxel Dazuvu.app" / "Contents" / "version"), "1");
+  EXPECT_EQ(readFile(trash / "Moxel Dazuvu 2.app" / "Contents" / "version"), "2");
+  ASSERT_TRUE(files().writeAtomically(folder / "a.md", "A"));
+  for (const char* name : {"", "x/y.md", "..", "."}) {
+    EXPECT_FALSE(sim().fileSystem().moveToTrashAs(folder / "a.md", name)) << name;
+  }
+  EXPECT_EQ(readFile(folder / "a.md"), "A");
+  EXPECT_FALSE(fs::exists(home() / ".local"));
 }
 
 TEST_F(SimFileSystemTest, ARefusedPathFailsEveryChangeWithItsReason) {
