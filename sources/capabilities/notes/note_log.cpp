@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/notes/internet_date.h"
+#include "core/text/printable.h"
 
 namespace moxel {
 
@@ -17,7 +18,9 @@ std::filesystem::path NoteLog::olderFile() const {
 }
 
 void NoteLog::write(std::string_view message) {
-  const std::string line = internetDateTime(clock_.now()) + " " + std::string(message) + "\n";
+  // Messages carry text from outside (labels of places, file names): escaped, each stays one
+  // line of the log and can never forge another.
+  const std::string line = internetDateTime(clock_.now()) + " " + printable(message) + "\n";
   if (const auto entry = files_.entry(file_); entry && entry->size + line.size() > kMaxBytes) {
     files_.remove(olderFile());
     files_.moveNoReplace(file_, olderFile());

@@ -18,7 +18,8 @@ class NoteLog {
 
   NoteLog(FileSystem& files, const Clock& clock, const std::filesystem::path& home);
 
-  // Appends "<UTC date and time> <message>\n"; failures are ignored.
+  // Appends "<UTC date and time> <message>\n", the message's control characters and broken
+  // UTF-8 written as escapes; failures are ignored.
   void write(std::string_view message);
 
   const std::filesystem::path& file() const { return file_; }

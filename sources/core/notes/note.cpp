@@ -17,16 +17,44 @@ namespace {
 constexpr std::size_t kTitleCharacters = 48;
 constexpr std::string_view kEllipsis = "…";
 
-// The first line that holds more than spaces and tabs, trimmed of them; lines are cut at line
-// feeds, and a line feed right after a carriage return belongs to it and cuts nothing, as the two
-// are one character. Only the text up to that line is looked at, however long the note.
+// How many bytes of line end begin at `i`: a line feed, a carriage return (with the line feed
+// after it, the two ending one line), a vertical tab, a form feed, or the next-line, line and
+// paragraph separators; 0 when no line ends there.
+std::size_t lineEndAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t at) {
+    return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+  };
+  switch (byte(i)) {
+    case '\r':
+      return byte(i + 1) == '\n' ? 2 : 1;
+    case '\n':
+    case '\v':
+    case '\f':
+      return 1;
+    case 0xC2:
+      return byte(i + 1) == 0x85 ? 2 : 0;
+    case 0xE2:
+      return byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9) ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+// The first line that holds more than spaces and tabs, trimmed of them. Lines end at every line
+// end other programs write, so a title never holds one, which a menu would draw as a box. Only
+// the text up to that line is looked at, however long the note.
 std::string_view firstFilledLine(std::string_view text) {
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && (text[i] != '\n' || (i > 0 && text[i - 1] == '\r'))) continue;
+  for (std::size_t i = 0; i <= text.size();) {
+    const std::size_t end = i < text.size() ? lineEndAt(text, i) : 1;
+    if (end == 0) {
+      ++i;
+      continue;
+    }
     const std::string_view trimmed = trimSpacesAndTabs(text.substr(start, i - start));
     if (!trimmed.empty()) return trimmed;
-    start = i + 1;
+    i += end;
+    start = i;
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 // The primary display is 1440 × 900 with a 24-point menu bar: its visible frame in the window
 // system's space is (0, 0, 1440, 876).
@@ -282,6 +284,50 @@ TEST_F(NotesControllerTest, TheMenuListsRecentNotesAndTheFolder) {
 
   items[1]->action();
   EXPECT_THAT(sim().workspace().openedURLs(), ElementsAre(folderURL(folder())));
+}
+
+// A place's label comes from outside (a file name, a window title, a page's host): its control
+// characters are written into the notes log as escapes, so a line break in a file's name
+// cannot forge a line of the log, nor an escape sequence act on a terminal showing it.
+TEST_F(NotesControllerTest, ControlCharactersOfALabelAreEscapedInTheLog) {
+  const struct {
+    std::string url;
+    std::string label;
+  } cases[] = {
+      {"file:///Users/me/a%0A2026-01-05T14:00:00Z%20note%20created%20from%20web.txt",
+       "a\\n2026-01-05T14:00:00Z note created from web.txt"},
+      {"file:///Users/me/b%0D%0Ac.txt", "b\\r\\nc.txt"},
+      {"file:///Users/me/%1B%5B2Jbell%07.txt", "\\x1B[2Jbell\\x07.txt"},
+      {"file:///Users/me/caf%C3%A9%09tab.txt", "café\\ttab.txt"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(log.file());
+    auto notes = make();
+    NoteOrigin origin;
+    origin.kind = NoteOrigin::Kind::app;
+    origin.appName = "Editor";
+    origin.url = c.url;
+    notes->create({700, 400}, origin);
+    const std::string written = platform().fileSystem.read(log.file()).value_or("");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << c.url;
+    ASSERT_EQ(logged().size(), 1u) << c.url;
+    EXPECT_THAT(logged().front(), StartsWith("note created from app (" + c.label + ") frame="));
+  }
+}
+
+// A note file another program saved with carriage returns and line feeds shows its first
+// line as its title in the menu, with no line end left in it.
+TEST_F(NotesControllerTest, ANoteFileWithCarriageReturnsShowsItsTitleInTheMenu) {
+  auto notes = make();
+  fs::create_directories(folder());
+  std::ofstream(folder() / "Trip.md", std::ios::binary)
+      << "---\r\nid: 6F9619FF-8B86-D011-B42D-00C04FC964FF\r\nkind: desktop\r\n---\r\n\r\n"
+         "# Trip plan\r\n- tickets\r\n";
+  notes->store().refresh({});
+  const MenuItems items = notes->menuItems();
+  ASSERT_EQ(items[0]->submenu.size(), 2u);
+  EXPECT_EQ(items[0]->submenu[0]->title, "Trip plan");
+  EXPECT_EQ(items[0]->submenu[1]->title, "Delete \u201cTrip plan\u201d");
 }
 
 // Each note item shows where the note was made: the desktop's symbol, or the icon of the

@@ -52,7 +52,13 @@ TEST(NoteTest, TitleAndStemFollowTheFirstLine) {
       {"Re: a/b\\c", "Re: a/b\\c", "Re a-b-c"},
       {"...hidden", "...hidden", "hidden"},
       {"....", "....", "Untitled"},
-      {"one\r\ntwo", "one\r\ntwo", "one--two"},
+      // Files of other programs end their lines in their own ways; a title holds no line end.
+      {"one\r\ntwo", "one", "one"},
+      {"\r\n\r\n  Trip plan\r\n- tickets\r\n", "Trip plan", "Trip plan"},
+      {"classic\rmac", "classic", "classic"},
+      {"\u2028first\u2029second", "first", "first"},
+      {"next\u0085line", "next", "next"},
+      {"\f\vpage", "page", "page"},
       {"٣. Arabic-Indic digit marker", "Arabic-Indic digit marker", "Arabic-Indic digit marker"},
       {"\u3000ideographic space\u3000", "ideographic space", "ideographic space"},
       // Faults: control and format characters never reach a file name.
