@@ -68,6 +68,17 @@ class FileSystem {
 
   // The whole file's bytes; absent when it cannot be read.
   virtual std::optional<std::string> read(const std::filesystem::path& file) const = 0;
+  // The bytes of a regular file that holds at most `maxBytes`, never holding more than that in
+  // memory; absent when it cannot be read, when it holds more (`tooLarge` says so), and when it
+  // is no regular file: a pipe or a device, which may never end, is not opened for reading.
+  struct BoundedRead {
+    std::optional<std::string> bytes;
+    bool tooLarge = false;
+    // Why there are no bytes, in the system's words or ours.
+    std::string error;
+  };
+  virtual BoundedRead readAtMost(const std::filesystem::path& file,
+                                 std::uint64_t maxBytes) const = 0;
   // Replaces the file's content in one step (temporary name in the same folder, then rename).
   virtual FileResult writeAtomically(const std::filesystem::path& file, std::string_view bytes) = 0;
   // Creates the file with these bytes only when nothing is at the path; the content appears

@@ -58,6 +58,10 @@ void NoteStore::log(const std::string& message) {
   services_.systemLog.write("[MoxelCursor] " + message);
 }
 
+std::optional<std::string> NoteStore::readNoteFile(const fs::path& file) const {
+  return services_.files.readAtMost(file, kMaxFileBytes).bytes;
+}
+
 const std::string* NoteStore::saveFailure(const Uuid& id) const {
   const auto it = failures_.find(id);
   return it == failures_.end() ? nullptr : &it->second.reason;
@@ -227,8 +231,10 @@ bool NoteStore::stillHolds(const Uuid& id, const fs::path& file,
   for (const auto& [other, path] : files_) {
     if (other != id && path == file) return false;
   }
-  bytes = services_.files.read(file);
-  if (!bytes) return true;  // gone: writing it again brings the note back where it was
+  bytes = readNoteFile(file);
+  // Gone: writing it again brings the note back where it was. Anything else there that cannot
+  // be read (grown past what a note file may be, a pipe, a folder) is not ours to replace.
+  if (!bytes) return !services_.files.exists(file);
   const auto parsed = NoteFile::parse(*bytes);
   return !parsed.meta.id || *parsed.meta.id == id;
 }
@@ -334,14 +340,23 @@ void NoteStore::readFolder(std::set<Uuid>& seen, const std::function<bool(const 
     // Only files that changed since the last reading are read and parsed again.
     auto cached = cache_.find(entry.path.native());
     if (cached == cache_.end() || cached->second.version != entry.version) {
-      const auto bytes = services_.files.read(entry.path);
-      if (!bytes || !isValidUtf8(*bytes)) continue;
+      auto read = services_.files.readAtMost(entry.path, kMaxFileBytes);
+      if (read.tooLarge) {
+        log("note file left unread, it is larger than " + std::to_string(kMaxFileBytes >> 20) +
+            " MiB: " + entry.path.string());
+        CachedFile unread{entry.version, {}, cacheGeneration_};
+        unread.tooLarge = true;
+        cache_.insert_or_assign(entry.path.native(), std::move(unread));
+        continue;
+      }
+      if (!read.bytes || !isValidUtf8(*read.bytes)) continue;
       cached = cache_
                    .insert_or_assign(entry.path.native(),
-                                     CachedFile{entry.version, NoteFile::parse(*bytes), 0})
+                                     CachedFile{entry.version, NoteFile::parse(*read.bytes), 0})
                    .first;
     }
     cached->second.generation = cacheGeneration_;
+    if (cached->second.tooLarge) continue;
     const NoteFile::Parsed& parsed = cached->second.parsed;
     const NoteFile::Meta& meta = parsed.meta;
 
@@ -453,7 +468,7 @@ void NoteStore::recoverLeftovers(const fs::path& folder) {
     // Only the notes' own files: what else is left there is not this store's to judge.
     if (!hasMarkdownExtension(left.target.native())) continue;
     const std::string& temporary = left.temporary.string();
-    const auto bytes = services_.files.read(left.temporary);
+    const auto bytes = readNoteFile(left.temporary);
     if (!bytes) {
       log("unfinished note save left in place, it cannot be read: " + temporary);
       continue;
@@ -462,7 +477,7 @@ void NoteStore::recoverLeftovers(const fs::path& folder) {
     std::optional<std::string> placedBytes;
     std::optional<PlacedFile> placed;
     if (const auto placedEntry = services_.files.entry(left.target)) {
-      if (!placedEntry->isFolder) placedBytes = services_.files.read(left.target);
+      if (!placedEntry->isFolder) placedBytes = readNoteFile(left.target);
       placed = PlacedFile{placedBytes, placedEntry->modified};
     }
     const auto leftNote = readLeftNote(*bytes);
@@ -554,7 +569,7 @@ void NoteStore::offerUnsaved() {
   for (const FileEntry& entry : *entries) {
     if (entry.isFolder || !hasMarkdownExtension(entry.path.native())) continue;
     const std::string path = entry.path.string();
-    const auto bytes = services_.files.read(entry.path);
+    const auto bytes = readNoteFile(entry.path);
     const auto kept = bytes ? readLeftNote(*bytes) : std::nullopt;
     if (!kept) {
       log("kept note left in place, it does not read as a note: " + path);
@@ -610,7 +625,7 @@ void NoteStore::migrateLegacyNotes() {
   for (const FileEntry& entry :
        services_.files.list(legacy, true).value_or(std::vector<FileEntry>{})) {
     if (entry.path.extension() != ".json") continue;
-    const auto bytes = services_.files.read(entry.path);
+    const auto bytes = readNoteFile(entry.path);
     const auto note = bytes ? decodeKeyedNote(*bytes) : std::nullopt;
     if (!note) continue;
     windows_[note->id] = WindowState{note->frame, note->isOpen};

@@ -7,6 +7,7 @@
 // only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,6 +47,10 @@ class NoteStore {
   static constexpr double kFirstRetrySeconds = 2;
   static constexpr double kLastRetrySeconds = 60;
   static constexpr Size kDefaultWindowSize{392, 312};
+  // Note files are read whole into memory and into the editor; a file larger than this (some
+  // million words, far beyond anything typed into a note) is left unread and unchanged, with a
+  // log line naming it, and so is anything in the folder that is no regular file.
+  static constexpr std::uint64_t kMaxFileBytes = 8 << 20;
 
   NoteStore(Services services, std::filesystem::path folder);
   NoteStore(const NoteStore&) = delete;
@@ -95,6 +100,8 @@ class NoteStore {
     std::uint64_t version = 0;
     NoteFile::Parsed parsed;
     std::uint64_t generation = 0;
+    // Too large to read: passed over, and told once, until the file changes.
+    bool tooLarge = false;
   };
 
   // Reads the folder: every note file found gets an id for this reading, recorded in `seen`;
@@ -122,6 +129,8 @@ class NoteStore {
   std::optional<std::filesystem::path> freeFile(const std::filesystem::path& folder,
                                                 const std::string& stem) const;
   void log(const std::string& message);
+  // The bytes of a note file, when it may be read whole.
+  std::optional<std::string> readNoteFile(const std::filesystem::path& file) const;
   // Whether the remembered file still holds this note (or nothing).
   bool stillHolds(const Uuid& id, const std::filesystem::path& file,
                   std::optional<std::string>& bytes) const;

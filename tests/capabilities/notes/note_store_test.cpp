@@ -4,7 +4,9 @@
 #include "capabilities/notes/note_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -210,6 +212,51 @@ TEST_F(NoteStoreTest, OnlyMarkdownFilesAreNotesWhateverTheCaseOfTheirExtension) 
   for (const auto& [id, file] : store->files()) read.insert(file.filename().string());
   for (const auto& f : files) EXPECT_EQ(read.count(f.name), f.isNote ? 1u : 0u) << f.name;
   EXPECT_EQ(read.size(), 4u);
+}
+
+// A note file is read whole only up to the store's limit: one larger is left unread and
+// unchanged and said once in the log, and a pipe or a device in the folder, which might never
+// end, is never opened for reading.
+TEST_F(NoteStoreTest, FilesOverTheLimitAndThingsThatAreNoFilesAreLeftUnread) {
+  const auto sized = [&](const Uuid& id, std::uint64_t size) {
+    std::string text = noteFile(id, "");
+    text.resize(static_cast<std::size_t>(size), 'a');
+    return text;
+  };
+  const Uuid atLimit = platform().random.uuid(), over = platform().random.uuid();
+  writeOutside(folder() / "At the limit.md", sized(atLimit, NoteStore::kMaxFileBytes));
+  writeOutside(folder() / "Over.md", sized(over, NoteStore::kMaxFileBytes + 1));
+  ASSERT_EQ(::mkfifo((folder() / "Pipe.md").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", folder() / "Zero.md");
+
+  auto store = makeStore();
+  std::set<std::string> read;
+  for (const auto& [id, file] : store->files()) read.insert(file.filename().string());
+  EXPECT_EQ(read, (std::set<std::string>{"At the limit.md"}));
+  ASSERT_TRUE(store->note(atLimit));
+  EXPECT_EQ(store->note(atLimit)->text.size(),
+            NoteStore::kMaxFileBytes - noteFile(atLimit, "").size());
+  EXPECT_FALSE(store->note(over));
+  store->refresh({});
+  store->refresh({});
+  const std::string told =
+      "note file left unread, it is larger than 8 MiB: " + (folder() / "Over.md").string();
+  const auto lines = logLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), told), 1);
+  EXPECT_EQ(fs::file_size(folder() / "Over.md"), NoteStore::kMaxFileBytes + 1);
+}
+
+// A note whose file another program made larger than a note file may be is not written over:
+// the note's next save goes to a file of its own.
+TEST_F(NoteStoreTest, AFileGrownPastTheLimitIsNotWrittenOver) {
+  auto store = makeStore();
+  const Note note = newNote(*store, "Grown");
+  const std::string grown(static_cast<std::size_t>(NoteStore::kMaxFileBytes) + 10, 'x');
+  writeOutside(folder() / "Grown.md", grown);
+  type(*store, note.id, "Grown\nmore");
+  store->flush();
+  EXPECT_EQ(readFile(folder() / "Grown.md"), grown);
+  EXPECT_EQ(bodyOf(folder() / "Grown 2.md"), "Grown\nmore");
 }
 
 // A closed note whose file another program renamed is found under the new name with its id, and

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace moxel::sim {
 namespace fs = std::filesystem;
@@ -174,6 +175,54 @@ std::optional<std::string> SimFileSystem::read(const fs::path& file) const {
   }
   ::close(fd);
   return bytes;
+}
+
+FileSystem::BoundedRead SimFileSystem::readAtMost(const fs::path& file,
+                                                  std::uint64_t maxBytes) const {
+  ++reads_;
+  BoundedRead result;
+  // Not blocking: a pipe would otherwise hold the open until a writer came.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    result.error = std::strerror(errno);
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    result.error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ::close(fd);
+    return result;
+  }
+  const auto tooLarge = [&] {
+    result.tooLarge = true;
+    result.error = "larger than " + std::to_string(maxBytes) + " bytes";
+    ::close(fd);
+    return result;
+  };
+  if (std::uint64_t(info.st_size) > maxBytes) return tooLarge();
+  // The file may grow while it is read: one byte past the limit is enough to know.
+  std::string bytes(std::size_t(info.st_size), '\0');
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (have > maxBytes) return tooLarge();
+      bytes.resize(std::min<std::uint64_t>(maxBytes + 1, std::max<std::size_t>(2 * have, 65536)));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      result.error = std::strerror(errno);
+      ::close(fd);
+      return result;
+    }
+    if (got == 0) break;
+    have += std::size_t(got);
+  }
+  ::close(fd);
+  if (have > maxBytes) return tooLarge();
+  bytes.resize(have);
+  result.bytes = std::move(bytes);
+  return result;
 }
 
 FileResult SimFileSystem::writeTemporary(const fs::path& file, std::string_view bytes,

@@ -24,6 +24,7 @@ class SimFileSystem final : public FileSystem {
   std::optional<FileEntry> entry(const std::filesystem::path& path) const override;
   std::optional<std::filesystem::path> realPath(const std::filesystem::path& path) const override;
   std::optional<std::string> read(const std::filesystem::path& file) const override;
+  BoundedRead readAtMost(const std::filesystem::path& file, std::uint64_t maxBytes) const override;
   FileResult writeAtomically(const std::filesystem::path& file, std::string_view bytes) override;
   FileResult createExclusively(const std::filesystem::path& file, std::string_view bytes) override;
   FileResult append(const std::filesystem::path& file, std::string_view bytes) override;

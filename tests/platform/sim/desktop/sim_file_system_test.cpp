@@ -4,8 +4,10 @@
 #include "platform/sim/desktop/sim_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,34 @@ TEST_F(SimFileSystemTest, WritesWholeFilesDatedByTheSimulatedClock) {
   EXPECT_EQ(files().entry(file)->modified, sim().clock().now());
   EXPECT_EQ(files().read(file), "second");
   EXPECT_EQ(files().read(home() / "missing"), std::nullopt);
+}
+
+// A bounded read gives a regular file's bytes up to the limit and nothing beyond it; a folder,
+// a pipe with no writer and a device that never ends are refused at once, without a read.
+TEST_F(SimFileSystemTest, ABoundedReadTakesRegularFilesUpToItsLimitOnly) {
+  const std::string big(200000, 'b');
+  writeOutside(home() / "empty", "");
+  writeOutside(home() / "small", "four");
+  writeOutside(home() / "big", big);
+  fs::create_directories(home() / "folder");
+  ASSERT_EQ(::mkfifo((home() / "pipe").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", home() / "zero");
+  const struct {
+    const char* name;
+    std::uint64_t limit;
+    std::optional<std::string> bytes;
+    bool tooLarge;
+  } cases[] = {
+      {"empty", 0, "", false},     {"small", 4, "four", false},  {"small", 3, {}, true},
+      {"big", 200000, big, false}, {"big", 199999, {}, true},    {"folder", 10, {}, false},
+      {"pipe", 10, {}, false},     {"zero", 1 << 20, {}, false}, {"missing", 10, {}, false},
+  };
+  for (const auto& c : cases) {
+    const FileSystem::BoundedRead read = files().readAtMost(home() / c.name, c.limit);
+    EXPECT_EQ(read.bytes, c.bytes) << c.name << " " << c.limit;
+    EXPECT_EQ(read.tooLarge, c.tooLarge) << c.name << " " << c.limit;
+    EXPECT_EQ(read.error.empty(), c.bytes.has_value()) << c.name << " " << c.limit;
+  }
 }
 
 TEST_F(SimFileSystemTest, ListsWithoutHiddenEntriesUnlessAsked) {
