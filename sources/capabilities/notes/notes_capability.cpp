@@ -18,8 +18,8 @@ NotesCapability::NotesCapability(const Platform& platform)
       webAccessibility_(platform.runningApplications, platform.accessibility),
       context_({platform.accessibility, platform.windowList, platform.runningApplications, finder_,
                 webAccessibility_}),
-      settings_(
-          std::make_shared<NotesSettings>(platform.defaults, platform.locations.homeFolder())),
+      settings_(std::make_shared<NotesSettings>(platform.defaults, platform.locations,
+                                                platform.systemLog)),
       folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations),
       noteLog_(platform.fileSystem, platform.clock, platform.locations.homeFolder()) {}
 

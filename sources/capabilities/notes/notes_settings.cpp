@@ -1,26 +1,44 @@
 // A stored folder that is empty or relative names no folder the user chose, so it counts as
-// unset rather than sending notes somewhere relative to wherever the process happens to run.
+// unset rather than sending notes somewhere relative to wherever the process happens to run; one
+// whose files would be swept away is refused, whether chosen now or stored before.
 #include "capabilities/notes/notes_settings.h"
 
 #include <string>
 #include <utility>
 
+#include "kit/moxel_log.h"
+
 namespace moxel {
 
-NotesSettings::NotesSettings(UserDefaults& defaults, const std::filesystem::path& home)
+NotesSettings::NotesSettings(UserDefaults& defaults, const Locations& locations, SystemLog& log)
     : defaults_(defaults),
-      folder_(home / "Documents" / "Moxel Notes"),
+      screenshotLocation_(defaults, locations),
+      folder_(locations.homeFolder() / "Documents" / "Moxel Notes"),
       summonEnabled_(defaults.boolean(kSummonKey).value_or(true)) {
-  if (const auto stored = defaults.text(kFolderKey)) {
-    const std::filesystem::path path(*stored);
-    if (path.is_absolute()) folder_ = path;
+  const auto stored = defaults.text(kFolderKey);
+  if (!stored) return;
+  const std::filesystem::path path(*stored);
+  if (!path.is_absolute()) return;
+  if (const auto problem = whyUnusable(path)) {
+    logDiagnostic(log, "the stored notes folder " + *stored + " cannot be used (" + *problem +
+                           "); using " + folder_.string());
+    return;
   }
+  folder_ = path;
 }
 
-void NotesSettings::setFolder(std::filesystem::path folder) {
+std::optional<std::string> NotesSettings::whyUnusable(const std::filesystem::path& folder) const {
+  if (screenshotLocation_.isInsidePrivateFolder(folder)) return std::string(kPrivateFolderRefusal);
+  return std::nullopt;
+}
+
+std::optional<std::string> NotesSettings::setFolder(std::filesystem::path folder) {
+  if (const auto problem = whyUnusable(folder))
+    return "cannot keep notes in " + folder.string() + ": " + *problem;
   folder_ = std::move(folder);
   defaults_.set(kFolderKey, folder_.string());
   if (onChange) onChange();
+  return std::nullopt;
 }
 
 void NotesSettings::setSummonEnabled(bool on) {
@@ -37,13 +55,18 @@ NotesSettingsRows::NotesSettingsRows(
 void NotesSettingsRows::chooseFolder() const {
   const auto chosen = folders_.choose(settings_->folder(), std::string(kPrompt));
   if (!chosen) return;
-  settings_->setFolder(*chosen);
+  refusal_ = settings_->setFolder(*chosen);
+  if (refusal_) {
+    if (settings_->onChange) settings_->onChange();
+    return;
+  }
   if (folderChanged_) folderChanged_(*chosen);
 }
 
 SettingsRows NotesSettingsRows::rows() const {
-  return {SettingsRow::folderRow(std::string(kFolderTitle), std::string(kFolderDetail),
-                                 settings_->folder(), [this] { chooseFolder(); }),
+  return {SettingsRow::folderRow(std::string(kFolderTitle),
+                                 refusal_.value_or(std::string(kFolderDetail)), settings_->folder(),
+                                 [this] { chooseFolder(); }),
           SettingsRow::toggle(
               std::string(kSummonTitle), std::nullopt, settings_->summonEnabled(),
               [settings = settings_] { settings->setSummonEnabled(!settings->summonEnabled()); })};

@@ -5,10 +5,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "kit/folders.h"
 #include "kit/settings_row.h"
+#include "kit/system_screenshot_location.h"
+#include "platform/locations.h"
+#include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
 namespace moxel {
@@ -18,14 +23,25 @@ class NotesSettings {
   static constexpr std::string_view kFolderKey = "notes.folder";
   static constexpr std::string_view kSummonKey = "noteSummonEnabled";
 
-  // `defaults` must outlive the settings; `home` gives the default folder.
-  NotesSettings(UserDefaults& defaults, const std::filesystem::path& home);
+  // Why a folder cannot hold the notes: the screenshot tool's private folder, whose files are
+  // swept away after every screenshot, would take the notes with them.
+  static constexpr std::string_view kPrivateFolderRefusal =
+      "it is the screenshot tool's private folder, which is emptied after every screenshot";
+
+  // `defaults` and `locations` must outlive the settings; the home folder gives the default
+  // folder; a stored folder that cannot be used is told to `log`.
+  NotesSettings(UserDefaults& defaults, const Locations& locations, SystemLog& log);
   NotesSettings(const NotesSettings&) = delete;
   NotesSettings& operator=(const NotesSettings&) = delete;
 
-  // The stored folder when it is an absolute path, else "Documents/Moxel Notes" in the home.
+  // The stored folder when it is an absolute path the notes may live in, else "Documents/Moxel
+  // Notes" in the home.
   const std::filesystem::path& folder() const { return folder_; }
-  void setFolder(std::filesystem::path folder);
+  // Why the notes cannot live in `folder`; absent when they can.
+  std::optional<std::string> whyUnusable(const std::filesystem::path& folder) const;
+  // Takes and stores the folder, or refuses it with a sentence that names it and the reason,
+  // keeping the current folder and the stored value.
+  std::optional<std::string> setFolder(std::filesystem::path folder);
   bool summonEnabled() const { return summonEnabled_; }
   void setSummonEnabled(bool on);
 
@@ -34,6 +50,7 @@ class NotesSettings {
 
  private:
   UserDefaults& defaults_;
+  SystemScreenshotLocation screenshotLocation_;
   std::filesystem::path folder_;
   bool summonEnabled_;
 };
@@ -52,7 +69,8 @@ class NotesSettingsRows {
   NotesSettingsRows(std::shared_ptr<NotesSettings> settings, Folders& folders,
                     std::function<void(const std::filesystem::path&)> folderChanged);
 
-  // What "Change…" does: asks for a folder; a cancelled choice changes nothing.
+  // What "Change…" does: asks for a folder; a cancelled choice changes nothing, and a refused
+  // one shows why under the row until the next choice.
   void chooseFolder() const;
   // Both rows as the settings window shows them under the capability's switch. The folder
   // row's action refers to these rows, which must outlive the view built from them.
@@ -62,6 +80,8 @@ class NotesSettingsRows {
   std::shared_ptr<NotesSettings> settings_;
   Folders& folders_;
   std::function<void(const std::filesystem::path&)> folderChanged_;
+  // Why the last choice was refused, shown under the row until the next choice.
+  mutable std::optional<std::string> refusal_;
 };
 
 }  // namespace moxel

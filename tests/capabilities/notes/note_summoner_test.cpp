@@ -40,7 +40,7 @@ class NoteSummonerTest : public SimDesktopTest {
         web(platform().runningApplications, platform().accessibility),
         context({platform().accessibility, platform().windowList, platform().runningApplications,
                  finder, web}),
-        settings(platform().defaults, platform().locations.homeFolder()),
+        settings(platform().defaults, platform().locations, platform().systemLog),
         log(platform().fileSystem, platform().clock, platform().locations.homeFolder()) {
     sim::SimDesktopBuilder desk(sim().desktop());
     auto editor = desk.app("com.apple.TextEdit", "TextEdit");

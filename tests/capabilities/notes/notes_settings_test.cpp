@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "capabilities/notes/note_log.h"
 #include "support/files.h"
 #include "support/sim_desktop_test.h"
@@ -35,14 +38,15 @@ TEST_F(NotesSettingsTest, StoredValuesCountOnlyWhenTheyMeanSomething) {
     platform().defaults.remove(NotesSettings::kSummonKey);
     if (c.folder) platform().defaults.set(NotesSettings::kFolderKey, *c.folder);
     if (c.summon) platform().defaults.set(NotesSettings::kSummonKey, *c.summon);
-    const NotesSettings settings(platform().defaults, home());
+    const NotesSettings settings(platform().defaults, platform().locations, platform().systemLog);
     EXPECT_EQ(settings.folder(), c.expectedFolder.value_or(home() / "Documents" / "Moxel Notes"));
     EXPECT_EQ(settings.summonEnabled(), c.expectedSummon);
   }
 }
 
 TEST_F(NotesSettingsTest, ChoosingAFolderStoresItBeforeTellingTheOwner) {
-  auto settings = std::make_shared<NotesSettings>(platform().defaults, home());
+  auto settings = std::make_shared<NotesSettings>(platform().defaults, platform().locations,
+                                                  platform().systemLog);
   EXPECT_FALSE(platform().defaults.value(NotesSettings::kFolderKey));
   Folders folders(platform().clock, platform().workspace, platform().folderChooser,
                   platform().locations);
@@ -68,6 +72,62 @@ TEST_F(NotesSettingsTest, ChoosingAFolderStoresItBeforeTellingTheOwner) {
   shown[1].action();
   EXPECT_EQ(platform().defaults.boolean(NotesSettings::kSummonKey), false);
   EXPECT_FALSE(rows.rows()[1].isOn);
+}
+
+// The screenshot tool's private folder is emptied after every screenshot: notes kept in it, or
+// in a folder inside it, would be lost. Chosen, it is refused with the reason under the row and
+// the folder in use stays; stored by an earlier version or another program, it is not used and
+// the log says why.
+TEST_F(NotesSettingsTest, ThePrivateCapturesFolderIsRefusedWithTheReason) {
+  const fs::path captures =
+      sim().locations().applicationSupportFolder() / "Moxel Dazuvu" / "Captures";
+  const fs::path notesFolder = home() / "Documents" / "Moxel Notes";
+  const struct {
+    fs::path chosen;
+    bool refused;
+  } cases[] = {
+      {captures, true},
+      {captures / "Notes", true},
+      {fs::path(captures.string() + "/"), true},
+      {captures / ".." / "Captures", true},
+      {captures.parent_path() / "CapturesOld", false},
+      {home() / "Elsewhere", false},
+  };
+  for (const auto& c : cases) {
+    platform().defaults.remove(NotesSettings::kFolderKey);
+    auto settings = std::make_shared<NotesSettings>(platform().defaults, platform().locations,
+                                                    platform().systemLog);
+    Folders folders(platform().clock, platform().workspace, platform().folderChooser,
+                    platform().locations);
+    std::vector<fs::path> told;
+    NotesSettingsRows rows(settings, folders, [&](const fs::path& f) { told.push_back(f); });
+    sim().folderChooser().setAnswer(c.chosen);
+    rows.chooseFolder();
+    const SettingsRow shown = rows.rows()[0];
+    if (c.refused) {
+      EXPECT_EQ(settings->folder(), notesFolder) << c.chosen;
+      EXPECT_FALSE(platform().defaults.value(NotesSettings::kFolderKey)) << c.chosen;
+      EXPECT_TRUE(told.empty()) << c.chosen;
+      EXPECT_EQ(shown.folder, notesFolder);
+      EXPECT_EQ(shown.detail, "cannot keep notes in " + c.chosen.string() + ": " +
+                                  std::string(NotesSettings::kPrivateFolderRefusal));
+      // The next choice that is taken clears the reason.
+      sim().folderChooser().setAnswer(home() / "Taken");
+      rows.chooseFolder();
+      EXPECT_EQ(rows.rows()[0].detail, std::string(NotesSettingsRows::kFolderDetail));
+    } else {
+      EXPECT_EQ(settings->folder(), c.chosen) << c.chosen;
+      EXPECT_EQ(told, std::vector<fs::path>{c.chosen});
+      EXPECT_EQ(shown.detail, std::string(NotesSettingsRows::kFolderDetail));
+    }
+
+    // The same folder found stored is not used, and the log names it.
+    sim().systemLog().clear();
+    platform().defaults.set(NotesSettings::kFolderKey, c.chosen.string());
+    const NotesSettings stored(platform().defaults, platform().locations, platform().systemLog);
+    EXPECT_EQ(stored.folder(), c.refused ? notesFolder : c.chosen) << c.chosen;
+    EXPECT_EQ(logLines().size(), c.refused ? 1u : 0u) << c.chosen;
+  }
 }
 
 TEST_F(NotesSettingsTest, TheNotesLogAppendsDatedLinesAndStaysBounded) {
