@@ -49,6 +49,9 @@ struct WindowConfig {
   // window server does over clear pixels: a click there reaches the window behind. A faint
   // shadow draws nothing the pointer takes.
   bool opaque = true;
+  // Clicks, drags, scrolls and moves pass through to whatever lies behind, and the delegate
+  // hears none of them.
+  bool ignoresMouseEvents = false;
 };
 
 // The system's frame-resize cursors, by the edge or corner they resize; their arrows point both
@@ -167,6 +170,9 @@ class Window {
   virtual void orderFront() = 0;
   // Takes it off the screen; it keeps its content and frame, and gives up the keyboard.
   virtual void orderOut() = 0;
+
+  // From the next event on, the pointer passes through the window (true) or is taken by it.
+  virtual void setIgnoresMouseEvents(bool ignores) = 0;
 
   // Takes the keyboard, when it is visible and can become key; false otherwise.
   virtual bool makeKey() = 0;

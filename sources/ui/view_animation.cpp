@@ -75,6 +75,16 @@ Animation Animation::spring(double responseSeconds, double dampingFraction) {
 }
 
 double Animation::progress(double elapsedSeconds) const {
+  if (repeatsForever && durationSeconds > 0 && elapsedSeconds > 0) {
+    const double period = autoreverses ? 2 * durationSeconds : durationSeconds;
+    double t = std::fmod(elapsedSeconds, period);
+    if (autoreverses && t > durationSeconds) t = period - t;
+    return progressOfOneRun(t);
+  }
+  return progressOfOneRun(elapsedSeconds);
+}
+
+double Animation::progressOfOneRun(double elapsedSeconds) const {
   // A change without duration is over the moment it starts.
   if (!(durationSeconds > 0) || elapsedSeconds >= durationSeconds - kTimeTolerance) return 1;
   if (elapsedSeconds <= 0) return 0;
@@ -106,7 +116,8 @@ double AnimatedValue::valueAt(double nowSeconds) const {
 
 bool AnimatedValue::isAnimating(double nowSeconds) const {
   return animation && from != to &&
-         nowSeconds - startSeconds < animation->durationSeconds - kTimeTolerance;
+         (animation->repeatsForever ||
+          nowSeconds - startSeconds < animation->durationSeconds - kTimeTolerance);
 }
 
 AnimatedValue ViewAnimator::value(const std::string& key, double target, double nowSeconds,

@@ -24,16 +24,31 @@ struct Animation {
   // spring has (below 1 it overshoots).
   double springResponseSeconds = 0;
   double springDampingFraction = 1;
+  // Runs again and again for as long as it is shown; an auto-reversing one runs back from the
+  // end to the start before each new run, so it swings between the two values.
+  bool repeatsForever = false;
+  bool autoreverses = false;
 
   static Animation linear(double seconds) { return {AnimationCurve::linear, seconds}; }
   static Animation easeIn(double seconds) { return {AnimationCurve::easeIn, seconds}; }
   static Animation easeOut(double seconds) { return {AnimationCurve::easeOut, seconds}; }
   static Animation easeInOut(double seconds) { return {AnimationCurve::easeInOut, seconds}; }
   static Animation spring(double responseSeconds, double dampingFraction);
+  // The same curve, repeating forever.
+  Animation repeatForever(bool autoreverse) const {
+    Animation repeating = *this;
+    repeating.repeatsForever = true;
+    repeating.autoreverses = autoreverse;
+    return repeating;
+  }
 
   // How far along the change is after `elapsedSeconds`: 0 at the start, exactly 1 from the
-  // duration on; a spring passes 1 and swings back before it settles.
+  // duration on; a spring passes 1 and swings back before it settles. A repeating animation
+  // starts over after each run (or runs back, when it auto-reverses) and never ends.
   double progress(double elapsedSeconds) const;
+
+ private:
+  double progressOfOneRun(double elapsedSeconds) const;
 };
 
 // A number that may be moving from one value to another under an animation.

@@ -78,6 +78,27 @@ TEST(Animation, AValueThatDoesNotAnimateJumpsAndAZeroDurationDoesToo) {
   EXPECT_FALSE(instant.isAnimating(10));
 }
 
+// A repeating animation starts over after each run, or runs back when it auto-reverses, and
+// never ends.
+TEST(Animation, RepeatingAnimationsStartOverOrSwingBackForever) {
+  const struct {
+    bool autoreverse;
+    double at;
+    double value;
+  } rows[] = {
+      {true, 0, 0.45},        {true, 0.65, 0.725},
+      {true, 1.3, 1},         {true, 1.95, 0.725},
+      {true, 2.6, 0.45},      {true, 3.9, 1},
+      {true, 2600.65, 0.725}, {false, 0.65, 0.725},
+      {false, 1.29999, 1},    {false, 1.3 + 0.65, 0.725},
+  };
+  for (const auto& row : rows) {
+    const AnimatedValue dot(0.45, 1, 10, Animation::easeInOut(1.3).repeatForever(row.autoreverse));
+    EXPECT_NEAR(dot.valueAt(10 + row.at), row.value, 1e-4) << row.autoreverse << " at " << row.at;
+    EXPECT_TRUE(dot.isAnimating(10 + row.at));
+  }
+}
+
 TEST(Animation, EffectShapesTheShownValueFromTheAnimatedOne) {
   // A shake animates a phase from 3 to 4 and shows a shrinking sideways swing.
   AnimatedValue phase(3, 4, 0, Animation::easeInOut(0.42));

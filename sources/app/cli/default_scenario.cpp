@@ -157,8 +157,9 @@ snapshot notes-3-reopened
 
 # A short screen recording. cmd+shift+6 starts it: the outline and the timer pill show, and
 # never in the movie. Scrolling with alt held zooms in, holding alt makes the view follow the
-# pointer, and cmd+shift+7 takes the pen for a stroke that the movie shows. cmd+shift+6 again
-# stops; the movie comes back as a card with its poster, and a double-click on the Finder's
+# pointer, and cmd+shift+7 takes the pen for a stroke that the movie shows. The status menu
+# shows the pen checked; its "Highlighter" item takes the highlighter for a second stroke.
+# cmd+shift+6 again stops; the movie comes back as a card with its poster, and a double-click on the Finder's
 # window saves it there.
 move 700 450
 key cmd+shift+6
@@ -174,6 +175,9 @@ key cmd+shift+7
 drag 700 300 to 940 380
 wait 0.2
 snapshot recording-2-inking
+menu "Highlighter (⌘⇧8)"
+drag 720 430 to 920 430
+wait 0.2
 key cmd+shift+6
 wait 1
 move 1170 220

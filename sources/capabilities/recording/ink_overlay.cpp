@@ -1,23 +1,18 @@
-// The mouse is taken through an active tap standing at the head of the event path only while a
-// tool is in hand, so with no tool nothing of ours stands between the user and the desktop.
+// The window takes the pointer only while a tool is in hand, so with no tool nothing of ours
+// stands between the user and the desktop. A drag draws only the stroke in progress again; the
+// finished strokes keep their pictures until a press, a release or a key changes them.
 #include "capabilities/recording/ink_overlay.h"
 
 #include <cmath>
+#include <string>
 
 #include "capabilities/recording/cursor_scale.h"
 #include "capabilities/recording/ink_pointer.h"
-#include "capabilities/recording/ink_raster.h"
 
 namespace moxel {
-namespace {
 
-constexpr EventMask mouseMask = eventMaskBit(EventType::leftMouseDown) |
-                                eventMaskBit(EventType::leftMouseDragged) |
-                                eventMaskBit(EventType::leftMouseUp);
-
-}  // namespace
-
-InkOverlay::InkOverlay(const Platform& platform, DisplayId displayId) : platform_(platform) {
+InkOverlay::InkOverlay(const Platform& platform, DisplayId displayId)
+    : platform_(platform), log_(platform.environment, platform.systemLog) {
   const auto displays = platform.displays.displays();
   auto display = platform.displays.display(displayId);
   double primaryHeight = 0;
@@ -28,23 +23,25 @@ InkOverlay::InkOverlay(const Platform& platform, DisplayId displayId) : platform
     }
   }
   display_ = display ? display->bounds : Rect{};
-  panel_ = platform.panels.makePanel(
+  window_ = platform.windows.makeWindow(
       {.frame = {display_.x, primaryHeight - display_.maxY(), display_.width, display_.height},
        .level = level,
+       .canBecomeKey = false,
        .nonActivating = true,
        .sharingType = WindowSharingType::readWrite,
-       .ignoresMouseEvents = true});
-  // A panel shows nothing until it is given content; the overlay starts clear.
-  panel_->setContent(spacer());
+       .ignoresMouseEvents = true},
+      pointer_);
+  // A window shows nothing until it is given content; the overlay starts clear.
+  window_->setContent(spacer());
   windowServer_ = platform.privateFrameworks.windowServerFunctions(skyLightPath);
   if (!windowServer_.mainConnectionID || !windowServer_.setConnectionProperty) windowServer_ = {};
 }
 
 InkOverlay::~InkOverlay() {
-  mouseTap_.reset();
   keeper_.cancel();
   fadeFrames_.cancel();
   fadeClear_.cancel();
+  window_.reset();
 }
 
 bool InkOverlay::press(InkKey key) {
@@ -65,17 +62,11 @@ void InkOverlay::close() {
     const auto connection = windowServer_.mainConnectionID();
     windowServer_.setConnectionProperty(connection, connection, "SetsCursorInBackground", false);
   }
-  panel_->orderOut();
+  window_->orderOut();
 }
 
 void InkOverlay::toolChanged(std::optional<InkTool> tool) {
-  if (tool && !mouseTap_) {
-    mouseTap_ = platform_.eventTaps.createTap(
-        {.kind = TapKind::active, .placement = TapPlacement::head, .mask = mouseMask},
-        platform_.scheduler.mainQueue(), [this](const InputEvent& event) { return mouse(event); });
-  } else if (!tool) {
-    mouseTap_.reset();
-  }
+  window_->setIgnoresMouseEvents(!tool);
   if (windowServer_.setConnectionProperty) {
     const auto connection = windowServer_.mainConnectionID();
     windowServer_.setConnectionProperty(connection, connection, "SetsCursorInBackground",
@@ -88,6 +79,7 @@ void InkOverlay::toolChanged(std::optional<InkTool> tool) {
           // Another application may have set the pointer meanwhile; the tool's comes back.
           setPointer();
           if (ink_.current() && !(platform_.inputState.pressedMouseButtons() & 1u)) {
+            log_.write("ink: lost the mouse-up, finishing the stroke");
             ink_.endStroke();
             redraw();
           }
@@ -112,44 +104,61 @@ void InkOverlay::setPointer() {
   platform_.panels.setPointerImage(found->second);
 }
 
-TapVerdict InkOverlay::mouse(const InputEvent& event) {
-  if (!ink_.tool() || !panel_->isVisible()) return TapVerdict::pass;
-  setPointer();
-  const bool inside = display_.contains(event.location);
-  switch (event.type) {
-    case EventType::leftMouseDown:
-      if (!inside) return TapVerdict::pass;
-      ink_.beginStroke(local(event.location));
-      redraw();
-      return TapVerdict::swallow;
-    case EventType::leftMouseDragged:
-      if (!ink_.current()) {
-        if (!inside) return TapVerdict::pass;
-        ink_.beginStroke(local(event.location));
-      }
-      ink_.extendStroke(local(event.location));
-      redraw();
-      return TapVerdict::swallow;
-    case EventType::leftMouseUp:
-      if (!ink_.current()) return inside ? TapVerdict::swallow : TapVerdict::pass;
-      ink_.endStroke();
-      redraw();
-      return TapVerdict::swallow;
-    default:
-      return TapVerdict::pass;
-  }
+void InkOverlay::Pointer::pointerDown(const PointerEvent& event) {
+  if (event.buttonNumber != mouse_button::left) return;
+  auto& o = overlay_;
+  const auto tool = o.ink_.tool();
+  o.log_.write("ink: down (" + (tool ? std::string(rawValue(*tool)) : std::string("no tool")) +
+               ")");
+  o.setPointer();
+  o.ink_.beginStroke(event.location);
+  o.redraw();
+}
+
+void InkOverlay::Pointer::pointerDragged(const PointerEvent& event) {
+  if (event.buttonNumber != mouse_button::left) return;
+  auto& o = overlay_;
+  o.setPointer();
+  if (!o.ink_.current()) o.ink_.beginStroke(event.location);
+  o.ink_.extendStroke(event.location);
+  o.redrawCurrent();
+}
+
+void InkOverlay::Pointer::pointerUp(const PointerEvent& event) {
+  if (event.buttonNumber != mouse_button::left) return;
+  auto& o = overlay_;
+  o.setPointer();
+  const auto points = o.ink_.current() ? o.ink_.current()->points.size() : 0;
+  o.log_.write("ink: up after " + std::to_string(points) + " points");
+  o.ink_.endStroke();
+  o.redraw();
+}
+
+void InkOverlay::Pointer::pointerEntered(const PointerEvent&) {
+  if (overlay_.ink_.tool()) overlay_.setPointer();
+}
+
+void InkOverlay::Pointer::pointerMoved(const PointerEvent&) {
+  if (overlay_.ink_.tool()) overlay_.setPointer();
 }
 
 void InkOverlay::redraw() {
   // Whatever is drawn from now on shows at once and in full, also in the middle of a fade.
   fadeFrames_.cancel();
   opacity_ = AnimatedValue(1);
-  const double scale = panel_->backingScaleFactor();
+  const double scale = window_->backingScaleFactor();
   const int width = static_cast<int>(std::lround(display_.width * scale));
   const int height = static_cast<int>(std::lround(display_.height * scale));
-  auto drawn = rasterizeInkArea(ink_, width, height, scale);
-  shown_ = std::move(drawn.image);
-  shownFrame_ = {drawn.x / scale, drawn.y / scale, shown_.width() / scale, shown_.height() / scale};
+  if (canvas_.width() != width || canvas_.height() != height || canvas_.scale() != scale) {
+    canvas_ = InkCanvas(width, height, scale);
+  }
+  canvas_.redraw(ink_);
+  show();
+}
+
+void InkOverlay::redrawCurrent() {
+  if (!ink_.current()) return;
+  canvas_.redrawCurrent(ink_);
   show();
 }
 
@@ -172,17 +181,22 @@ void InkOverlay::fadeAway() {
 
 void InkOverlay::show() {
   const double opacity = opacity_.valueAt(platform_.clock.monotonicSeconds());
-  if (shown_.isNull() || !(opacity > 0)) {
-    panel_->setContent(spacer());
+  if (canvas_.isEmpty() || !(opacity > 0)) {
+    window_->setContent(spacer());
     return;
   }
+  const double scale = canvas_.scale();
   std::vector<ViewPtr> layers;
-  layers.push_back(picture(shown_, shownFrame_.size(), true)
-                       ->frame(shownFrame_.width, shownFrame_.height)
-                       ->offset(shownFrame_.x, shownFrame_.y));
+  for (const InkPicture& layer : canvas_.layers()) {
+    if (layer.image.isNull()) continue;
+    const Size size{layer.image.width() / scale, layer.image.height() / scale};
+    layers.push_back(picture(layer.image, size, true)
+                         ->frame(size.width, size.height)
+                         ->offset(layer.x / scale, layer.y / scale));
+  }
   auto content = zstack(Alignment::topLeading(), std::move(layers))
                      ->frame(display_.width, display_.height, Alignment::topLeading());
-  panel_->setContent(opacity < 1 ? content->opacity(opacity) : content);
+  window_->setContent(opacity < 1 ? content->opacity(opacity) : content);
 }
 
 }  // namespace moxel

@@ -1,7 +1,7 @@
-// Drawing on the recorded display: a transparent panel over the whole display shows the ink, and
-// the movie shows it too (its sharing is the default). While no tool is in hand every click goes
-// to the applications below; while the pen or the highlighter is in hand the overlay takes the
-// left button's presses and drags on the display and turns them into strokes.
+// Drawing on the recorded display: a transparent window over the whole display shows the ink, and
+// the movie shows it too (its sharing is the default). While no tool is in hand the window lets
+// the pointer through to the applications below; while the pen or the highlighter is in hand it
+// takes the pointer itself and turns presses and drags on the display into strokes.
 #pragma once
 
 #include <functional>
@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "capabilities/recording/ink_raster.h"
 #include "core/image.h"
 #include "core/ink.h"
+#include "kit/moxel_log.h"
 #include "platform/platform.h"
 #include "ui/view_animation.h"
 
@@ -33,8 +35,10 @@ class InkOverlay {
   InkOverlay(const InkOverlay&) = delete;
   InkOverlay& operator=(const InkOverlay&) = delete;
 
-  Panel& panel() { return *panel_; }
+  Window& window() { return *window_; }
   const Ink& ink() const { return ink_; }
+  // What is shown, drawn at the display's scale.
+  const InkCanvas& canvas() const { return canvas_; }
   // Told after every change of the tool in hand.
   std::function<void(std::optional<InkTool>)> onToolChanged = [](std::optional<InkTool>) {};
 
@@ -44,11 +48,25 @@ class InkOverlay {
   void close();
 
  private:
+  // Hears the pointer while the window takes it.
+  class Pointer final : public WindowDelegate {
+   public:
+    explicit Pointer(InkOverlay& overlay) : overlay_(overlay) {}
+    void pointerDown(const PointerEvent& event) override;
+    void pointerDragged(const PointerEvent& event) override;
+    void pointerUp(const PointerEvent& event) override;
+    void pointerEntered(const PointerEvent& event) override;
+    void pointerMoved(const PointerEvent& event) override;
+
+   private:
+    InkOverlay& overlay_;
+  };
+
   void toolChanged(std::optional<InkTool> tool);
-  TapVerdict mouse(const InputEvent& event);
-  Point local(Point global) const { return {global.x - display_.x, global.y - display_.y}; }
-  // Shows the model at full opacity, ending a fade.
+  // Draws every stroke again at full opacity, ending a fade.
   void redraw();
+  // Draws only the stroke in progress again, for each drag.
+  void redrawCurrent();
   // Fades out what is shown from the opacity it has now.
   void fadeAway();
   void show();
@@ -56,15 +74,14 @@ class InkOverlay {
   void setPointer();
 
   Platform platform_;
+  MoxelLog log_;
   Rect display_;  // global display space
-  std::unique_ptr<Panel> panel_;
+  Pointer pointer_{*this};
+  std::unique_ptr<Window> window_;
   Ink ink_;
-  std::unique_ptr<EventTap> mouseTap_;
   TimerHandle keeper_;
-  // The picture on screen, which a fade keeps showing while the model is empty already: the
-  // part of the display the ink lies in, and where that part lies in points.
-  Image shown_;
-  Rect shownFrame_;
+  // The picture on screen, which a fade keeps showing while the model is empty already.
+  InkCanvas canvas_{0, 0, 1};
   AnimatedValue opacity_{1};
   TimerHandle fadeFrames_;
   TimerHandle fadeClear_;

@@ -139,9 +139,12 @@ MenuItems RecordingCapability::menuItems() {
   if (state_ == State::recording && ink_) {
     for (const auto& [title, key] : {std::pair{"Pen (⌘⇧7)", InkKey::pen},
                                      std::pair{"Highlighter (⌘⇧8)", InkKey::highlighter}}) {
-      items.push_back(makeActionMenuItem(title, true, [weak, inkKey = key] {
+      auto item = makeActionMenuItem(title, true, [weak, inkKey = key] {
         if (auto self = weak.lock(); self && self->ink_) self->ink_->press(inkKey);
-      }));
+      });
+      item->checked =
+          ink_->ink().tool() == (key == InkKey::pen ? InkTool::pen : InkTool::highlighter);
+      items.push_back(std::move(item));
     }
   }
   return items;
@@ -266,7 +269,7 @@ void RecordingCapability::showInk(DisplayId display) {
     if (self->frame_) self->frame_->setTool(tool);
     if (auto host = self->host_.lock()) host->setCaptureUIVisible(tool.has_value(), inkOwner());
   };
-  ink_->panel().orderFrontRegardless();
+  ink_->window().orderFront();
 }
 
 void RecordingCapability::closeInk() {

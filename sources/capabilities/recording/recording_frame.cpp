@@ -1,5 +1,5 @@
-// The panel is redrawn only when the outline, the seconds or the tool changed, so a still
-// recording costs nothing per tick.
+// The pill's dot breathes for as long as the recording runs, so the panel is handed a new frame
+// at every tick of its timer; the animated values in it are drawn at the tick's moment.
 #include "capabilities/recording/recording_frame.h"
 
 #include <chrono>
@@ -15,6 +15,8 @@ constexpr Color dotColor = Color::rgb255(83, 145, 219);
 // The pill's glass: what lies behind it blurred past reading, under a light tint, so the pill's
 // dark text stays legible over any window.
 constexpr Glass pillGlass{Color::white(0.62), 14};
+// A blue glow around the outline, so it reads over light and dark windows alike.
+constexpr ShadowLayer outlineShadow{.color = Color{0.27, 0.564, 0.9, 0.45}, .radius = 6};
 const std::string sharedInkKeys = " · ⌘Z undo · ⌫ clear · esc done";
 
 }  // namespace
@@ -68,19 +70,18 @@ RecordingFrame::~RecordingFrame() {
 
 void RecordingFrame::show(std::function<Rect()> area) {
   update(area());
+  shownAt_ = platform_.clock.monotonicSeconds();
   panel_->orderFrontRegardless();
   redraw();
   timer_ = platform_.scheduler.scheduleTimer(
       platform_.scheduler.mainQueue(), 1.0 / 60, true,
       [this, alive = std::weak_ptr<bool>(alive_), area = std::move(area)] {
         if (alive.expired()) return;
-        const auto outlineBefore = outline_;
-        const int elapsedBefore = model_.elapsed;
         update(area());
         model_.elapsed = static_cast<int>(
             std::chrono::duration_cast<std::chrono::seconds>(platform_.clock.now() - started_)
                 .count());
-        if (outline_ != outlineBefore || model_.elapsed != elapsedBefore) redraw();
+        redraw();
       });
 }
 
@@ -98,6 +99,7 @@ void RecordingFrame::close() {
 void RecordingFrame::setTool(std::optional<InkTool> tool) {
   if (model_.tool == tool) return;
   model_.tool = tool;
+  toolChangedAt_ = platform_.clock.monotonicSeconds();
   if (panel_->isVisible()) redraw();
 }
 
@@ -106,25 +108,40 @@ void RecordingFrame::redraw() {
   if (outline_) {
     layers.push_back(shape(Shape::roundedRectangle(10), {},
                            {Stroke{.paint = Paint{outlineColor}, .lineWidth = 2}})
+                         ->shadow(outlineShadow)
                          ->frame(outline_->width, outline_->height)
                          ->offset(outline_->x, outline_->y));
   }
+  const double now = platform_.clock.monotonicSeconds();
   std::vector<ViewPtr> row;
-  row.push_back(shape(Shape::circle(), {Paint{dotColor}})->frame(7, 7));
+  row.push_back(
+      shape(Shape::circle(), {Paint{dotColor}})
+          ->frame(7, 7)
+          ->opacity(AnimatedValue(breatheLow, 1, shownAt_,
+                                  Animation::easeInOut(breatheSeconds).repeatForever(true)))
+          ->tagged("pill.dot"));
   row.push_back(text(pillTimeText(model_.elapsed),
                      {.font = {.family = Theme::font(12.5, FontWeight::semibold).family,
                                .weight = FontWeight::semibold,
                                .size = 12.5,
                                .monospacedDigits = true},
                       .color = Theme::text}));
+  std::vector<ViewPtr> words;
   if (model_.tool) {
-    row.push_back(text(std::string(rawValue(*model_.tool)),
-                       {.font = Theme::font(12, FontWeight::semibold), .color = Theme::text}));
-    row.push_back(text(pillHints(*model_.tool),
-                       {.font = Theme::font(11.5, FontWeight::regular), .color = Theme::muted}));
+    words.push_back(text(std::string(rawValue(*model_.tool)),
+                         {.font = Theme::font(12, FontWeight::semibold), .color = Theme::text}));
+    words.push_back(text(pillHints(*model_.tool),
+                         {.font = Theme::font(11.5, FontWeight::regular), .color = Theme::muted}));
   } else {
-    row.push_back(text(pillIdleHints(),
-                       {.font = Theme::font(11.5, FontWeight::regular), .color = Theme::muted}));
+    words.push_back(text(pillIdleHints(),
+                         {.font = Theme::font(11.5, FontWeight::regular), .color = Theme::muted}));
+  }
+  for (auto& word : words) {
+    if (toolChangedAt_ && now - *toolChangedAt_ < toolChangeSeconds) {
+      word = word->opacity(
+          AnimatedValue(0, 1, *toolChangedAt_, Animation::easeOut(toolChangeSeconds)));
+    }
+    row.push_back(std::move(word));
   }
   auto pill = hstack(VerticalAlignment::center, 8, std::move(row))
                   ->padding({.top = 7, .leading = 14, .bottom = 7, .trailing = 14})

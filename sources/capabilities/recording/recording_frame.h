@@ -33,6 +33,12 @@ class RecordingFrame {
   static constexpr int level = 26;
   static constexpr Size pillSize{640, 44};
   static constexpr double pillGap = 8;
+  // The pill's dot breathes: its opacity swings between 1 and this, easing in and out over
+  // `breatheSeconds` each way, from the moment the frame is shown.
+  static constexpr double breatheLow = 0.45;
+  static constexpr double breatheSeconds = 1.3;
+  // A change of the tool in hand fades the pill's new words in over this long, easing out.
+  static constexpr double toolChangeSeconds = 0.2;
 
   // Builds the panel over the display (the main one when the id matches none); not shown yet.
   RecordingFrame(const Platform& platform, DisplayId display);
@@ -63,6 +69,9 @@ class RecordingFrame {
   PillModel model_;
   std::optional<Rect> outline_;
   Date started_;
+  // Monotonic seconds: when the frame was shown, and when the tool in hand last changed.
+  double shownAt_ = 0;
+  std::optional<double> toolChangedAt_;
   TimerHandle timer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,6 +1,6 @@
-// The ink overlay through the real event path: clicks reach the application below until a tool
-// is in hand, the keys' answers and the tool reports, and the keeper that repairs a lost
-// mouse-up.
+// The ink overlay through the real event path: clicks reach the window below until a tool is in
+// hand, the keys' answers and the tool reports, the keeper that repairs a lost mouse-up, the log
+// lines, and a drag that draws only its own stroke again.
 #include "capabilities/recording/ink_overlay.h"
 
 #include "capabilities/recording/cursor_scale.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "support/sim_desktop_test.h"
@@ -17,23 +18,25 @@
 namespace moxel {
 namespace {
 
+// A window of ours under the overlay, counting the presses and releases that reach it.
+class CountingDelegate final : public WindowDelegate {
+ public:
+  void pointerDown(const PointerEvent&) override { ++reached; }
+  void pointerUp(const PointerEvent&) override { ++reached; }
+  int reached = 0;
+};
+
 class InkOverlayTest : public SimDesktopTest {
  protected:
   InkOverlayTest()
       : SimDesktopTest(sim::SimConfig{
+            .environment = {{"MOXEL_DEBUG", "1"}},
             .desktop = {.primaryDisplayBounds = {0, 0, 160, 100}, .primaryDisplayScale = 1}}),
         overlay_(platform(), platform().displays.displays().front().id) {
     overlay_.onToolChanged = [this](std::optional<InkTool> tool) { reports_.push_back(tool); };
-    overlay_.panel().orderFrontRegardless();
-    // What reaches the applications: a tap standing behind every other one.
-    below_ = platform().eventTaps.createTap(
-        {.kind = TapKind::listenOnly,
-         .placement = TapPlacement::tail,
-         .mask = eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp)},
-        platform().scheduler.mainQueue(), [this](const InputEvent&) {
-          ++reachedBelow_;
-          return TapVerdict::pass;
-        });
+    overlay_.window().orderFront();
+    below_ = platform().windows.makeWindow({.frame = {0, 0, 160, 100}}, belowDelegate_);
+    below_->orderFront();
   }
 
   void drag(Point from, Point to) {
@@ -44,7 +47,7 @@ class InkOverlayTest : public SimDesktopTest {
   // The most opaque pixel the overlay shows: a pen stroke's inside is opaque, so this is the
   // opacity the picture is shown at, in 0...255.
   int shownAlpha() {
-    const auto image = sim().framebuffer().windowImage(overlay_.panel().windowId(), 1);
+    const auto image = sim().framebuffer().windowImage(overlay_.window().windowId(), 1);
     if (!image) return 0;
     int most = 0;
     for (int y = 0; y < image->height(); ++y) {
@@ -53,20 +56,22 @@ class InkOverlayTest : public SimDesktopTest {
     return most;
   }
 
+  int reachedBelow() const { return belowDelegate_.reached; }
+
   InkOverlay overlay_;
   std::vector<std::optional<InkTool>> reports_;
-  std::unique_ptr<EventTap> below_;
-  int reachedBelow_ = 0;
+  CountingDelegate belowDelegate_;
+  std::unique_ptr<Window> below_;
 };
 
 TEST_F(InkOverlayTest, ClicksPassUntilAToolIsInHandAndAfterItIsPutAway) {
   drag({20, 20}, {60, 40});
-  EXPECT_EQ(reachedBelow_, 2);
+  EXPECT_EQ(reachedBelow(), 2);
   EXPECT_TRUE(overlay_.ink().strokes().empty());
 
   ASSERT_TRUE(overlay_.press(InkKey::pen));
   drag({20, 20}, {60, 40});
-  EXPECT_EQ(reachedBelow_, 2);  // the overlay took the press and the release
+  EXPECT_EQ(reachedBelow(), 2);  // the overlay took the press and the release
   EXPECT_EQ(overlay_.ink().strokes().size(), 1u);
 
   // The same tool's key puts the ink away: no tool, nothing drawn, the mouse given back.
@@ -74,7 +79,7 @@ TEST_F(InkOverlayTest, ClicksPassUntilAToolIsInHandAndAfterItIsPutAway) {
   EXPECT_EQ(reports_, (std::vector<std::optional<InkTool>>{InkTool::pen, std::nullopt}));
   EXPECT_TRUE(overlay_.ink().strokes().empty());
   drag({20, 20}, {60, 40});
-  EXPECT_EQ(reachedBelow_, 4);
+  EXPECT_EQ(reachedBelow(), 4);
 }
 
 TEST_F(InkOverlayTest, KeysAnswerWhetherTheyWereUsed) {
@@ -101,7 +106,7 @@ TEST_F(InkOverlayTest, KeysAnswerWhetherTheyWereUsed) {
   // Closing with a tool in hand puts it away first, then hides the panel.
   overlay_.close();
   EXPECT_EQ(reports_.back(), std::nullopt);
-  EXPECT_FALSE(overlay_.panel().isVisible());
+  EXPECT_FALSE(overlay_.window().isVisible());
   EXPECT_FALSE(sim().privateFrameworks().connectionProperty("SetsCursorInBackground"));
 }
 
@@ -125,10 +130,78 @@ TEST_F(InkOverlayTest, UndoDuringADragAndALostMouseUp) {
        .placement = TapPlacement::head,
        .mask = eventMaskBit(EventType::leftMouseUp)},
       platform().scheduler.mainQueue(), [](const InputEvent&) { return TapVerdict::swallow; });
+  sim().systemLog().clear();
   input.mouseUp();
   sim().scheduler().advance(1.0 / 30);
   EXPECT_FALSE(overlay_.ink().current().has_value());
   EXPECT_EQ(overlay_.ink().strokes().size(), 1u);
+  EXPECT_EQ(sim().systemLog().lines(),
+            std::vector<std::string>{"[MoxelCursor] ink: lost the mouse-up, finishing the stroke"});
+}
+
+// Each press and release says so in the log, with the tool and the points of the stroke.
+TEST_F(InkOverlayTest, PressesAndReleasesAreLogged) {
+  ASSERT_TRUE(overlay_.press(InkKey::highlighter));
+  auto& input = sim().desktop().input();
+  input.moveTo({20, 20});
+  input.mouseDown();
+  for (const double x : {30.0, 40.0, 50.0}) input.moveTo({x, 20});
+  input.mouseUp();
+  sim().scheduler().advance(0.01);
+  ASSERT_EQ(overlay_.ink().strokes().size(), 1u);
+  const auto points = overlay_.ink().strokes().front().points.size();
+  EXPECT_EQ(points, 4u);
+  EXPECT_EQ(sim().systemLog().lines(),
+            (std::vector<std::string>{"[MoxelCursor] ink: down (highlighter)",
+                                      "[MoxelCursor] ink: up after 4 points"}));
+}
+
+// A drag event draws the stroke in progress and nothing else, and what is shown then holds the
+// same pixels as drawing every stroke again: over highlighter and pen strokes, for a stroke of
+// either tool.
+TEST_F(InkOverlayTest, ADragDrawsOnlyItsStrokeAndShowsWhatDrawingEverythingShows) {
+  ASSERT_TRUE(overlay_.press(InkKey::highlighter));
+  drag({10, 80}, {150, 82});
+  ASSERT_TRUE(overlay_.press(InkKey::pen));
+  drag({20, 20}, {60, 40});
+  drag({30, 70}, {40, 10});
+  ASSERT_EQ(overlay_.ink().strokes().size(), 3u);
+
+  auto& input = sim().desktop().input();
+  for (const InkKey tool : {InkKey::highlighter, InkKey::pen}) {
+    SCOPED_TRACE(tool == InkKey::pen ? "pen" : "highlighter");
+    ASSERT_TRUE(overlay_.press(tool));
+    input.moveTo({15, 50});
+    input.mouseDown();
+    sim().scheduler().advance(0.001);
+    for (int step = 1; step <= 6; ++step) {
+      const std::size_t before = overlay_.canvas().strokesFilled();
+      input.moveTo({15.0 + step * 20, 50.0 + (step % 2) * 15});
+      sim().scheduler().advance(0.001);
+      EXPECT_EQ(overlay_.canvas().strokesFilled(), before + 1) << "step " << step;
+
+      const InkCanvas& shown = overlay_.canvas();
+      InkCanvas everything(shown.width(), shown.height(), shown.scale());
+      everything.redraw(overlay_.ink());
+      for (std::size_t layer = 0; layer < InkCanvas::layerCount; ++layer) {
+        const InkPicture& a = shown.layers()[layer];
+        const InkPicture& b = everything.layers()[layer];
+        ASSERT_EQ(a.image.isNull(), b.image.isNull()) << "layer " << layer;
+        if (a.image.isNull()) continue;
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        ASSERT_EQ(a.image.width(), b.image.width());
+        ASSERT_EQ(a.image.height(), b.image.height());
+        EXPECT_TRUE(std::equal(a.image.pixels(),
+                               a.image.pixels() + std::size_t(a.image.width()) * a.image.height(),
+                               b.image.pixels()))
+            << "layer " << layer << " step " << step;
+      }
+    }
+    input.mouseUp();
+    sim().scheduler().advance(0.001);
+  }
+  EXPECT_EQ(overlay_.ink().strokes().size(), 5u);
 }
 
 // Putting the ink away fades the picture out over 0.25 s on the ease-out curve, frame by frame

@@ -42,7 +42,7 @@ class RecordingFlowTest : public SimDesktopTest {
   std::vector<std::string> menuTitles() {
     std::vector<std::string> titles;
     for (const auto& item : capability_->menuItems()) {
-      titles.push_back(item->title + (item->enabled ? "" : " (off)"));
+      titles.push_back((item->checked ? "✓ " : "") + item->title + (item->enabled ? "" : " (off)"));
     }
     return titles;
   }
@@ -96,6 +96,25 @@ TEST_F(RecordingFlowTest, RecordsDrawsAndHandsTheMovieOver) {
   sim().desktop().input().drag({100, 30}, {140, 80}, 8);
   run(0.5);
   EXPECT_EQ(capability_->ink()->ink().strokes().size(), 1u);
+
+  // The tool in hand has its check mark in the menu; choosing the other tool moves it there,
+  // choosing that tool again puts the ink away and leaves neither checked.
+  const struct {
+    int item;  // chosen before looking
+    std::vector<std::string> titles;
+  } choices[] = {
+      {0, {"Stop Recording (⌘⇧6)", "✓ Pen (⌘⇧7)", "Highlighter (⌘⇧8)"}},
+      {2, {"Stop Recording (⌘⇧6)", "Pen (⌘⇧7)", "✓ Highlighter (⌘⇧8)"}},
+      {2, {"Stop Recording (⌘⇧6)", "Pen (⌘⇧7)", "Highlighter (⌘⇧8)"}},
+      {1, {"Stop Recording (⌘⇧6)", "✓ Pen (⌘⇧7)", "Highlighter (⌘⇧8)"}},
+  };
+  for (const auto& choice : choices) {
+    if (choice.item > 0) capability_->menuItems()[std::size_t(choice.item)]->action();
+    run(0.01);
+    EXPECT_EQ(menuTitles(), choice.titles) << "after item " << choice.item;
+  }
+  EXPECT_EQ(capability_->frame()->model().tool, InkTool::pen);
+  sim().desktop().input().drag({100, 30}, {140, 80}, 8);  // put away above: drawn again
   run(0.5);
 
   capability_->menuItems().front()->action();  // "Stop Recording (⌘⇧6)"

@@ -78,6 +78,40 @@ TEST_F(RecordingFrameTest, TheOutlineFollowsTheAreaAndThePanelStaysOutOfCaptures
   EXPECT_TRUE(sim().scheduler().pending().empty());
 }
 
+// The pill's dot breathes from the moment the frame shows: 0.45 opaque at first, fully opaque
+// 1.3 s later, back at 0.45 after 2.6 s, easing in and out between, for as long as it runs. The
+// opacity is read off the dot's middle pixel against the glass beside it.
+TEST_F(RecordingFrameTest, ThePillsDotBreathes) {
+  RecordingFrame frame(platform(), display_.id);
+  frame.show([this] { return display_.bounds; });
+  const double scale = display_.scale;
+  const auto* tree = sim().panels().laidOutContent(frame.panel().windowId());
+  ASSERT_TRUE(tree);
+  const auto* dot = tree->find("pill.dot");
+  ASSERT_TRUE(dot);
+  const Rect box = dot->restingFrame;
+  const auto red = [&](double x, double y) {
+    // What the user sees: no capture shows the panel.
+    const auto image = sim().framebuffer().screenImage(display_.id);
+    return double((image->pixel(int(x * scale), int(y * scale)) >> 16) & 0xFF);
+  };
+  const double dotRed = 83;
+  const struct {
+    double at;  // seconds since shown
+    double opacity;
+  } rows[] = {{0, 0.45}, {0.65, 0.725}, {1.3, 1}, {1.95, 0.725}, {2.6, 0.45}, {63.7, 1}};
+  double now = 0;
+  for (const auto& row : rows) {
+    sim().scheduler().advance(row.at - now);
+    now = row.at;
+    // The dot's share of its middle against the glass beside it.
+    const double glass = red(box.x - 4, box.midY());
+    const double middle = red(box.midX(), box.midY());
+    EXPECT_NEAR((glass - middle) / (glass - dotRed), row.opacity, 0.03) << "at " << row.at;
+  }
+  frame.close();
+}
+
 TEST_F(RecordingFrameTest, AnUnknownDisplayTakesTheMainOneWithThePillAtItsTop) {
   RecordingFrame frame(platform(), 0xDEAD);
   EXPECT_EQ(frame.pillFrame().y, 8);

@@ -51,6 +51,7 @@ std::string describe(const MenuItems& items) {
     if (item->separator) {
       line += "---";
     } else {
+      if (item->checked) line += "✓ ";
       line += item->title;
       if (!item->enabled) line += " (disabled)";
       if (!item->submenu.empty()) line += " ▸";

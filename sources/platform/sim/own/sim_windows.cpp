@@ -140,6 +140,11 @@ class SimWindows::OwnWindow final : public Window {
     owner_->resignKey(record_);
   }
 
+  void setIgnoresMouseEvents(bool ignores) override {
+    record_->config.ignoresMouseEvents = ignores;
+    if (live()) owner_->desktop_.windowServer().setIgnoresMouseEvents(record_->id, ignores);
+  }
+
   bool makeKey() override {
     if (!live() || !record_->config.canBecomeKey || !record_->panel->isVisible()) return false;
     owner_->setKey(record_);
@@ -229,7 +234,7 @@ std::unique_ptr<Window> SimWindows::makeWindow(WindowConfig config, WindowDelega
                                      .level = record->config.level,
                                      .nonActivating = record->config.nonActivating,
                                      .sharingType = record->config.sharingType,
-                                     .ignoresMouseEvents = false});
+                                     .ignoresMouseEvents = record->config.ignoresMouseEvents});
   record->id = record->panel->windowId();
   desktop_.windowServer().setTitle(record->id, record->config.title);
   if (!record->config.opaque) {

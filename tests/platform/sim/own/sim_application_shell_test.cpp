@@ -244,6 +244,37 @@ TEST_F(SimApplicationShellTest, AnAlternateTakesItsItemsPlaceWhileOptionIsHeld) 
   }
 }
 
+// What the menu says of itself: each item as it shows, a checked one with its check mark, at
+// every level the hands go through.
+TEST_F(SimApplicationShellTest, TheMenuIsToldWithItsCheckMarks) {
+  auto item = shell().makeStatusItem(20);
+  item->setMenuNeedsUpdate([](MenuItems& menu) {
+    const auto entry = [](std::string title, bool checked, bool enabled = true) {
+      auto made = std::make_shared<MenuItem>();
+      made->title = std::move(title);
+      made->checked = checked;
+      made->enabled = enabled;
+      made->action = [] {};
+      return made;
+    };
+    auto notes = entry("Recent Notes", false);
+    notes->action = nullptr;
+    notes->submenu = {entry("Trip plan", true), entry("Milk", false)};
+    menu = {entry("Stop Recording (⌘⇧6)", false),
+            entry("Pen (⌘⇧7)", true),
+            entry("Highlighter (⌘⇧8)", false),
+            entry("Off", true, false),
+            MenuItem::makeSeparator(),
+            notes};
+  });
+  std::vector<std::string> said;
+  shell().setEcho([&said](const std::string& line) { said.push_back(line); });
+  EXPECT_EQ(shell().choose({"Recent Notes", "Milk"}), sim::SimApplicationShell::Choice::chosen);
+  EXPECT_THAT(said, ElementsAre("status menu: Stop Recording (⌘⇧6) | ✓ Pen (⌘⇧7) | "
+                                "Highlighter (⌘⇧8) | ✓ Off (disabled) | --- | Recent Notes ▸",
+                                "submenu \"Recent Notes\": ✓ Trip plan | Milk", "chose \"Milk\""));
+}
+
 TEST_F(SimApplicationShellTest, ActivationPolicyIsTheProcesssOwn) {
   shell().setActivationPolicy(ActivationPolicy::regular);
   EXPECT_EQ(sim().desktop().applications().application(4242)->activationPolicy,
