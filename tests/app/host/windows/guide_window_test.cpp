@@ -217,7 +217,8 @@ TEST(GuideSceneViewTest, ThePointerIsTheArrowOutlineFilledAndRimmed) {
       if (path && path->path == arrow) arrows.push_back(path);
       for (const auto& child : view.children()) visit(*child);
     };
-    visit(*GuideSceneView::frame(scene, 0.5));
+    const ViewPtr frame = GuideSceneView::frame(scene, 0.5);  // held while its paths are read
+    visit(*frame);
     ASSERT_EQ(arrows.size(), 2u) << int(scene);
     // Filled and rimmed in white with round joins, then filled again over the inner half.
     ASSERT_EQ(arrows[0]->strokes.size(), 1u);
