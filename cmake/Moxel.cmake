@@ -9,10 +9,12 @@ set(MOXEL_INCLUDE_ROOTS ${PROJECT_SOURCE_DIR}/sources ${PROJECT_SOURCE_DIR}/pack
 # instantiate, again in every file. Two options cut that down, for every target made after this
 # point (moxel_precompile_headers, called once at the end of the top-level CMakeLists, gives
 # each target its precompiled header):
-# - MOXEL_UNITY compiles a library's sources in batches, eight files as one. Names a file keeps
-#   to itself (in an unnamed namespace or static) must therefore differ from those of the other
-#   files of its folder. Test programs are compiled file by file: their cases' tables reuse
-#   short names on purpose.
+# - MOXEL_UNITY compiles a library's or a test program's sources in batches, eight files as one.
+#   Names a file keeps to itself (in an unnamed namespace or static) must therefore differ from
+#   those of the other files of its folder, and a name a test declares inside a case must not
+#   be one that another file of its folder declares outside its cases (-Wshadow). A test
+#   program's files share most of their compile time (GoogleTest's headers and the simulated
+#   desktop's), so batching them cuts the most.
 # - MOXEL_PCH precompiles the standard headers (and GoogleTest's, for the tests) once for the
 #   whole build, shared by every target.
 # Both change what GCC 12 inlines at -O3, and with that where it reports its known false
@@ -151,7 +153,12 @@ function(moxel_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  # A test program's own code is tables and assertions: optimising it further than this costs
+  # a third more compile time and saves the run next to nothing, as the code under test is
+  # optimised with its libraries.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   moxel_include_every_layer(${target} PRIVATE)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   moxel_test_layer(layer)

@@ -9,10 +9,10 @@
 namespace moxel {
 namespace {
 
-using Kind = Path::Kind;
+using PathKind = Path::Kind;
 
-std::vector<Kind> kinds(const Path& path) {
-  std::vector<Kind> out;
+std::vector<PathKind> kinds(const Path& path) {
+  std::vector<PathKind> out;
   for (const auto& element : path.elements()) out.push_back(element.kind);
   return out;
 }
@@ -22,12 +22,14 @@ TEST(PathTest, LinesThroughPointsAreOpenOrClosed) {
   struct Row {
     const char* name;
     Path path;
-    std::vector<Kind> expected;
+    std::vector<PathKind> expected;
   };
   const std::vector<Row> rows = {
-      {"polyline", Path::polyline(points), {Kind::moveTo, Kind::lineTo, Kind::lineTo}},
-      {"polygon", Path::polygon(points), {Kind::moveTo, Kind::lineTo, Kind::lineTo, Kind::close}},
-      {"one point", Path::polyline({{1, 2}}), {Kind::moveTo}},
+      {"polyline", Path::polyline(points), {PathKind::moveTo, PathKind::lineTo, PathKind::lineTo}},
+      {"polygon",
+       Path::polygon(points),
+       {PathKind::moveTo, PathKind::lineTo, PathKind::lineTo, PathKind::close}},
+      {"one point", Path::polyline({{1, 2}}), {PathKind::moveTo}},
       {"no points", Path::polygon({}), {}},
   };
   for (const Row& row : rows) {

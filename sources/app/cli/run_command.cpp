@@ -87,7 +87,7 @@ int badCommandLine(std::ostream& err, std::string_view problem) {
   return 2;
 }
 
-std::string errnoText(int error) {
+std::string readFailureText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
@@ -100,12 +100,12 @@ struct FileReading {
 // Opened without blocking, so that a FIFO with no writer is refused rather than waited on.
 FileReading readScenarioFile(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {{}, errnoText(errno)};
+  if (fd < 0) return {{}, readFailureText(errno)};
   std::string text;
   std::string problem;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    problem = errnoText(errno);
+    problem = readFailureText(errno);
   } else if (S_ISDIR(info.st_mode)) {
     problem = "it is a folder, not a scenario file";
   } else if (!S_ISREG(info.st_mode)) {
@@ -121,7 +121,7 @@ FileReading readScenarioFile(const fs::path& path) {
       const ssize_t got = ::read(fd, buffer, wanted);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        problem = errnoText(errno);
+        problem = readFailureText(errno);
         break;
       }
       if (got == 0) break;

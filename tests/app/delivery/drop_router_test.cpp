@@ -32,7 +32,7 @@ using ::testing::UnorderedElementsAre;
 
 constexpr const char* kFirstName = "Screenshot 2026-01-05 at 2.00.00 PM.png";
 
-Point centre(Rect rect) {
+Point middleOf(Rect rect) {
   return {rect.midX(), rect.midY()};
 }
 
@@ -76,7 +76,7 @@ class DropRouterTest : public DeliveryTest {
   // taken, and the batch goes on while the companion shows how many it pastes.
   void startBatchOfThree() {
     batchEditor = &sim().apps().addTextEditor({.frontmost = true});
-    batchField = centre(batchEditor->fieldFrame());
+    batchField = middleOf(batchEditor->fieldFrame());
     launch();
     copyUserText();
     carry(3);
@@ -129,17 +129,17 @@ TEST_F(DropRouterTest, WhatADoubleClickDoesWithAHeldCardAcrossTheDesktop) {
   const std::string toPaste = "double-click to paste";
   const std::string toSave = "double-click to save here";
   const Row rows[] = {
-      {"text field", centre(notes.fieldFrame()), toPaste, "paste", "pasted", true,
+      {"text field", middleOf(notes.fieldFrame()), toPaste, "paste", "pasted", true,
        [&] { return notes.attachments().size() == 1; }},
-      {"multi-line field", centre(desk.editor->fieldFrame()), toPaste, "paste", "pasted", true,
+      {"multi-line field", middleOf(desk.editor->fieldFrame()), toPaste, "paste", "pasted", true,
        [&] { return desk.editor->attachments().size() == 1; }},
-      {"terminal", centre(desk.terminal->viewFrame()), toPaste, "paste", "pasted path", true,
+      {"terminal", middleOf(desk.terminal->viewFrame()), toPaste, "paste", "pasted path", true,
        [&] { return !pastedPath().empty() && desk.terminal->line() == pastedPath(); }},
-      {"web terminal", centre(desk.browser->terminalFrame()), toPaste, "checkFocusAfterMouseUp",
+      {"web terminal", middleOf(desk.browser->terminalFrame()), toPaste, "checkFocusAfterMouseUp",
        "pasted path", true, [&] { return desk.browser->line() == pastedPath(); }},
-      {"canvas", centre(desk.canvas->boardFrame()), toPaste, "checkFocusAfterMouseUp", "pasted",
+      {"canvas", middleOf(desk.canvas->boardFrame()), toPaste, "checkFocusAfterMouseUp", "pasted",
        true, [&] { return desk.canvas->images() == 1; }},
-      {"canvas whose double-click opens a text box", centre(board.boardFrame()), toPaste,
+      {"canvas whose double-click opens a text box", middleOf(board.boardFrame()), toPaste,
        "checkFocusAfterMouseUp", "pasted", true,
        [&] { return board.images() == 1 && !board.textBox(); }},
       {"page-drawn document",
@@ -268,7 +268,7 @@ TEST_F(DropRouterTest, HowThePasteOfTheFirstCardEndsDecidesWhatTheCompanionSays)
       // A one-line field, whose change the paste can watch.
       auto& made =
           sim().apps().addTextEditor({.window = window, .multiline = false, .images = images});
-      return centre(made.fieldFrame());
+      return middleOf(made.fieldFrame());
     };
   };
   sim::SimTerminal* terminal = nullptr;
@@ -284,7 +284,7 @@ TEST_F(DropRouterTest, HowThePasteOfTheFirstCardEndsDecidesWhatTheCompanionSays)
       {"a recording into a terminal", true,
        [&] {
          terminal = &sim().apps().addTerminal({.window = window});
-         return centre(terminal->viewFrame());
+         return middleOf(terminal->viewFrame());
        },
        "pasted path", 0},
   };
@@ -352,7 +352,7 @@ TEST_F(DropRouterTest, AFirstCardReadAfterItWasGivenUpOnIsDeliveredAfterAll) {
   // failed: the card it took leaves the pile then, the other stays.
   sim::SimTextEditor& editor =
       sim().apps().addTextEditor({.reads = sim::SimPasteReading::after(2.5), .frontmost = true});
-  const Point field = centre(editor.fieldFrame());
+  const Point field = middleOf(editor.fieldFrame());
   launch();
   copyUserText();
   carry(2);
@@ -380,10 +380,10 @@ TEST_F(DropRouterTest, AnUnclearDoubleClickIsLookedAtAgainOnceTheButtonIsUpOrAft
     double lookAfter;    // seconds from the double-click to the look after mouse-up
   };
   const Row rows[] = {
-      {"a canvas, the button up at once", centre(desk.canvas->boardFrame()), 0, 0.1},
-      {"a canvas, the button held", centre(desk.canvas->boardFrame()), 3, 1.1},
-      {"a browser's page, the button up at once", centre(desk.browser->terminalFrame()), 0, 0.2},
-      {"a browser's page, the button held", centre(desk.browser->terminalFrame()), 3, 1.2},
+      {"a canvas, the button up at once", middleOf(desk.canvas->boardFrame()), 0, 0.1},
+      {"a canvas, the button held", middleOf(desk.canvas->boardFrame()), 3, 1.1},
+      {"a browser's page, the button up at once", middleOf(desk.browser->terminalFrame()), 0, 0.2},
+      {"a browser's page, the button held", middleOf(desk.browser->terminalFrame()), 3, 1.2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

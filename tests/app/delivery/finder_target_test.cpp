@@ -22,13 +22,13 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr double kTolerance = 1e-6;
+constexpr double kFinderTolerance = 1e-6;
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-Image testImage(int width, int height) {
+Image finderTestImage(int width, int height) {
   std::vector<std::uint32_t> pixels(std::size_t(width) * height);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | std::uint32_t(i * 97);
   return Image(width, height, std::move(pixels));
@@ -39,15 +39,15 @@ class FinderTargetTest : public SimDesktopTest {
   FinderTargetTest() { fs::create_directories(folder); }
 
   // A capture at 3:04:05 in the afternoon of 2 January 2025, in the user's time zone.
-  HeldScreenshot card(Image image = testImage(40, 20), double scale = 2) {
+  HeldScreenshot card(Image image = finderTestImage(40, 20), double scale = 2) {
     const Date at = dateFromCivil({2025, 1, 2, 15, 4, 5, 0},
                                   platform().clock.utcOffset(platform().clock.now()));
     return HeldScreenshot(platform().random.uuid(), std::move(image), scale, at, false, 0,
                           std::nullopt, std::nullopt);
   }
   HeldScreenshot movieCard(const fs::path& movie) {
-    return HeldScreenshot(platform().random.uuid(), testImage(4, 4), 1, platform().clock.now(),
-                          false, 0, movie, 3.0);
+    return HeldScreenshot(platform().random.uuid(), finderTestImage(4, 4), 1,
+                          platform().clock.now(), false, 0, movie, 3.0);
   }
 
   // An element inside a Finder window, and one of an application that has no window.
@@ -149,7 +149,7 @@ TEST_F(FinderTargetTest, ASlowFinderHoldsTheMainQueueUntilItAnswers) {
   sim().appleScript().finder().delaySeconds = 0.7;
   const double start = platform().clock.monotonicSeconds();
   EXPECT_EQ(target.folder(element), fs::path(folder.string() + "/"));
-  EXPECT_NEAR(platform().clock.monotonicSeconds() - start, 0.7, kTolerance);
+  EXPECT_NEAR(platform().clock.monotonicSeconds() - start, 0.7, kFinderTolerance);
 }
 
 TEST_F(FinderTargetTest, SavingTheSameCardTwiceGivesTheNextNumber) {

@@ -16,11 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-constexpr ProcessId kEditor = 701;
-constexpr ProcessId kTerminal = 702;
-constexpr double kTolerance = 1e-6;
+constexpr ProcessId kEditorPid = 701;
+constexpr ProcessId kTerminalPid = 702;
+constexpr double kItemTolerance = 1e-6;
 
-Image testImage(int width, int height) {
+Image itemTestImage(int width, int height) {
   return Image(width, height, std::vector<std::uint32_t>(std::size_t(width) * height, 0xFF3366CCu));
 }
 
@@ -36,12 +36,12 @@ std::vector<std::string> keys(const PromisedPasteboardItem::Payload& payload) {
 
 class PromisedPasteboardItemTest : public SimDesktopTest {
  protected:
-  HeldScreenshot screenshot(Image image = testImage(300, 120)) {
+  HeldScreenshot screenshot(Image image = itemTestImage(300, 120)) {
     return HeldScreenshot(platform().random.uuid(), std::move(image), 2, platform().clock.now(),
                           false, 0, std::nullopt, std::nullopt);
   }
   HeldScreenshot movie(const fs::path& file) {
-    return HeldScreenshot(platform().random.uuid(), testImage(8, 8), 2, platform().clock.now(),
+    return HeldScreenshot(platform().random.uuid(), itemTestImage(8, 8), 2, platform().clock.now(),
                           false, 0, file, 4.0);
   }
   std::shared_ptr<PromisedPasteboardItem> promise(PromisedPasteboardItem::Payload payload) {
@@ -107,7 +107,7 @@ TEST_F(PromisedPasteboardItemTest, TheItemPromisesItsTypesAndMarksItselfTransien
                        {"public.utf8-plain-text", Bytes{'x'}},
                        {"public.file-url", Bytes{'u'}},
                        {"public.tiff", Bytes{2}}});
-  pasteboard().writeAs(kTerminal, {sim::SimPasteboard::textItem("the user's clipboard")});
+  pasteboard().writeAs(kTerminalPid, {sim::SimPasteboard::textItem("the user's clipboard")});
   const PasteboardChangeCount count = item->write(platform().pasteboard);
   EXPECT_EQ(count, platform().pasteboard.changeCount());
 
@@ -140,32 +140,32 @@ TEST_F(PromisedPasteboardItemTest, ReadsAreCountedPerHandOverAtTheTimeOfTheRead)
   item->write(platform().pasteboard);
   const double written = now();
 
-  pasteboard().readLater(kEditor, "public.png", 0.5);
-  pasteboard().readLater(kEditor, "public.png", 0.7);               // the same reader again
-  pasteboard().readLater(kEditor, "public.utf8-plain-text", 0.8);   // not offered
-  pasteboard().readLater(kEditor, "org.nspasteboard.source", 0.9);  // written at once
+  pasteboard().readLater(kEditorPid, "public.png", 0.5);
+  pasteboard().readLater(kEditorPid, "public.png", 0.7);               // the same reader again
+  pasteboard().readLater(kEditorPid, "public.utf8-plain-text", 0.8);   // not offered
+  pasteboard().readLater(kEditorPid, "org.nspasteboard.source", 0.9);  // written at once
   sim().scheduler().advance(1.0);
   EXPECT_EQ(item->reads(), 1);
   ASSERT_TRUE(item->lastReadAt().has_value());
-  EXPECT_NEAR(*item->lastReadAt() - written, 0.5, kTolerance);
+  EXPECT_NEAR(*item->lastReadAt() - written, 0.5, kItemTolerance);
 
-  pasteboard().readLater(kTerminal, "public.png", 1.0);
-  pasteboard().readLater(kTerminal, "public.tiff", 1.5);
+  pasteboard().readLater(kTerminalPid, "public.png", 1.0);
+  pasteboard().readLater(kTerminalPid, "public.tiff", 1.5);
   sim().scheduler().advance(2.0);
   EXPECT_EQ(item->reads(), 3);
-  EXPECT_NEAR(*item->lastReadAt() - written, 2.5, kTolerance);
+  EXPECT_NEAR(*item->lastReadAt() - written, 2.5, kItemTolerance);
 }
 
 TEST_F(PromisedPasteboardItemTest, WritingAgainKeepsTheCountAndMovesTheChangeCount) {
   auto item = promise({{"public.png", Bytes{1}}});
   const auto first = item->write(platform().pasteboard);
-  EXPECT_EQ(pasteboard().readAs(kEditor, "public.png").bytes, Bytes{1});
-  pasteboard().writeAs(kTerminal, {sim::SimPasteboard::textItem("overwritten")});
+  EXPECT_EQ(pasteboard().readAs(kEditorPid, "public.png").bytes, Bytes{1});
+  pasteboard().writeAs(kTerminalPid, {sim::SimPasteboard::textItem("overwritten")});
   const auto second = item->write(platform().pasteboard);
   EXPECT_GT(second, first + 1);
   EXPECT_EQ(item->reads(), 1);
   // The rewrite is a fresh item: the same reader is handed the bytes again.
-  EXPECT_EQ(pasteboard().readAs(kEditor, "public.png").bytes, Bytes{1});
+  EXPECT_EQ(pasteboard().readAs(kEditorPid, "public.png").bytes, Bytes{1});
   EXPECT_EQ(item->reads(), 2);
 }
 

@@ -59,8 +59,8 @@ using sim::SimElementBuilder;
 using Action = DropPolicy::Action;
 
 constexpr const char* kFinder = "com.apple.finder";
-constexpr const char* kEditor = "com.example.Editor";
-constexpr const char* kTerminal = "com.apple.Terminal";
+constexpr const char* kEditorBundle = "com.example.Editor";
+constexpr const char* kTerminalBundle = "com.apple.Terminal";
 constexpr const char* kITerm = "com.googlecode.iterm2";
 constexpr const char* kChrome = "com.google.Chrome";
 constexpr const char* kFigma = "com.figma.Desktop";
@@ -161,7 +161,7 @@ TEST_F(SpotClassificationTest, WhatADoubleClickMeetsAcrossTheDesktop) {
 
   // An editor with a text field, a text area, a password field and a search field whose
   // magnifier lies just beside it.
-  const SimAppBuilder editor = desk.app(kEditor, "Editor").frontmost();
+  const SimAppBuilder editor = desk.app(kEditorBundle, "Editor").frontmost();
   const auto notes = editor.window({20, 40, 460, 400}, "Notes");
   const auto field = notes.add("AXTextField", {40, 70, 200, 22});
   const auto textRun =
@@ -172,7 +172,7 @@ TEST_F(SpotClassificationTest, WhatADoubleClickMeetsAcrossTheDesktop) {
   searchBox.add("AXImage", {262, 72, 17, 18});
 
   // Two terminals: one that reports its text view, one whose view reports no role at all.
-  const SimAppBuilder terminal = desk.app(kTerminal, "Terminal");
+  const SimAppBuilder terminal = desk.app(kTerminalBundle, "Terminal");
   const auto terminalText = terminal.window({500, 40, 400, 200}, "zsh")
                                 .add("AXScrollArea", {500, 62, 400, 178})
                                 .add("AXTextArea", {500, 62, 400, 178});
@@ -230,26 +230,30 @@ TEST_F(SpotClassificationTest, WhatADoubleClickMeetsAcrossTheDesktop) {
     Action action;
   };
   const Row rows[] = {
-      {"text field", {100, 80}, editing(editor, kEditor, field), Surface::field, Action::paste},
+      {"text field",
+       {100, 80},
+       editing(editor, kEditorBundle, field),
+       Surface::field,
+       Action::paste},
       // The run of text inside the area is what was hit, and it is taken as it is.
       {"multi-line field",
        {100, 125},
-       editing(editor, kEditor, textRun),
+       editing(editor, kEditorBundle, textRun),
        Surface::field,
        Action::paste},
       {"password field",
        {100, 300},
-       at(editor, kEditor),
+       at(editor, kEditorBundle),
        Surface::field,
        Action::checkFocusAfterMouseUp},
       {"a search field's magnifier beside it",
        {278.5, 80},
-       editing(editor, kEditor, search),
+       editing(editor, kEditorBundle, search),
        Surface::field,
        Action::checkFocusAfterMouseUp},
       {"terminal",
        {700, 150},
-       editing(terminal, kTerminal, terminalText),
+       editing(terminal, kTerminalBundle, terminalText),
        Surface::terminal,
        Action::paste},
       {"terminal view without a role",
@@ -471,8 +475,8 @@ TEST_F(SpotClassificationTest, DrawingSurfacesAreJudgedByTheirPage) {
 }
 
 TEST_F(SpotClassificationTest, TheSurfaceAsksWhichApplicationRunsNow) {
-  const ProcessId terminal = desk.app(kTerminal, "Terminal").pid();
-  const SimAppBuilder editorApp = desk.app(kEditor, "Editor");
+  const ProcessId terminal = desk.app(kTerminalBundle, "Terminal").pid();
+  const SimAppBuilder editorApp = desk.app(kEditorBundle, "Editor");
   const ProcessId editor = editorApp.pid();
   const ProcessId gone = desk.app(kITerm, "iTerm2").pid();
   sim().desktop().quit(gone);
@@ -487,10 +491,10 @@ TEST_F(SpotClassificationTest, TheSurfaceAsksWhichApplicationRunsNow) {
       {"nothing known", {}, Surface::field},
       {"a terminal's process", {.pid = terminal}, Surface::terminal},
       {"a terminal's process with a stale identifier",
-       {.pid = terminal, .bundleID = kEditor},
+       {.pid = terminal, .bundleID = kEditorBundle},
        Surface::terminal},
       {"an editor's process with a terminal's identifier",
-       {.pid = editor, .bundleID = kTerminal},
+       {.pid = editor, .bundleID = kTerminalBundle},
        Surface::field},
       {"a terminal that has quit", {.pid = gone, .bundleID = kITerm}, Surface::field},
       {"a web terminal", {.webTerminal = true}, Surface::terminal},

@@ -20,7 +20,7 @@ using Journal = TestCapability::Journal;
 using Ids = std::vector<std::string>;
 using Request = sim::SimPermissionAuthority::Request;
 
-sim::SimConfig debugLogging() {
+sim::SimConfig registryDebugLogging() {
   sim::SimConfig config;
   config.environment = {{"MOXEL_DEBUG", "1"}};
   return config;
@@ -28,7 +28,7 @@ sim::SimConfig debugLogging() {
 
 class CapabilityRegistryTest : public SimDesktopTest {
  protected:
-  CapabilityRegistryTest() : SimDesktopTest(debugLogging()) {}
+  CapabilityRegistryTest() : SimDesktopTest(registryDebugLogging()) {}
 
   // Test capabilities with these ids, in this order.
   std::unique_ptr<CapabilityRegistry> makeRegistry(

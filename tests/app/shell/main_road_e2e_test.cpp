@@ -25,6 +25,7 @@
 #include "platform/sim/apps/sim_apps.h"
 #include "platform/sim/apps/sim_text_editor.h"
 #include "support/files.h"
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -35,8 +36,7 @@ using ::testing::Contains;
 using Tool = sim::SimScreenshotTool;
 
 constexpr ProcessId kCopier = 777;
-constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
-constexpr std::string_view kScreenCapture = UserDefaults::kScreenCapture;
+constexpr std::string_view kScreenCaptureDomain = UserDefaults::kScreenCapture;
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -111,8 +111,8 @@ TEST_F(MainRoadTest, AScreenshotIsCarriedPastedIntoTheEditorKeptAndTheSystemTool
   // every screenshot to be kept, and something the user copied.
   const fs::path ownShots = home() / "Pictures" / "Screens";
   fs::create_directories(ownShots);
-  sim().defaults().set("location", std::string("~/Pictures/Screens"), kScreenCapture);
-  sim().defaults().set("show-thumbnail", true, kScreenCapture);
+  sim().defaults().set("location", std::string("~/Pictures/Screens"), kScreenCaptureDomain);
+  sim().defaults().set("show-thumbnail", true, kScreenCaptureDomain);
   sim().defaults().set("screenshots.keep", true);
   sim().pasteboard().writeAs(kCopier, {sim::SimPasteboard::textItem("the user's own words")});
   const PasteboardSnapshot userClipboard(platform().pasteboard);
@@ -120,11 +120,11 @@ TEST_F(MainRoadTest, AScreenshotIsCarriedPastedIntoTheEditorKeptAndTheSystemTool
   launch();
   run(0.5);
   // The system tool now writes into the private folder, without its thumbnail.
-  const auto takenOver = sim().defaults().text("location", kScreenCapture);
+  const auto takenOver = sim().defaults().text("location", kScreenCaptureDomain);
   ASSERT_TRUE(takenOver);
   const fs::path privateFolder = *takenOver;
   EXPECT_TRUE(privateFolder.string().ends_with("Moxel Dazuvu/Captures")) << *takenOver;
-  EXPECT_EQ(sim().defaults().boolean("show-thumbnail", kScreenCapture), false);
+  EXPECT_EQ(sim().defaults().boolean("show-thumbnail", kScreenCaptureDomain), false);
 
   // Over the terminal and the Finder's window, on whole points.
   const Rect region{600, 100, 480, 220};
@@ -191,8 +191,8 @@ TEST_F(MainRoadTest, AScreenshotIsCarriedPastedIntoTheEditorKeptAndTheSystemTool
             sim::SimApplicationShell::Choice::chosen);
   run(0);
   EXPECT_TRUE(sim().applicationShell().hasTerminated());
-  EXPECT_EQ(sim().defaults().text("location", kScreenCapture), "~/Pictures/Screens");
-  EXPECT_EQ(sim().defaults().boolean("show-thumbnail", kScreenCapture), true);
+  EXPECT_EQ(sim().defaults().text("location", kScreenCaptureDomain), "~/Pictures/Screens");
+  EXPECT_EQ(sim().defaults().boolean("show-thumbnail", kScreenCaptureDomain), true);
   EXPECT_FALSE(sim().defaults().value("takeover.saved"));
 }
 

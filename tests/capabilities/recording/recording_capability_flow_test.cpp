@@ -11,14 +11,13 @@
 
 #include "capabilities/recording/movie_host.h"
 #include "capabilities/recording/recording_capability.h"
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr ModifierFlags cmdShift = modifier::command | modifier::shift;
 
 class RecordingFlowTest : public SimDesktopTest {
  protected:
@@ -35,7 +34,7 @@ class RecordingFlowTest : public SimDesktopTest {
   ~RecordingFlowTest() override { capability_->deactivate(); }
 
   void shortcut() {
-    sim().desktop().input().keyDown(22, cmdShift);
+    sim().desktop().input().keyDown(22, kCommandShift);
     sim().scheduler().advance(0);
   }
   void run(double seconds) { sim().scheduler().advance(seconds); }
@@ -88,7 +87,7 @@ TEST_F(RecordingFlowTest, RecordsDrawsAndHandsTheMovieOver) {
 
   // The pen: the companion hides, the pill shows the tool, a drag draws and never reaches the
   // application below.
-  sim().desktop().input().keyDown(26, cmdShift);
+  sim().desktop().input().keyDown(26, kCommandShift);
   run(0.01);
   EXPECT_EQ(host_->calls.back(), "claim moxel.screen-recording.ink");
   EXPECT_EQ(capability_->frame()->model().tool, InkTool::pen);
@@ -229,7 +228,7 @@ TEST_F(RecordingFlowTest, WithoutScreenRecordingTheSettingsOpen) {
 TEST_F(RecordingFlowTest, DeactivatingReleasesTheInkClaimAndTheShortcut) {
   shortcut();
   run(0.1);
-  sim().desktop().input().keyDown(28, cmdShift);
+  sim().desktop().input().keyDown(28, kCommandShift);
   run(0.01);
   EXPECT_EQ(host_->calls.back(), "claim moxel.screen-recording.ink");
   capability_->deactivate();

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
 namespace {
-
-constexpr ModifierFlags cmdShift = modifier::command | modifier::shift;
 
 class RecordingInputTest : public SimDesktopTest {
  protected:
@@ -56,14 +55,14 @@ TEST_F(RecordingInputTest, KeysGiveTheirAnswersAndCallbacks) {
     std::vector<std::string> calls;
     bool reachesApplication;
   } cases[] = {
-      {"⌘⇧6 idle", 22, cmdShift, false, false, true, {"toggle"}, false},
-      {"⌘⇧6 recording", 22, cmdShift, false, true, true, {"toggle"}, false},
-      {"⌘⇧6 held down", 22, cmdShift, true, true, true, {}, false},
-      {"⌘⌥⇧6", 22, cmdShift | modifier::option, false, true, true, {}, true},
-      {"⌃⌘⇧6", 22, cmdShift | modifier::control, false, true, true, {}, true},
-      {"⌘⇧7 idle", 26, cmdShift, false, false, true, {}, true},
-      {"⌘⇧7 recording", 26, cmdShift, false, true, true, {"ink 0"}, false},
-      {"⌘⇧8 repeat", 28, cmdShift, true, true, true, {}, false},
+      {"⌘⇧6 idle", 22, kCommandShift, false, false, true, {"toggle"}, false},
+      {"⌘⇧6 recording", 22, kCommandShift, false, true, true, {"toggle"}, false},
+      {"⌘⇧6 held down", 22, kCommandShift, true, true, true, {}, false},
+      {"⌘⌥⇧6", 22, kCommandShift | modifier::option, false, true, true, {}, true},
+      {"⌃⌘⇧6", 22, kCommandShift | modifier::control, false, true, true, {}, true},
+      {"⌘⇧7 idle", 26, kCommandShift, false, false, true, {}, true},
+      {"⌘⇧7 recording", 26, kCommandShift, false, true, true, {"ink 0"}, false},
+      {"⌘⇧8 repeat", 28, kCommandShift, true, true, true, {}, false},
       {"⌘Z used", 6, modifier::command, false, true, true, {"ink 3"}, false},
       {"⌘Z unused", 6, modifier::command, false, true, false, {"ink 3"}, true},
       {"⌘Z repeat", 6, modifier::command, true, true, true, {"ink 3"}, false},
@@ -203,13 +202,13 @@ TEST_F(RecordingInputTest, ZoomAmountFromLinesPointsAndDirection) {
 TEST_F(RecordingInputTest, ATapSwitchedOffBySystemComesBackAndStopRemovesIt) {
   sim().desktop().eventTaps().disableAllTaps(EventType::tapDisabledByTimeout);
   run();
-  keys().keyDown(22, cmdShift);
+  keys().keyDown(22, kCommandShift);
   run();
   EXPECT_EQ(calls_, (std::vector<std::string>{"toggle"}));
 
   input_->stop();
   EXPECT_FALSE(input_->isStarted());
-  keys().keyDown(22, cmdShift);
+  keys().keyDown(22, kCommandShift);
   run();
   EXPECT_EQ(calls_.size(), 1u);
   EXPECT_EQ(reached_, 1);
@@ -220,7 +219,7 @@ TEST_F(RecordingInputTest, DestroyingTheObjectRemovesItsTapAndPendingReport) {
   keys().flagsChanged(modifier::option);
   run(0.01);
   input_.reset();
-  keys().keyDown(22, cmdShift);
+  keys().keyDown(22, kCommandShift);
   run(1);
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(reached_, 1);

@@ -10,13 +10,13 @@
 
 #include "core/key_codes.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
 namespace {
 
 using Tool = sim::SimScreenshotTool;
-constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 
 class ScreenshotOverlayTest : public SimDesktopTest {
  protected:

@@ -18,6 +18,7 @@
 #include "kit/folders.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/files.h"
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -26,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Tool = sim::SimScreenshotTool;
 using Calls = std::vector<std::string>;
-constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 const std::string kClaim = "claim moxel.screenshots";
 const std::string kRelease = "release moxel.screenshots";
 

@@ -18,6 +18,7 @@
 #include "kit/system_screenshot_location.h"
 #include "platform/sim/desktop/sim_user_defaults.h"
 #include "support/files.h"
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Tool = sim::SimScreenshotTool;
-constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 constexpr std::string_view kTool = UserDefaults::kScreenCapture;
 constexpr std::string_view kSaved = SystemScreenshotLocation::savedKey;
 constexpr std::string_view kOriginalLocation = SystemScreenshotLocation::originalLocationKey;

@@ -9,14 +9,14 @@
 namespace moxel {
 namespace {
 
-struct Row {
+struct PrefixRow {
   const char* name;
   std::string text;
   std::size_t clusters;
 };
 
 TEST(GraphemePrefix, CountsUserPerceivedCharacters) {
-  const Row rows[] = {
+  const PrefixRow rows[] = {
       {"ascii", "hello", 5},
       {"empty", "", 0},
       {"crlf is one", "a\r\nb", 3},
@@ -42,7 +42,7 @@ TEST(GraphemePrefix, CountsUserPerceivedCharacters) {
       {"overlong encoding is invalid", "\xC0\xAF", 2},
       {"surrogate encoding is invalid", "\xED\xA0\x80", 3},
   };
-  for (const Row& row : rows) EXPECT_EQ(graphemeCount(row.text), row.clusters) << row.name;
+  for (const PrefixRow& row : rows) EXPECT_EQ(graphemeCount(row.text), row.clusters) << row.name;
 }
 
 TEST(GraphemePrefix, CutsBetweenClustersOnly) {

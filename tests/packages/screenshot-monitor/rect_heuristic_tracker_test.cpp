@@ -36,7 +36,7 @@ Step up(double x, double y) {
   return {Step::up, {x, y}};
 }
 
-struct Row {
+struct TrackerRow {
   const char* name;
   // Drawn by a plain drag from its top-left to its bottom-right corner before the steps.
   std::optional<Rect> drawnBefore;
@@ -47,24 +47,24 @@ struct Row {
   double distance;
 };
 
-std::ostream& operator<<(std::ostream& out, const Row& row) {
+std::ostream& operator<<(std::ostream& out, const TrackerRow& row) {
   return out << row.name;
 }
 
 // A gesture that leaves one rectangle, told once.
-Row endsAt(const char* name, std::optional<Rect> drawnBefore, std::vector<Step> steps, Rect rect,
-           double distance) {
+TrackerRow endsAt(const char* name, std::optional<Rect> drawnBefore, std::vector<Step> steps,
+                  Rect rect, double distance) {
   return {name, drawnBefore, std::move(steps), {rect}, rect, distance};
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+std::string rowName(const ::testing::TestParamInfo<TrackerRow>& info) {
   return info.param.name;
 }
 
-class RectHeuristicTrackerTable : public ::testing::TestWithParam<Row> {};
+class RectHeuristicTrackerTable : public ::testing::TestWithParam<TrackerRow> {};
 
 TEST_P(RectHeuristicTrackerTable, FollowsTheGesture) {
-  const Row& row = GetParam();
+  const TrackerRow& row = GetParam();
   RectHeuristicTracker tracker;
   std::vector<Rect> emitted;
   tracker.setOnRectChanged([&emitted](const Rect& r) { emitted.push_back(r); });
@@ -106,32 +106,33 @@ INSTANTIATE_TEST_SUITE_P(
         endsAt("DragUpAndLeft", none, {down(300, 250), drag(100, 100), up(100, 100)},
                {100, 100, 200, 150}, 250),
         // The release applies its own position.
-        Row{"ReleaseElsewhere",
-            none,
-            {down(100, 100), drag(300, 250), up(310, 260)},
-            {{100, 100, 200, 150}, {100, 100, 210, 160}},
-            Rect{100, 100, 210, 160},
-            std::hypot(210, 160)},
+        TrackerRow{"ReleaseElsewhere",
+                   none,
+                   {down(100, 100), drag(300, 250), up(310, 260)},
+                   {{100, 100, 200, 150}, {100, 100, 210, 160}},
+                   Rect{100, 100, 210, 160},
+                   std::hypot(210, 160)},
         // Empty rectangles are never emitted; the distance keeps the farthest point reached.
         endsAt("DragBackToTheStart", none,
                {down(100, 100), drag(300, 250), drag(100, 100), up(100, 100)}, {100, 100, 200, 150},
                250),
-        Row{"StraightLine", none, {down(100, 100), drag(300, 100), up(300, 100)}, {}, none, 200},
-        Row{"Click", none, {down(100, 100), up(100, 100)}, {}, none, 0},
+        TrackerRow{
+            "StraightLine", none, {down(100, 100), drag(300, 100), up(300, 100)}, {}, none, 200},
+        TrackerRow{"Click", none, {down(100, 100), up(100, 100)}, {}, none, 0},
         // Rounded to whole points, and only changes are told.
         endsAt("SubPointJitter", none,
                {down(100, 100), drag(200.2, 200.2), drag(200.4, 200.4), up(200.4, 200.4)},
                {100, 100, 100, 100}, std::hypot(100.4, 100.4)),
         endsAt("HalvesAwayFromZero", none, {down(-2.5, 0.5), drag(10, 10), up(10, 10)},
                {-3, 1, 13, 10}, std::hypot(12.5, 9.5)),
-        Row{"ThinnerThanHalfAPoint",
-            none,
-            {down(10, 10), drag(10.4, 50), up(10.4, 50)},
-            {},
-            none,
-            std::hypot(0.4, 40)},
+        TrackerRow{"ThinnerThanHalfAPoint",
+                   none,
+                   {down(10, 10), drag(10.4, 50), up(10.4, 50)},
+                   {},
+                   none,
+                   std::hypot(0.4, 40)},
         // Nothing without a press.
-        Row{"DragWithoutPress", none, {drag(300, 300), up(300, 300)}, {}, none, 0}),
+        TrackerRow{"DragWithoutPress", none, {drag(300, 300), up(300, 300)}, {}, none, 0}),
     rowName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,10 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         endsAt("MoveFromInside", kDrawn, {down(200, 175), drag(210, 185), up(210, 185)},
                {110, 110, 200, 150}, std::hypot(10, 10)),
-        Row{"ClickInsideKeepsIt", kDrawn, {down(200, 175), up(200, 175)}, {}, kDrawn, 0},
+        TrackerRow{"ClickInsideKeepsIt", kDrawn, {down(200, 175), up(200, 175)}, {}, kDrawn, 0},
         endsAt("NewRectangleOutside", kDrawn, {down(50, 50), drag(60, 70), up(60, 70)},
                {50, 50, 10, 20}, std::hypot(10, 20)),
-        Row{"ClickOutsideKeepsIt", kDrawn, {down(50, 50), up(50, 50)}, {}, kDrawn, 0},
+        TrackerRow{"ClickOutsideKeepsIt", kDrawn, {down(50, 50), up(50, 50)}, {}, kDrawn, 0},
         // Edges and corners, up to 12 points off.
         endsAt("LeftFromOutside", kDrawn, {down(95, 150), drag(80, 150), up(80, 150)},
                {80, 100, 220, 150}, 15),
@@ -174,15 +175,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A click on a handle pulls the grabbed edges to the click.
         endsAt("ClickOnAHandle", kDrawn, {down(95, 150), up(95, 150)}, {95, 100, 205, 150}, 0),
         // Resizes to nothing are told; after one, any press draws anew.
-        Row{"ResizeToNothingThenDrawAnew",
-            kDrawn,
-            {down(300, 175), drag(100, 175), up(100, 175), down(150, 150), drag(160, 160),
-             up(160, 160)},
-            {{100, 100, 0, 150}, {150, 150, 10, 10}},
-            Rect{150, 150, 10, 10},
-            std::hypot(10, 10)},
+        TrackerRow{"ResizeToNothingThenDrawAnew",
+                   kDrawn,
+                   {down(300, 175), drag(100, 175), up(100, 175), down(150, 150), drag(160, 160),
+                    up(160, 160)},
+                   {{100, 100, 0, 150}, {150, 150, 10, 10}},
+                   Rect{150, 150, 10, 10},
+                   std::hypot(10, 10)},
         // A release without a press answers the previous drag's distance.
-        Row{"ReleaseWithoutPress", kDrawn, {up(0, 0)}, {}, kDrawn, 250}),
+        TrackerRow{"ReleaseWithoutPress", kDrawn, {up(0, 0)}, {}, kDrawn, 250}),
     rowName);
 
 INSTANTIATE_TEST_SUITE_P(

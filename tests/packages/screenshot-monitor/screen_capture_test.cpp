@@ -27,7 +27,7 @@ namespace {
 
 using Geometry = ScreenCapture::Geometry;
 using ImageFormat = ScreenCapture::ImageFormat;
-using Step = sim::SimScreenCapture::Step;
+using CaptureStep = sim::SimScreenCapture::Step;
 
 // ---- Pure conversions ----
 
@@ -146,7 +146,7 @@ std::uint32_t opaque(std::uint32_t rgb) {
   return 0xFF000000u | rgb;
 }
 
-struct Outcome {
+struct CaptureOutcome {
   int calls = 0;
   std::optional<Image> image;
   std::optional<std::string> message;
@@ -187,7 +187,7 @@ class ScreenCaptureTest : public SimDesktopTest {
     return e;
   }
 
-  ScreenCapture::Completion record(Outcome& outcome) {
+  ScreenCapture::Completion record(CaptureOutcome& outcome) {
     return [this, &outcome](std::optional<Image> image, std::optional<std::string> message) {
       EXPECT_TRUE(service().callbackQueue().isCurrent());
       ++outcome.calls;
@@ -196,17 +196,17 @@ class ScreenCaptureTest : public SimDesktopTest {
     };
   }
 
-  Outcome captureDisplay(DisplayId display, std::optional<Rect> crop,
-                         ScreenCapture::Exclusions excluding) {
-    Outcome outcome;
+  CaptureOutcome captureDisplay(DisplayId display, std::optional<Rect> crop,
+                                ScreenCapture::Exclusions excluding) {
+    CaptureOutcome outcome;
     capture.captureDisplay(display, crop, std::move(excluding), record(outcome));
     EXPECT_EQ(outcome.calls, 0) << "completed inside the call";
     sim().scheduler().runUntilIdle();
     EXPECT_EQ(outcome.calls, 1);
     return outcome;
   }
-  Outcome captureWindow(WindowId window) {
-    Outcome outcome;
+  CaptureOutcome captureWindow(WindowId window) {
+    CaptureOutcome outcome;
     capture.captureWindow(window, record(outcome));
     EXPECT_EQ(outcome.calls, 0) << "completed inside the call";
     sim().scheduler().runUntilIdle();
@@ -233,7 +233,7 @@ class ScreenCaptureTest : public SimDesktopTest {
 };
 
 TEST_F(ScreenCaptureTest, TheFrameworkLeavesOutTheToolAndOurWindowsTheFallbackNothing) {
-  const Outcome framework = captureDisplay(1, kSelection, exclusions());
+  const CaptureOutcome framework = captureDisplay(1, kSelection, exclusions());
   ASSERT_TRUE(framework.image);
   EXPECT_FALSE(framework.message);
   EXPECT_EQ(framework.image->width(), 1520);
@@ -242,8 +242,8 @@ TEST_F(ScreenCaptureTest, TheFrameworkLeavesOutTheToolAndOurWindowsTheFallbackNo
     EXPECT_EQ(colourAt(*framework.image, kSelection, p), opaque(kEditorRed)) << p.x << "," << p.y;
   }
 
-  service().failNext(Step::shareableContent, "content unavailable");
-  const Outcome fallback = captureDisplay(1, kSelection, exclusions());
+  service().failNext(CaptureStep::shareableContent, "content unavailable");
+  const CaptureOutcome fallback = captureDisplay(1, kSelection, exclusions());
   ASSERT_TRUE(fallback.image);
   EXPECT_EQ(fallback.message, "SCShareableContent: content unavailable");
   EXPECT_EQ(fallback.image->width(), 1520);
@@ -256,21 +256,21 @@ TEST_F(ScreenCaptureTest, TheFrameworkLeavesOutTheToolAndOurWindowsTheFallbackNo
 TEST_F(ScreenCaptureTest, OurWindowsAreLeftOutByBundleIdentifierAsWellAsByProcess) {
   ScreenCapture::Exclusions byBundle;
   byBundle.bundleIdentifiers.insert("com.moxel.dazuvu");
-  const Outcome outcome = captureDisplay(1, kSelection, byBundle);
+  const CaptureOutcome outcome = captureDisplay(1, kSelection, byBundle);
   ASSERT_TRUE(outcome.image);
   EXPECT_EQ(colourAt(*outcome.image, kSelection, overPanel), opaque(kEditorRed));
   EXPECT_EQ(colourAt(*outcome.image, kSelection, overOverlay), opaque(kEditorRed));
 
   ScreenCapture::Exclusions nothing;
   nothing.bundleIdentifiers.clear();
-  const Outcome all = captureDisplay(1, kSelection, nothing);
+  const CaptureOutcome all = captureDisplay(1, kSelection, nothing);
   EXPECT_EQ(colourAt(*all.image, kSelection, overPanel), opaque(kPanelGreen));
   EXPECT_EQ(colourAt(*all.image, kSelection, overOverlay), opaque(kOverlayBlue));
 }
 
 TEST_F(ScreenCaptureTest, TheFrameworkIsAskedForTheRegionAtTheDisplaysScaleWithoutThePointer) {
   sim().desktop().input().moveTo(overEditor);
-  const Outcome outcome = captureDisplay(1, Rect{10.2, 10.2, 20, 20}, exclusions());
+  const CaptureOutcome outcome = captureDisplay(1, Rect{10.2, 10.2, 20, 20}, exclusions());
   ASSERT_TRUE(outcome.image);
   EXPECT_EQ(outcome.image->width(), 40);
   EXPECT_EQ(outcome.image->height(), 40);
@@ -284,7 +284,7 @@ TEST_F(ScreenCaptureTest, TheFrameworkIsAskedForTheRegionAtTheDisplaysScaleWitho
       (CaptureConfiguration{
           .sourceRect = {10.2, 10.2, 20, 20}, .width = 40, .height = 40, .showsCursor = false}));
 
-  const Outcome whole = captureDisplay(1, Rect{450, 350, 100, 100}, exclusions());
+  const CaptureOutcome whole = captureDisplay(1, Rect{450, 350, 100, 100}, exclusions());
   // Inside where the pointer's arrow would be drawn.
   EXPECT_EQ(whole.image->pixel(104, 116), opaque(kEditorRed));
 }
@@ -308,8 +308,8 @@ TEST_F(ScreenCaptureTest, CropsThatAreTooSmallOrOffTheDisplayWidenToTheWholeDisp
   };
   for (const Row& row : rows) {
     for (bool fallback : {false, true}) {
-      if (fallback) service().failNext(Step::screenshot, "no screenshot");
-      const Outcome outcome = captureDisplay(row.display, row.crop, exclusions());
+      if (fallback) service().failNext(CaptureStep::screenshot, "no screenshot");
+      const CaptureOutcome outcome = captureDisplay(row.display, row.crop, exclusions());
       ASSERT_TRUE(outcome.image) << row.what;
       EXPECT_EQ(outcome.image->width(), row.width) << row.what << (fallback ? " (fallback)" : "");
       EXPECT_EQ(outcome.image->height(), row.height) << row.what << (fallback ? " (fallback)" : "");
@@ -318,8 +318,8 @@ TEST_F(ScreenCaptureTest, CropsThatAreTooSmallOrOffTheDisplayWidenToTheWholeDisp
 }
 
 TEST_F(ScreenCaptureTest, TheFallbackGrowsAFractionalCropOutwardToWholePixels) {
-  service().failAlways(Step::screenshot, "stream failed");
-  const Outcome outcome = captureDisplay(1, Rect{10.2, 10.2, 20, 20}, exclusions());
+  service().failAlways(CaptureStep::screenshot, "stream failed");
+  const CaptureOutcome outcome = captureDisplay(1, Rect{10.2, 10.2, 20, 20}, exclusions());
   ASSERT_TRUE(outcome.image);
   EXPECT_EQ(outcome.message, "SCScreenshotManager: stream failed");
   EXPECT_EQ(outcome.image->width(), 41);
@@ -331,8 +331,8 @@ TEST_F(ScreenCaptureTest, TheFallbackGrowsAFractionalCropOutwardToWholePixels) {
 TEST_F(ScreenCaptureTest, WhenTheFallbackCannotCutTheRegionNoImageIsAnswered) {
   // The content query fails, and before the fallback runs the display changes to a smaller
   // resolution: the selected region is no longer on it.
-  service().failNext(Step::shareableContent, "content unavailable");
-  Outcome outcome;
+  service().failNext(CaptureStep::shareableContent, "content unavailable");
+  CaptureOutcome outcome;
   capture.captureDisplay(1, Rect{1200, 700, 200, 150}, exclusions(), record(outcome));
   auto& displays = sim().desktop().displays();
   displays.remove(1);
@@ -351,8 +351,8 @@ TEST_F(ScreenCaptureTest, WhenTheFallbackCannotCutTheRegionNoImageIsAnswered) {
   EXPECT_NE(outcome.message->find("could not be cut out"), std::string::npos);
 
   // A region still on the changed display is cut out as usual.
-  service().failNext(Step::shareableContent, "content unavailable");
-  const Outcome still = captureDisplay(1, Rect{100, 100, 50, 50}, exclusions());
+  service().failNext(CaptureStep::shareableContent, "content unavailable");
+  const CaptureOutcome still = captureDisplay(1, Rect{100, 100, 50, 50}, exclusions());
   ASSERT_TRUE(still.image);
   EXPECT_EQ(still.image->width(), 100);
 }
@@ -360,11 +360,11 @@ TEST_F(ScreenCaptureTest, WhenTheFallbackCannotCutTheRegionNoImageIsAnswered) {
 TEST_F(ScreenCaptureTest, WithoutPermissionOnlyTheDeniedMessageComesBack) {
   sim().permissions().setScreenCaptureAccess(false);
   for (const std::optional<Rect>& crop : {std::optional<Rect>(), std::optional<Rect>(kSelection)}) {
-    const Outcome outcome = captureDisplay(1, crop, exclusions());
+    const CaptureOutcome outcome = captureDisplay(1, crop, exclusions());
     EXPECT_FALSE(outcome.image);
     EXPECT_EQ(outcome.message, ScreenCapture::screenRecordingDeniedMessage);
   }
-  const Outcome window = captureWindow(panel);
+  const CaptureOutcome window = captureWindow(panel);
   EXPECT_FALSE(window.image);
   EXPECT_EQ(window.message, ScreenCapture::screenRecordingDeniedMessage);
   EXPECT_FALSE(capture.hasScreenRecordingPermission());
@@ -372,21 +372,21 @@ TEST_F(ScreenCaptureTest, WithoutPermissionOnlyTheDeniedMessageComesBack) {
 }
 
 TEST_F(ScreenCaptureTest, AFailedWindowServerImageAnswersNoImageWithTheCarriedMessage) {
-  service().failNext(Step::screenshot, "stream failed");
-  service().failNext(Step::windowServerImage);
-  const Outcome failed = captureDisplay(1, kSelection, exclusions());
+  service().failNext(CaptureStep::screenshot, "stream failed");
+  service().failNext(CaptureStep::windowServerImage);
+  const CaptureOutcome failed = captureDisplay(1, kSelection, exclusions());
   EXPECT_FALSE(failed.image);
   EXPECT_EQ(failed.message, "SCScreenshotManager: stream failed");
 
   // An unknown display is not in the content: the fallback runs without a message and finds
   // nothing either.
-  const Outcome unknown = captureDisplay(42, std::nullopt, exclusions());
+  const CaptureOutcome unknown = captureDisplay(42, std::nullopt, exclusions());
   EXPECT_FALSE(unknown.image);
   EXPECT_FALSE(unknown.message);
 }
 
 TEST_F(ScreenCaptureTest, AWindowIsCapturedAloneAtItsDisplaysScale) {
-  const Outcome outcome = captureWindow(panel);
+  const CaptureOutcome outcome = captureWindow(panel);
   ASSERT_TRUE(outcome.image);
   EXPECT_FALSE(outcome.message);
   EXPECT_EQ(outcome.image->width(), 400);
@@ -404,8 +404,8 @@ TEST_F(ScreenCaptureTest, AWindowIsCapturedAloneAtItsDisplaysScale) {
   EXPECT_EQ(request.configuration,
             (CaptureConfiguration{.width = 200, .height = 200, .showsCursor = false}));
 
-  service().failNext(Step::shareableContent, "content unavailable");
-  const Outcome fallback = captureWindow(covered);
+  service().failNext(CaptureStep::shareableContent, "content unavailable");
+  const CaptureOutcome fallback = captureWindow(covered);
   ASSERT_TRUE(fallback.image);
   EXPECT_EQ(fallback.message, "SCShareableContent: content unavailable");
   EXPECT_TRUE(samePixels(*fallback.image, *alone.image));
@@ -414,7 +414,7 @@ TEST_F(ScreenCaptureTest, AWindowIsCapturedAloneAtItsDisplaysScale) {
 TEST_F(ScreenCaptureTest, AWindowThatRefusesSharingCannotBeCapturedAtAll) {
   const WindowId secret = editor.bareWindow({1000, 650, 100, 100}, std::nullopt);
   server().setSharingType(secret, WindowSharingType::none);
-  const Outcome outcome = captureWindow(secret);
+  const CaptureOutcome outcome = captureWindow(secret);
   EXPECT_FALSE(outcome.image);
   EXPECT_FALSE(outcome.message);
 }

@@ -17,7 +17,7 @@ using Mode = ScreencaptureInvocation::Mode;
 using Destination = ScreencaptureInvocation::Destination;
 using Origin = ScreencaptureInvocation::Origin;
 
-struct Row {
+struct InvocationRow {
   std::vector<std::string> arguments;
   Mode mode;
   Destination destination;
@@ -27,7 +27,7 @@ struct Row {
   Origin origin;
 };
 
-std::ostream& operator<<(std::ostream& out, const Row& row) {
+std::ostream& operator<<(std::ostream& out, const InvocationRow& row) {
   out << "[";
   for (std::size_t i = 0; i < row.arguments.size(); ++i) {
     out << (i ? ", " : "") << '"' << row.arguments[i] << '"';
@@ -35,10 +35,10 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
   return out << "]";
 }
 
-class ScreencaptureInvocationTable : public ::testing::TestWithParam<Row> {};
+class ScreencaptureInvocationTable : public ::testing::TestWithParam<InvocationRow> {};
 
 TEST_P(ScreencaptureInvocationTable, ParsesTheArguments) {
-  const Row& row = GetParam();
+  const InvocationRow& row = GetParam();
   const ScreencaptureInvocation invocation(row.arguments);
   EXPECT_EQ(rawValue(invocation.mode), rawValue(row.mode));
   EXPECT_EQ(rawValue(invocation.destination), rawValue(row.destination));
@@ -48,127 +48,162 @@ TEST_P(ScreencaptureInvocationTable, ParsesTheArguments) {
   EXPECT_EQ(rawValue(invocation.origin), rawValue(row.origin));
 }
 
-constexpr auto screen = Mode::screen;
-constexpr auto selection = Mode::selection;
-constexpr auto window = Mode::window;
-constexpr auto panel = Mode::interactive;
-constexpr auto file = Destination::file;
-constexpr auto clipboard = Destination::clipboard;
-constexpr auto hotkey = Origin::hotkey;
-constexpr auto cli = Origin::cli;
-constexpr auto unknown = Origin::unknown;
-constexpr std::nullopt_t none = std::nullopt;
+constexpr auto kScreen = Mode::screen;
+constexpr auto kSelection = Mode::selection;
+constexpr auto kWindow = Mode::window;
+constexpr auto kPanel = Mode::interactive;
+constexpr auto kFile = Destination::file;
+constexpr auto kClipboard = Destination::clipboard;
+constexpr auto kHotkey = Origin::hotkey;
+constexpr auto kCli = Origin::cli;
+constexpr auto kUnknown = Origin::unknown;
+constexpr std::nullopt_t kNone = std::nullopt;
 
 // Started by the system's keyboard shortcuts: the "-z" source names the shortcut.
 INSTANTIATE_TEST_SUITE_P(
     HotKeys, ScreencaptureInvocationTable,
     ::testing::Values(
-        Row{{"-z", "keyboard.screen"}, screen, file, false, none, none, hotkey},
-        Row{{"-z", "keyboard.screen.clipboard"}, screen, clipboard, false, none, none, hotkey},
-        Row{{"-z", "keyboard.selection.clipboard"},
-            selection,
-            clipboard,
-            false,
-            none,
-            none,
-            hotkey},
-        Row{{"-i", "-z", "keyboard.selection"}, selection, file, true, none, none, hotkey},
+        InvocationRow{{"-z", "keyboard.screen"}, kScreen, kFile, false, kNone, kNone, kHotkey},
+        InvocationRow{
+            {"-z", "keyboard.screen.clipboard"}, kScreen, kClipboard, false, kNone, kNone, kHotkey},
+        InvocationRow{{"-z", "keyboard.selection.clipboard"},
+                      kSelection,
+                      kClipboard,
+                      false,
+                      kNone,
+                      kNone,
+                      kHotkey},
+        InvocationRow{
+            {"-i", "-z", "keyboard.selection"}, kSelection, kFile, true, kNone, kNone, kHotkey},
         // The source never makes a run interactive; the flags do.
-        Row{{"-z", "keyboard.interactive"}, panel, file, false, none, none, hotkey},
-        Row{{"-U", "-z", "keyboard.interactive"}, panel, file, true, none, none, hotkey},
+        InvocationRow{{"-z", "keyboard.interactive"}, kPanel, kFile, false, kNone, kNone, kHotkey},
+        InvocationRow{
+            {"-U", "-z", "keyboard.interactive"}, kPanel, kFile, true, kNone, kNone, kHotkey},
         // A mode from the source stands against the flags.
-        Row{{"-z", "keyboard.screen", "-i"}, screen, file, true, none, none, hotkey},
-        Row{{"-z", "keyboard.selection", "-w"}, selection, file, false, none, none, hotkey},
+        InvocationRow{{"-z", "keyboard.screen", "-i"}, kScreen, kFile, true, kNone, kNone, kHotkey},
+        InvocationRow{
+            {"-z", "keyboard.selection", "-w"}, kSelection, kFile, false, kNone, kNone, kHotkey},
         // A keyboard source the parser does not know still counts as a hot key.
-        Row{{"-z", "keyboard.touchbar", "-i"}, selection, file, true, none, none, hotkey},
+        InvocationRow{
+            {"-z", "keyboard.touchbar", "-i"}, kSelection, kFile, true, kNone, kNone, kHotkey},
         // Anything else is no hot key.
-        Row{{"-z", "mouse.selection"}, screen, file, false, none, none, cli},
-        Row{{"-z", "Keyboard.screen"}, screen, file, false, none, none, cli},
-        Row{{"-z", "keyboard"}, screen, file, false, none, none, cli},
+        InvocationRow{{"-z", "mouse.selection"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-z", "Keyboard.screen"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-z", "keyboard"}, kScreen, kFile, false, kNone, kNone, kCli},
         // A later "-z" changes the mode but never takes back the clipboard.
-        Row{{"-z", "keyboard.selection.clipboard", "-z", "keyboard.screen"},
-            screen,
-            clipboard,
-            false,
-            none,
-            none,
-            hotkey},
+        InvocationRow{{"-z", "keyboard.selection.clipboard", "-z", "keyboard.screen"},
+                      kScreen,
+                      kClipboard,
+                      false,
+                      kNone,
+                      kNone,
+                      kHotkey},
         // "-z" with nothing after it is only the flag letter z.
-        Row{{"-z"}, screen, file, false, none, none, cli}));
+        InvocationRow{{"-z"}, kScreen, kFile, false, kNone, kNone, kCli}));
 
 // Flags as a command line gives them, alone and combined in one argument.
 INSTANTIATE_TEST_SUITE_P(
     Flags, ScreencaptureInvocationTable,
-    ::testing::Values(Row{{}, screen, file, false, none, none, unknown},
-                      Row{{"/tmp/shot.png"}, screen, file, false, none, none, cli},
-                      Row{{"-x", "/tmp/shot.png"}, screen, file, false, none, none, cli},
-                      Row{{"-c"}, screen, clipboard, false, none, none, cli},
-                      Row{{"-i"}, selection, file, true, none, none, cli},
-                      Row{{"-i", "-c"}, selection, clipboard, true, none, none, cli},
-                      Row{{"-ic"}, selection, clipboard, true, none, none, cli},
-                      Row{{"-ci", "/tmp/a.png"}, selection, clipboard, true, none, none, cli},
-                      Row{{"-w"}, window, file, false, none, none, cli},
-                      Row{{"-iw"}, window, file, true, none, none, cli},
-                      Row{{"-i", "-w"}, window, file, true, none, none, cli},
-                      Row{{"-wi", "-c"}, window, clipboard, true, none, none, cli},
-                      Row{{"-U"}, panel, file, true, none, none, cli},
-                      Row{{"-Uc"}, panel, clipboard, true, none, none, cli},
-                      // The panel flag comes first, whatever else is given.
-                      Row{{"-U", "-w"}, panel, file, true, none, none, cli},
-                      Row{{"-iU"}, panel, file, true, none, none, cli},
-                      // Case matters: "-I", "-W", "-C", "-u" are other flags.
-                      Row{{"-IWCu"}, screen, file, false, none, none, cli},
-                      // "--" starts a long option, whose letters are no flags; a lone "-" has none.
-                      Row{{"--icw"}, screen, file, false, none, none, cli},
-                      Row{{"-"}, screen, file, false, none, none, cli},
-                      Row{{"", "-"}, screen, file, false, none, none, cli}));
+    ::testing::Values(
+        InvocationRow{{}, kScreen, kFile, false, kNone, kNone, kUnknown},
+        InvocationRow{{"/tmp/shot.png"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-x", "/tmp/shot.png"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-c"}, kScreen, kClipboard, false, kNone, kNone, kCli},
+        InvocationRow{{"-i"}, kSelection, kFile, true, kNone, kNone, kCli},
+        InvocationRow{{"-i", "-c"}, kSelection, kClipboard, true, kNone, kNone, kCli},
+        InvocationRow{{"-ic"}, kSelection, kClipboard, true, kNone, kNone, kCli},
+        InvocationRow{{"-ci", "/tmp/a.png"}, kSelection, kClipboard, true, kNone, kNone, kCli},
+        InvocationRow{{"-w"}, kWindow, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-iw"}, kWindow, kFile, true, kNone, kNone, kCli},
+        InvocationRow{{"-i", "-w"}, kWindow, kFile, true, kNone, kNone, kCli},
+        InvocationRow{{"-wi", "-c"}, kWindow, kClipboard, true, kNone, kNone, kCli},
+        InvocationRow{{"-U"}, kPanel, kFile, true, kNone, kNone, kCli},
+        InvocationRow{{"-Uc"}, kPanel, kClipboard, true, kNone, kNone, kCli},
+        // The panel flag comes first, whatever else is given.
+        InvocationRow{{"-U", "-w"}, kPanel, kFile, true, kNone, kNone, kCli},
+        InvocationRow{{"-iU"}, kPanel, kFile, true, kNone, kNone, kCli},
+        // Case matters: "-I", "-W", "-C", "-u" are other flags.
+        InvocationRow{{"-IWCu"}, kScreen, kFile, false, kNone, kNone, kCli},
+        // "--" starts a long option, whose letters are no flags; a lone "-" has none.
+        InvocationRow{{"--icw"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"", "-"}, kScreen, kFile, false, kNone, kNone, kCli}));
 
 // "-R" rectangles and "-l" window numbers.
 INSTANTIATE_TEST_SUITE_P(
     Values, ScreencaptureInvocationTable,
     ::testing::Values(
-        Row{{"-R", "10,20,300,200"}, selection, file, false, Rect{10, 20, 300, 200}, none, cli},
-        Row{{"-R", "10,20,,300,200"}, selection, file, false, Rect{10, 20, 300, 200}, none, cli},
-        Row{{"-R", ",10,20,300,200,"}, selection, file, false, Rect{10, 20, 300, 200}, none, cli},
-        Row{{"-R", "1,2,x,3,4"}, selection, file, false, Rect{1, 2, 3, 4}, none, cli},
-        Row{{"-R", "-5.5,+2,1e2,0x10"}, selection, file, false, Rect{-5.5, 2, 100, 16}, none, cli},
-        Row{{"-R", "10,20,300"}, screen, file, false, none, none, cli},
-        Row{{"-R", "1,2,3,4,5"}, screen, file, false, none, none, cli},
-        Row{{"-R", " 1,2,3,4"}, screen, file, false, none, none, cli},
-        Row{{"-R", "1,2,3,4px"}, screen, file, false, none, none, cli},
-        Row{{"-R", "1,2,3,4", "-R", "bad"}, selection, file, false, Rect{1, 2, 3, 4}, none, cli},
-        Row{{"-R", "1,2,3,4", "-R", "5,6,7,8"},
-            selection,
-            file,
-            false,
-            Rect{5, 6, 7, 8},
-            none,
-            cli},
+        InvocationRow{
+            {"-R", "10,20,300,200"}, kSelection, kFile, false, Rect{10, 20, 300, 200}, kNone, kCli},
+        InvocationRow{{"-R", "10,20,,300,200"},
+                      kSelection,
+                      kFile,
+                      false,
+                      Rect{10, 20, 300, 200},
+                      kNone,
+                      kCli},
+        InvocationRow{{"-R", ",10,20,300,200,"},
+                      kSelection,
+                      kFile,
+                      false,
+                      Rect{10, 20, 300, 200},
+                      kNone,
+                      kCli},
+        InvocationRow{{"-R", "1,2,x,3,4"}, kSelection, kFile, false, Rect{1, 2, 3, 4}, kNone, kCli},
+        InvocationRow{{"-R", "-5.5,+2,1e2,0x10"},
+                      kSelection,
+                      kFile,
+                      false,
+                      Rect{-5.5, 2, 100, 16},
+                      kNone,
+                      kCli},
+        InvocationRow{{"-R", "10,20,300"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-R", "1,2,3,4,5"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-R", " 1,2,3,4"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-R", "1,2,3,4px"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-R", "1,2,3,4", "-R", "bad"},
+                      kSelection,
+                      kFile,
+                      false,
+                      Rect{1, 2, 3, 4},
+                      kNone,
+                      kCli},
+        InvocationRow{{"-R", "1,2,3,4", "-R", "5,6,7,8"},
+                      kSelection,
+                      kFile,
+                      false,
+                      Rect{5, 6, 7, 8},
+                      kNone,
+                      kCli},
         // Infinities and not-a-number are no coordinates: the pieces are skipped.
-        Row{{"-R", "nan,0,10,10"}, screen, file, false, none, none, cli},
-        Row{{"-R", "0,inf,10,10"}, screen, file, false, none, none, cli},
-        Row{{"-R", "0,0,1e999,10"}, screen, file, false, none, none, cli},
-        Row{{"-R", "nan,0,0,10,10"}, selection, file, false, Rect{0, 0, 10, 10}, none, cli},
-        Row{{"-R"}, screen, file, false, none, none, cli},
-        Row{{"-R", "1,2,3,4", "-i"}, selection, file, true, Rect{1, 2, 3, 4}, none, cli},
+        InvocationRow{{"-R", "nan,0,10,10"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-R", "0,inf,10,10"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-R", "0,0,1e999,10"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{
+            {"-R", "nan,0,0,10,10"}, kSelection, kFile, false, Rect{0, 0, 10, 10}, kNone, kCli},
+        InvocationRow{{"-R"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{
+            {"-R", "1,2,3,4", "-i"}, kSelection, kFile, true, Rect{1, 2, 3, 4}, kNone, kCli},
         // A window flag outranks a rectangle, a rectangle outranks a window number.
-        Row{{"-R", "1,2,3,4", "-w"}, window, file, false, Rect{1, 2, 3, 4}, none, cli},
-        Row{{"-l", "7", "-R", "1,2,3,4"}, selection, file, false, Rect{1, 2, 3, 4}, 7u, cli},
-        Row{{"-l", "123"}, window, file, false, none, 123u, cli},
-        Row{{"-l", "123", "-c"}, window, clipboard, false, none, 123u, cli},
-        Row{{"-l", "+9"}, window, file, false, none, 9u, cli},
-        Row{{"-l", "0"}, window, file, false, none, 0u, cli},
-        Row{{"-l", "4294967295"}, window, file, false, none, 4294967295u, cli},
-        Row{{"-l", "4294967296"}, screen, file, false, none, none, cli},
-        Row{{"-l", "-1"}, screen, file, false, none, none, cli},
-        Row{{"-l", ""}, screen, file, false, none, none, cli},
-        Row{{"-l", "12a"}, screen, file, false, none, none, cli},
+        InvocationRow{
+            {"-R", "1,2,3,4", "-w"}, kWindow, kFile, false, Rect{1, 2, 3, 4}, kNone, kCli},
+        InvocationRow{
+            {"-l", "7", "-R", "1,2,3,4"}, kSelection, kFile, false, Rect{1, 2, 3, 4}, 7u, kCli},
+        InvocationRow{{"-l", "123"}, kWindow, kFile, false, kNone, 123u, kCli},
+        InvocationRow{{"-l", "123", "-c"}, kWindow, kClipboard, false, kNone, 123u, kCli},
+        InvocationRow{{"-l", "+9"}, kWindow, kFile, false, kNone, 9u, kCli},
+        InvocationRow{{"-l", "0"}, kWindow, kFile, false, kNone, 0u, kCli},
+        InvocationRow{{"-l", "4294967295"}, kWindow, kFile, false, kNone, 4294967295u, kCli},
+        InvocationRow{{"-l", "4294967296"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-l", "-1"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-l", ""}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-l", "12a"}, kScreen, kFile, false, kNone, kNone, kCli},
         // A number that does not parse withdraws an earlier one.
-        Row{{"-l", "42", "-l", "word"}, screen, file, false, none, none, cli},
-        Row{{"-l"}, screen, file, false, none, none, cli},
+        InvocationRow{{"-l", "42", "-l", "word"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-l"}, kScreen, kFile, false, kNone, kNone, kCli},
         // An option's value is consumed, never read as flags.
-        Row{{"-l", "-i"}, screen, file, false, none, none, cli},
-        Row{{"-R", "-c"}, screen, file, false, none, none, cli}));
+        InvocationRow{{"-l", "-i"}, kScreen, kFile, false, kNone, kNone, kCli},
+        InvocationRow{{"-R", "-c"}, kScreen, kFile, false, kNone, kNone, kCli}));
 
 TEST(ScreencaptureInvocationTest, ModeAndDestinationAreNeverLeftUnknown) {
   const std::vector<std::vector<std::string>> samples = {

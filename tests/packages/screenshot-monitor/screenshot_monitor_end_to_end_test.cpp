@@ -14,6 +14,7 @@
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "platform/sim/sim_platform.h"
 #include "screenshot-monitor/screenshot_monitor.h"
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -21,7 +22,6 @@ namespace {
 
 using Tool = sim::SimScreenshotTool;
 using Lines = std::vector<std::string>;
-constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 constexpr ProcessId kOwnPid = 4242;
 
 class ScreenshotMonitorEndToEndTest : public SimDesktopTest {

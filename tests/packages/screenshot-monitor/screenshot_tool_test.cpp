@@ -17,6 +17,7 @@
 #include "screenshot-monitor/screen_capture.h"
 #include "screenshot-monitor/screencapture_invocation.h"
 #include "screenshot-monitor/screenshot_process_scan.h"
+#include "support/key_chords.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -27,7 +28,6 @@ using Outcome = sim::SimScreenshotRun::Outcome;
 using Mode = ScreenshotMonitorRecords::Mode;
 using Destination = ScreenshotMonitorRecords::Destination;
 using Origin = ScreenshotMonitorRecords::Origin;
-constexpr ModifierFlags kCommandShift = modifier::command | modifier::shift;
 
 class ScreenshotToolTest : public SimDesktopTest {
  protected:

@@ -15,7 +15,7 @@ namespace {
 
 using Delivery = sim::SimKeyEvents::Delivery;
 
-constexpr EventMask kKeys = eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp);
+constexpr EventMask kKeyEvents = eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp);
 constexpr ModifierFlags kPasteFlags = modifier::command | modifier::deviceLeftCommand;
 
 class SimKeyEventsTest : public SimDesktopTest {
@@ -31,7 +31,7 @@ class SimKeyEventsTest : public SimDesktopTest {
   std::unique_ptr<EventTap> tap(std::vector<InputEvent>& seen, TapKind kind,
                                 EventMask swallowed = 0) {
     return platform().eventTaps.createTap(
-        {.kind = kind, .mask = kKeys}, platform().scheduler.mainQueue(),
+        {.kind = kind, .mask = kKeyEvents}, platform().scheduler.mainQueue(),
         [&seen, swallowed](const InputEvent& e) {
           seen.push_back(e);
           return (swallowed & eventMaskBit(e.type)) ? TapVerdict::swallow : TapVerdict::pass;
@@ -109,7 +109,7 @@ TEST_F(SimKeyEventsTest, ASessionKeyGoesToWhoeverIsInFrontWhenItArrives) {
   // window server picks the receiver when the key has passed the taps, not when it was posted.
   auto slow = platform().scheduler.makeSerialQueue("slow tap");
   std::vector<InputEvent> seen;
-  auto holder = platform().eventTaps.createTap({.kind = TapKind::active, .mask = kKeys}, *slow,
+  auto holder = platform().eventTaps.createTap({.kind = TapKind::active, .mask = kKeyEvents}, *slow,
                                                [&](const InputEvent& e) {
                                                  seen.push_back(e);
                                                  platform().scheduler.block(0.2);

@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 constexpr ProcessId kEditor = 601;
 constexpr ProcessId kTerminal = 602;
 constexpr ProcessId kManager = 603;
-constexpr double kTolerance = 1e-6;
+constexpr double kPasteboardTolerance = 1e-6;
 
 Bytes bytes(std::string_view text) {
   return Bytes(text.begin(), text.end());
@@ -144,7 +144,7 @@ TEST_F(SimPasteboardTest, ReadsHappenAtTheReadersOwnTimeOrNever) {
   ASSERT_TRUE(late.has_value());
   EXPECT_EQ(late->bytes, bytes("PNG"));
   ASSERT_EQ(simPasteboard().reads().size(), 1u);
-  EXPECT_NEAR(simPasteboard().reads()[0].atSeconds - written, 4.0, kTolerance);
+  EXPECT_NEAR(simPasteboard().reads()[0].atSeconds - written, 4.0, kPasteboardTolerance);
 
   // A reader whose read lands after the pasteboard moved on finds the new contents.
   simPasteboard().readLater(kTerminal, "public.png", 1.0);
@@ -162,7 +162,7 @@ TEST_F(SimPasteboardTest, APromiseIsProducedOnTheMainQueueWhileItIsBusyLater) {
   simPasteboard().readLater(kEditor, "public.png", 0.2);
   sim().scheduler().advance(2.0);
   ASSERT_EQ(simPasteboard().reads().size(), 1u);
-  EXPECT_NEAR(simPasteboard().reads()[0].atSeconds - start, 1.0, kTolerance);
+  EXPECT_NEAR(simPasteboard().reads()[0].atSeconds - start, 1.0, kPasteboardTolerance);
 }
 
 TEST_F(SimPasteboardTest, AnItemListedBeforeAWriteIsGoneAfterIt) {

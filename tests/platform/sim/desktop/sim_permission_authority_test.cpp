@@ -14,7 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Request = sim::SimPermissionAuthority::Request;
+using PermissionRequest = sim::SimPermissionAuthority::Request;
 
 class DeniedPermissionsTest : public SimDesktopTest {
  protected:
@@ -38,9 +38,9 @@ TEST_F(DeniedPermissionsTest, RequestsAreRecordedAndAnsweredAsTheGrantStands) {
   EXPECT_TRUE(authority.hasScreenCaptureAccess());
   EXPECT_TRUE(authority.requestScreenCaptureAccess());
 
-  EXPECT_THAT(sim().permissions().requests(),
-              ElementsAre(Request::accessibilityPrompt, Request::screenCaptureRequest,
-                          Request::screenCaptureRequest));
+  EXPECT_THAT(sim().permissions().requests(), ElementsAre(PermissionRequest::accessibilityPrompt,
+                                                          PermissionRequest::screenCaptureRequest,
+                                                          PermissionRequest::screenCaptureRequest));
 }
 
 // A prompt's default button opens System Settings at the permission's pane; a permission

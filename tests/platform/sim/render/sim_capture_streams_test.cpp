@@ -17,8 +17,8 @@
 namespace moxel {
 namespace {
 
-constexpr std::uint32_t kBlue = 0x2060E0;
-constexpr std::uint32_t kRed = 0xE02020;
+constexpr std::uint32_t kStreamBlue = 0x2060E0;
+constexpr std::uint32_t kStreamRed = 0xE02020;
 
 class SimCaptureStreamsTest : public SimDesktopTest {
  protected:
@@ -32,14 +32,14 @@ class SimCaptureStreamsTest : public SimDesktopTest {
     editor.ownerPid = 77;
     editor.ownerName = "Editor";
     editor.bounds = {0, 0, 160, 100};
-    editor.appearance.fill = kBlue;
+    editor.appearance.fill = kStreamBlue;
     windows.open(editor);
     sim::SimWindow hidden;
     hidden.ownerPid = 4242;
     hidden.ownerName = "Moxel Dazuvu";
     hidden.layer = window_layer::normal + 100;
     hidden.bounds = {100, 0, 60, 40};
-    hidden.appearance.fill = kRed;
+    hidden.appearance.fill = kStreamRed;
     hidden.sharingType = WindowSharingType::none;
     windows.open(hidden);
   }
@@ -59,7 +59,7 @@ class SimCaptureStreamsTest : public SimDesktopTest {
   static int pointerPixels(const Image& image) {
     int count = 0;
     for (int y = 40; y < 100; ++y) {
-      for (int x = 20; x < 100; ++x) count += (image.pixel(x, y) & 0xFFFFFF) != kBlue ? 1 : 0;
+      for (int x = 20; x < 100; ++x) count += (image.pixel(x, y) & 0xFFFFFF) != kStreamBlue ? 1 : 0;
     }
     return count;
   }
@@ -81,7 +81,7 @@ TEST_F(SimCaptureStreamsTest, FramesShowThePointerAndNeverAnUnsharedWindow) {
   ASSERT_FALSE(frames_.empty());
   const Image first = frames_.front().image;
   ASSERT_FALSE(first.isNull());
-  EXPECT_EQ((first.pixel(130, 20) & 0xFFFFFF), kBlue);  // the unshared window is left out
+  EXPECT_EQ((first.pixel(130, 20) & 0xFFFFFF), kStreamBlue);  // the unshared window is left out
   // Nothing moved: the frames after the first are idle.
   EXPECT_EQ(frames_.back().status, StreamFrameStatus::idle);
 
@@ -122,7 +122,7 @@ TEST_F(SimCaptureStreamsTest, AStillScreenIsIdleAndEveryChangeBringsAFrame) {
   sim::SimWindow note;
   note.ownerPid = 77;
   note.bounds = {120, 60, 30, 30};
-  note.appearance.fill = kBlue;
+  note.appearance.fill = kStreamBlue;
   const WindowId noteId = windows.open(note);
   sim().desktop().input().moveTo({30, 50});
   auto capture = stream();
@@ -138,7 +138,7 @@ TEST_F(SimCaptureStreamsTest, AStillScreenIsIdleAndEveryChangeBringsAFrame) {
   const auto notBlue = [](const Image& i, int x0, int y0, int x1, int y1) {
     int count = 0;
     for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) count += (i.pixel(x, y) & 0xFFFFFF) != kBlue ? 1 : 0;
+      for (int x = x0; x < x1; ++x) count += (i.pixel(x, y) & 0xFFFFFF) != kStreamBlue ? 1 : 0;
     }
     return count;
   };
@@ -147,8 +147,10 @@ TEST_F(SimCaptureStreamsTest, AStillScreenIsIdleAndEveryChangeBringsAFrame) {
     std::function<void()> apply;
     std::function<bool(const Image& now, const Image& before)> shows;
   } changes[] = {
-      {"a window's colour", [&] { windows.setAppearance(noteId, {.fill = kRed}); },
-       [](const Image& now, const Image&) { return (now.pixel(135, 75) & 0xFFFFFF) == kRed; }},
+      {"a window's colour", [&] { windows.setAppearance(noteId, {.fill = kStreamRed}); },
+       [](const Image& now, const Image&) {
+         return (now.pixel(135, 75) & 0xFFFFFF) == kStreamRed;
+       }},
       {"the pointer's place",
        [&] {
          sim().desktop().input().moveTo({60, 20});

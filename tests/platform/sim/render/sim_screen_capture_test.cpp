@@ -19,8 +19,8 @@ namespace {
 
 using Step = sim::SimScreenCapture::Step;
 
-constexpr std::uint32_t kRed = 0xFFCC2222;
-constexpr std::uint32_t kBlue = 0xFF2244CC;
+constexpr std::uint32_t kCaptureRed = 0xFFCC2222;
+constexpr std::uint32_t kCaptureBlue = 0xFF2244CC;
 
 class SimScreenCaptureTest : public SimDesktopTest {
  protected:
@@ -164,20 +164,20 @@ TEST_F(SimScreenCaptureTest, AFilteredApplicationIsMissingFromThePixels) {
   ASSERT_TRUE(everything && everything->ok());
   EXPECT_EQ(everything->value().width(), 200);
   EXPECT_EQ(everything->value().height(), 100);
-  EXPECT_EQ(everything->value().pixel(10, 10), kBlue);
+  EXPECT_EQ(everything->value().pixel(10, 10), kCaptureBlue);
 
   const auto withoutTool = shot(ContentFilter::displayExcluding(1, {tool.pid()}), region);
-  EXPECT_EQ(withoutTool->value().pixel(10, 10), kRed);
+  EXPECT_EQ(withoutTool->value().pixel(10, 10), kCaptureRed);
   const auto withoutWindow = shot(ContentFilter::displayExcluding(1, {}, {overlayWindow}), region);
-  EXPECT_EQ(withoutWindow->value().pixel(10, 10), kRed);
+  EXPECT_EQ(withoutWindow->value().pixel(10, 10), kCaptureRed);
   // A window the excluded application opens later is left out as well.
   const WindowId later = tool.bareWindow({200, 150, 50, 50}, std::nullopt, window_layer::floating);
   server().setAppearance(later, {.fill = 0x2244CC});
   EXPECT_EQ(shot(ContentFilter::displayExcluding(1, {tool.pid()}), region)->value().pixel(10, 10),
-            kRed);
+            kCaptureRed);
 
   // The window server's image leaves nothing out.
-  EXPECT_EQ(service().displayImage(1)->pixel(410, 310), kBlue);
+  EXPECT_EQ(service().displayImage(1)->pixel(410, 310), kCaptureBlue);
 }
 
 TEST_F(SimScreenCaptureTest, AWindowThatRefusesSharingIsNeverCaptured) {
@@ -185,8 +185,8 @@ TEST_F(SimScreenCaptureTest, AWindowThatRefusesSharingIsNeverCaptured) {
 
   const auto screenshot = shot(ContentFilter::displayExcluding(1, {}),
                                {.sourceRect = {200, 150, 100, 50}, .showsCursor = false});
-  EXPECT_EQ(screenshot->value().pixel(10, 10), kRed);
-  EXPECT_EQ(service().displayImage(1)->pixel(410, 310), kRed);
+  EXPECT_EQ(screenshot->value().pixel(10, 10), kCaptureRed);
+  EXPECT_EQ(service().displayImage(1)->pixel(410, 310), kCaptureRed);
   EXPECT_FALSE(service().windowImage(overlayWindow));
   const auto alone = shot(ContentFilter::desktopIndependentWindow(overlayWindow));
   ASSERT_TRUE(alone && !alone->ok());
@@ -198,12 +198,12 @@ TEST_F(SimScreenCaptureTest, AWindowOnItsOwnIsTakenApartFromWhatCoversIt) {
   ASSERT_TRUE(alone && alone->ok());
   EXPECT_EQ(alone->value().width(), 800);
   EXPECT_EQ(alone->value().height(), 600);
-  EXPECT_EQ(alone->value().pixel(250, 150), kRed);  // under the overlay on screen
+  EXPECT_EQ(alone->value().pixel(250, 150), kCaptureRed);  // under the overlay on screen
 
   const auto part = shot(ContentFilter::desktopIndependentWindow(editorWindow),
                          {.sourceRect = {0, 0, 100, 100}, .width = 50, .height = 50});
   EXPECT_EQ(part->value().width(), 50);
-  EXPECT_EQ(part->value().pixel(25, 25), kRed);
+  EXPECT_EQ(part->value().pixel(25, 25), kCaptureRed);
 
   const auto byServer = service().windowImage(editorWindow);
   ASSERT_TRUE(byServer);
@@ -228,7 +228,7 @@ TEST_F(SimScreenCaptureTest, ThePointerShowsOnlyWhenTheConfigurationAsksForIt) {
   const auto hidden =
       shot(ContentFilter::displayExcluding(1, {}), {.sourceRect = around, .showsCursor = false});
   const auto shown = shot(ContentFilter::displayExcluding(1, {}), {.sourceRect = around});
-  EXPECT_EQ(hidden->value().pixel(24, 36), kRed);
+  EXPECT_EQ(hidden->value().pixel(24, 36), kCaptureRed);
   EXPECT_EQ(shown->value().pixel(24, 36), 0xFF000000u);
 }
 

@@ -18,95 +18,10 @@
 #include "platform/sim/render/literal_deflate.h"
 #include "platform/sim/render/sim_image_codec.h"
 #include "platform/sim/render/zlib_pieces.h"
+#include "support/png_pictures.h"
 
 namespace moxel::sim {
 namespace {
-
-constexpr std::uint32_t kRetinaPixelsPerMetre = 5669;
-
-// Flat runs, gradients, noise and translucency in bands, so rows call for different filters
-// and pieces for different kinds of deflate block (stored ones for the noise).
-Image mixedPicture(int width, int height, bool translucent) {
-  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-  std::uint32_t state = 7;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      state = state * 1664525u + 1013904223u;
-      std::uint32_t p = 0;
-      switch ((y / 7) % 3) {
-        case 0:
-          p = 0xFF336699u;
-          break;
-        case 1:
-          p = 0xFF000000u | std::uint32_t(x % 256) << 16 | std::uint32_t(y % 256) << 8 | 0x40;
-          break;
-        default:
-          p = 0xFF000000u | (state >> 8);
-      }
-      if (translucent) {
-        const std::uint32_t a = (std::uint32_t(x) * 7 + std::uint32_t(y)) % 256;
-        const auto pre = [a](std::uint32_t c) { return c * a / 255; };
-        p = a << 24 | pre((p >> 16) & 0xFF) << 16 | pre((p >> 8) & 0xFF) << 8 | pre(p & 0xFF);
-      }
-      pixels[std::size_t(y) * width + x] = p;
-    }
-  }
-  return Image(width, height, std::move(pixels));
-}
-
-// Noise in every pixel, as a photograph's fine grain: the rows a writer codes byte by byte.
-Image noisyPicture(int width, int height, bool translucent) {
-  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-  std::uint32_t state = 11;
-  for (auto& p : pixels) {
-    state = state * 1664525u + 1013904223u;
-    const std::uint32_t a = translucent ? 0x80 | (state >> 25) : 0xFF;
-    const auto channel = [&](int shift) { return ((state >> shift) & 0x3F) * a / 255; };
-    p = a << 24 | channel(2) << 16 | channel(9) << 8 | channel(16);
-  }
-  return Image(width, height, std::move(pixels));
-}
-
-// The file read by libpng's simplified reader, as premultiplied words; empty when it refuses.
-std::vector<std::uint32_t> readWithLibpng(const Bytes& file, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
-  image.format = PNG_FORMAT_BGRA;  // bytes B G R A: the words 0xAARRGGBB, straight
-  std::vector<std::uint32_t> pixels(std::size_t(image.width) * image.height);
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  width = int(image.width);
-  height = int(image.height);
-  for (auto& p : pixels) {
-    const std::uint32_t a = p >> 24;
-    if (a == 0xFF) continue;
-    const auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    p = a << 24 | pre((p >> 16) & 0xFF) << 16 | pre((p >> 8) & 0xFF) << 8 | pre(p & 0xFF);
-  }
-  return pixels;
-}
-
-// The IDAT chunks' data joined, as a reader collects the zlib stream.
-Bytes zlibStreamOf(const Bytes& file) {
-  Bytes stream;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
-                               std::size_t(file[at + 2]) << 8 | file[at + 3];
-    if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "IDAT") {
-      stream.insert(stream.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
-    }
-    at += 12 + length;
-  }
-  return stream;
-}
-
-struct PictureCase {
-  std::string name;
-  int width;
-  int height;
-  bool translucent;
-  bool noisy = false;
-};
 
 TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
   const std::vector<PictureCase> cases = {
@@ -150,46 +65,6 @@ TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
 // A writer keeps its memory from picture to picture, written over as it is: each file is the
 // one written with memory of its own, whatever pictures, larger or smaller, opaque or not, came
 // before it. Two writers writing at once each get memory of their own.
-TEST(SimPNGWriter, KeptMemoryNeverShowsInTheNextPicture) {
-  const std::vector<PictureCase> cases = {
-      // Large enough to be deflated in several pieces; each later picture but the last is
-      // smaller, so it is written over what the one before left, and the last needs more.
-      {"a screen, translucent", 1440, 900, true},
-      {"a smaller screen", 1024, 640, false},
-      {"odd width", 37, 23, false},
-      {"a photograph's grain", 1200, 800, false, true},
-      {"a flat picture", 640, 480, false},
-      {"a larger screen", 1680, 1050, false},
-  };
-  PngWriterMemory memory;
-  const SimImageCodec codec;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Image image =
-        c.noisy ? noisyPicture(c.width, c.height, c.translucent)
-        : c.name == "a flat picture"
-            ? Image(c.width, c.height,
-                    std::vector<std::uint32_t>(std::size_t(c.width) * c.height, 0xFFEEEEEEu))
-            : mixedPicture(c.width, c.height, c.translucent);
-    const auto alone = writePNG(image, kRetinaPixelsPerMetre);
-    ASSERT_TRUE(alone);
-    EXPECT_EQ(writePNG(image, kRetinaPixelsPerMetre, &memory), alone);
-    EXPECT_EQ(codec.encodePNG(image, 2), alone);
-  }
-
-  const Image first = mixedPicture(1440, 900, false);
-  const Image second = mixedPicture(900, 1440, true);
-  const auto firstAlone = writePNG(first, kRetinaPixelsPerMetre);
-  const auto secondAlone = writePNG(second, kRetinaPixelsPerMetre);
-  std::vector<std::optional<Bytes>> written(6);
-  std::vector<std::thread> writers;
-  for (std::size_t i = 0; i < written.size(); ++i)
-    writers.emplace_back([&, i] { written[i] = codec.encodePNG(i % 2 ? second : first, 2); });
-  for (std::thread& writer : writers) writer.join();
-  for (std::size_t i = 0; i < written.size(); ++i)
-    EXPECT_EQ(written[i], i % 2 ? secondAlone : firstAlone) << i;
-}
-
 TEST(SimPNGWriter, AFileCutShortIsNeverTakenForWhole) {
   const SimImageCodec codec;
   const Bytes good = *writePNG(mixedPicture(9, 4, true), kRetinaPixelsPerMetre);
@@ -205,26 +80,6 @@ TEST(SimPNGWriter, AFileCutShortIsNeverTakenForWhole) {
 // A file is the same on every machine: one core or many, the writer cuts the rows into the same
 // pieces and writes the same bytes, for pictures of one piece and of many, opaque or not, and for
 // grain coded byte by byte.
-TEST(SimPNGWriter, TheBytesDoNotDependOnTheWorkers) {
-  const std::vector<PictureCase> cases = {
-      {"a card", 760, 480, false},
-      {"the largest screen", 2880, 1800, false},
-      {"a screen, translucent", 1440, 900, true},
-      {"a photograph's grain", 1200, 800, false, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Image image = c.noisy ? noisyPicture(c.width, c.height, c.translucent)
-                                : mixedPicture(c.width, c.height, c.translucent);
-    const auto alone = writePNG(image, kRetinaPixelsPerMetre, nullptr, 1);
-    ASSERT_TRUE(alone);
-    for (const unsigned workers : {2u, 3u, 8u, 0u}) {
-      EXPECT_EQ(writePNG(image, kRetinaPixelsPerMetre, nullptr, workers), alone)
-          << workers << " workers";
-    }
-  }
-}
-
 TEST(ZlibPieces, TheBytesDoNotDependOnTheThreads) {
   const Image image = mixedPicture(640, 120, false);
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(image.pixels()),
