@@ -27,7 +27,9 @@ struct TextAttributes {
   TextWeight weight = TextWeight::regular;
   // The system's monospaced face, whatever `family` says.
   bool monospace = false;
-  bool oblique = false;
+  // A slant drawn over upright glyphs (points of lean per point of height); like colours it
+  // never changes where text goes and is carried for drawing.
+  double obliqueness = 0;
   bool underline = false;
   bool strikethrough = false;
   // 0xAARRGGBB. Colours never change where text goes; they are carried for drawing.

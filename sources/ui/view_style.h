@@ -125,6 +125,11 @@ struct Font {
   double size = 13;
   // Digits of equal width, so a running duration does not jitter.
   bool monospacedDigits = false;
+  // The system's monospaced face at this size and weight, whatever `family` says: code.
+  bool monospaced = false;
+  // A slant of the face, not an italic face: each glyph leans right by this many points per
+  // point of height above the baseline. Advances stay as upright, so slanting never moves text.
+  double obliqueness = 0;
   friend bool operator==(const Font&, const Font&) = default;
 };
 

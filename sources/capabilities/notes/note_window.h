@@ -135,6 +135,8 @@ class NoteWindow final {
   // An edit of the text: the note takes the changed bytes, and only the lines the edit touched
   // are laid out again and looked at for pictures.
   void textEdited(TextChange change, TextEdit restyled);
+  // The character under the point, whose word a double-click selects.
+  std::int32_t characterAt(Point windowPoint) const;
   double maxScrollOffset(const Layout& l) const;
   // Scrolls just enough to bring the caret into view, as a text view does after an edit.
   void revealCaret();

@@ -12,6 +12,7 @@
 #include "capabilities/notes/note_placement.h"
 #include "core/flow_layout.h"
 #include "core/resize_grip.h"
+#include "core/text/text_boundaries.h"
 #include "core/text/utf8.h"
 #include "kit/ui/card_shadow.h"
 #include "kit/ui/theme.h"
@@ -29,6 +30,9 @@ constexpr double kButtonSize = 20;
 constexpr double kLineGap = markdownParagraphSpacing + markdownLineSpacing;
 // The chip label's mean advance at its 11.5-point size.
 constexpr double kChipAdvance = 6.2;
+// The system's selected-text background, and its quieter grey while the window is not key.
+constexpr Color kSelection = Color::rgb255(179, 215, 255);
+constexpr Color kInactiveSelection = Color::rgb255(220, 220, 220);
 // The view at `frame` of the window; a tag names the node that covers exactly that frame, so
 // the part is found where it is drawn.
 ViewPtr placed(const ViewPtr& view, Rect frame, const std::string& tag = {}) {
@@ -40,7 +44,8 @@ ViewPtr placed(const ViewPtr& view, Rect frame, const std::string& tag = {}) {
 
 TextStyle styleOf(const StyledAttributes& a) {
   TextStyle style{a.font, a.foreground, 1};
-  if (a.monospace) style.font.family = "monospace";
+  style.font.monospaced = a.monospace;
+  style.font.obliqueness = a.obliqueness;
   return style;
 }
 
@@ -101,7 +106,7 @@ TextAttributes layoutAttributes(const StyledAttributes& a) {
   out.size = a.font.size;
   out.weight = layoutWeight(a.font.weight);
   out.monospace = a.monospace;
-  out.oblique = a.obliqueness != 0;
+  out.obliqueness = a.obliqueness;
   out.underline = a.underline;
   out.strikethrough = a.strikethrough;
   out.color = argb(a.foreground);
@@ -414,6 +419,8 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
   const StyledAttributes base = noteTextAttributes(MarkdownStyler::base());
   prepareLines(l.text.width);
   std::vector<ViewPtr> pieces;
+  const StyledRange selection = editor_.textView().selection();
+  const bool key = kit_ && kit_->window().isKey();
   // Only the lines in view are laid out and drawn; measuring one may move the ones below it,
   // so each top is read after the lines above it were laid out.
   const std::size_t firstShown = lineAtY(scrollOffset_);
@@ -432,6 +439,24 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
       const double top = lineY + box.frame.y;
       // Lines scrolled out of sight are not drawn at all.
       if (top + box.frame.height < 0 || top > l.text.height) continue;
+      // The selected part of the line, behind its text; a selection that goes on past the line's
+      // end fills it to the right edge, as text views show a selected line break.
+      const std::int32_t chosenFrom = std::max(selection.location, a);
+      const std::int32_t chosenTo =
+          std::min(selection.end(), from + static_cast<std::int32_t>(box.range.end()));
+      if (selection.length > 0 && chosenFrom < chosenTo) {
+        const double left = chosenFrom == a
+                                ? box.frame.x
+                                : laid.caretRect(static_cast<std::size_t>(chosenFrom - from)).x;
+        const double right = chosenTo < b
+                                 ? laid.caretRect(static_cast<std::size_t>(chosenTo - from)).x
+                             : selection.end() > b ? l.text.width
+                                                   : box.frame.maxX();
+        if (right > left)
+          pieces.push_back(placed(shape(Shape::rectangle(), {key ? kSelection : kInactiveSelection})
+                                      ->tagged("note.selection"),
+                                  {left, top, right - left, box.frame.height}));
+      }
       double tallest = 0;
       pieces.push_back(
           placed(hstack(VerticalAlignment::bottom, 0, linePieces(s, storage, a, b, base, tallest))
@@ -440,8 +465,7 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
     }
   }
   // The caret, while the note has the keyboard.
-  const StyledRange selection = editor_.textView().selection();
-  if (kit_ && kit_->window().isKey() && selection.length == 0) {
+  if (key && selection.length == 0) {
     const std::size_t line = lineOfIndex(selection.location);
     const Rect caret = lineLayout(line).caretRect(
         static_cast<std::size_t>(selection.location - lineStarts_[line]));
@@ -590,6 +614,7 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
   actions[kBodyTag].text =
       TextRegion{.view = &editor_.textView(),
                  .indexAt = [this](Point p) { return indexAt(p); },
+                 .characterAt = [this](Point p) { return characterAt(p); },
                  .doubleClick = [this](std::int32_t index) { return editor_.doubleClick(index); },
                  .typed = [this] { revealCaret(); }};
   actions[kTextTag].scroll = [this](const ScrollEvent& event) { scrolled(event); };
@@ -613,6 +638,20 @@ double NoteWindow::textContentHeight() const {
 double NoteWindow::maxScrollOffset(const Layout& l) const {
   prepareLines(l.text.width);
   return std::max(0.0, contentHeight() - l.text.height);
+}
+
+// The caret nearest the point stands after the character under it when the point lies on that
+// character's trailing half.
+std::int32_t NoteWindow::characterAt(Point windowPoint) const {
+  const std::int32_t index = indexAt(windowPoint);
+  const Layout l = layout();
+  const std::size_t line = lineOfIndex(index);
+  const std::int32_t start = lineStarts_[line];
+  if (index > start && lineLayout(line).caretRect(static_cast<std::size_t>(index - start)).x >
+                           windowPoint.x - l.text.x)
+    return static_cast<std::int32_t>(
+        previousGraphemeBoundary(editor_.text(), static_cast<std::size_t>(index)));
+  return index;
 }
 
 // Below the last line is the end of the text, as a click under a text view's text is.

@@ -104,6 +104,7 @@ std::optional<ScreenArea> NotesController::mainScreen() const {
 void NotesController::show(const Note& note, bool growsIn, bool focus) {
   if (NoteWindow* existing = window(note.id)) {
     existing->orderFront(focus);
+    existing->setHovering(existing->cardContains(platform_.panels.pointerLocation()));
     return;
   }
   const Uuid id = note.id;
@@ -176,6 +177,9 @@ void NotesController::show(const Note& note, bool growsIn, bool focus) {
   if (frame != note.frame) store_.update(id, [&](Note& stored) { stored.frame = frame; });
   if (!note.isOpen) store_.update(id, [](Note& stored) { stored.isOpen = true; });
   shown.orderFront(focus);
+  // A window that opens under a resting pointer (a new note under the pill just clicked) shows
+  // its buttons at once, not only after the pointer next moves.
+  shown.setHovering(shown.cardContains(platform_.panels.pointerLocation()));
 }
 
 void NotesController::restore() {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/key_codes.h"
+#include "core/text/text_boundaries.h"
 #include "core/text/utf8.h"
 #include "platform/key_events.h"
 #include "ui/view_hit_test.h"
@@ -286,13 +287,33 @@ void KitWindow::pointerDown(const PointerEvent& event) {
     focusedTag_ = tag;
     gesture_ = Gesture::text;
     const std::int32_t index = region.indexAt(event.location);
-    if (event.clickCount == 2 && region.doubleClick && region.doubleClick(index)) {
+    if (event.clickCount == 2) {
       gesture_ = Gesture::none;
+      if (region.doubleClick && region.doubleClick(index)) return;
+      // Nothing of the controller's own: the word under the pointer, as in any text view.
+      const std::int32_t character =
+          region.characterAt ? region.characterAt(event.location) : index;
+      const Utf16Range word =
+          wordAt(region.view->string(), static_cast<std::size_t>(std::max(0, character)));
+      region.view->setSelection(
+          {static_cast<std::int32_t>(word.location), static_cast<std::int32_t>(word.length)});
+      refresh();
       return;
     }
+    textAnchor_ = index;
     region.view->setSelection({index, 0});
     refresh();
   }
+}
+
+void KitWindow::textDragged(const PointerEvent& event) {
+  const TextRegion* region = focusedText();
+  if (!region) return;
+  const std::int32_t index = region->indexAt(event.location);
+  const StyledRange selection{std::min(index, textAnchor_), std::abs(index - textAnchor_)};
+  if (selection == region->view->selection()) return;
+  region->view->setSelection(selection);
+  refresh();
 }
 
 void KitWindow::pointerDragged(const PointerEvent& event) {
@@ -301,6 +322,8 @@ void KitWindow::pointerDragged(const PointerEvent& event) {
   if (gesture_ == Gesture::resize) {
     window_->setFrame(resizedFrame(startFrame_, edges_, dx, dy, options_.minimumSize));
     if (window_->frame().size() != laidOutSize_) refresh();
+  } else if (gesture_ == Gesture::text) {
+    textDragged(event);
   } else if (gesture_ == Gesture::move) {
     Rect moved = startFrame_;
     moved.x += dx;
@@ -310,7 +333,8 @@ void KitWindow::pointerDragged(const PointerEvent& event) {
 }
 
 void KitWindow::pointerUp(const PointerEvent& event) {
-  if (gesture_ == Gesture::move || gesture_ == Gesture::resize) pointerDragged(event);
+  if (gesture_ == Gesture::move || gesture_ == Gesture::resize || gesture_ == Gesture::text)
+    pointerDragged(event);
   const Gesture gesture = gesture_;
   gesture_ = Gesture::none;
   if (gesture != Gesture::click) return;

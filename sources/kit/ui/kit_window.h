@@ -29,8 +29,11 @@ namespace moxel {
 // under the pointer; keys and typed text reach its text view while it has the focus.
 struct TextRegion {
   TextView* view = nullptr;
-  // The character under a point of the window (its own points, origin top-left, y down).
+  // The caret position nearest a point of the window (its own points, origin top-left, y down).
   std::function<std::int32_t(Point)> indexAt;
+  // The character whose box holds the point, which a double-click selects the word of; absent:
+  // the one after `indexAt`.
+  std::function<std::int32_t(Point)> characterAt;
   // A double-click on a character: true when the controller did something of its own there,
   // and the caret then stays where it was.
   std::function<bool(std::int32_t)> doubleClick;
@@ -165,6 +168,8 @@ class KitWindow final : public WindowDelegate {
   // Tells the window where its resize cursors and tooltips are in the content as laid out.
   void placePointerAreas();
   const TextRegion* focusedText() const;
+  // A drag that began in text selects from where it began to the pointer.
+  void textDragged(const PointerEvent& event);
   bool textKeyDown(const TextRegion& region, const KeyPress& press);
   void closeByUser();
   Point screenPoint(Point location) const;
@@ -188,6 +193,8 @@ class KitWindow final : public WindowDelegate {
 
   enum class Gesture { none, click, move, resize, text };
   Gesture gesture_ = Gesture::none;
+  // Where a drag in text began: the selection runs from here to the pointer.
+  std::int32_t textAnchor_ = 0;
   std::string pressedTag_;
   ResizeEdges edges_;
   Point startScreen_;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,12 @@ class NoteWindowTest : public SimDesktopTest {
     return {frame.x + local.x, kScreenHeight - frame.maxY() + local.y};
   }
   Point center(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+  // Where, in the window's points, the first line's caret stands after `before` in the body face.
+  double afterPlainText(const NoteWindow& w, const char* before) {
+    const TextStyle body{noteTextAttributes(MarkdownStyler::base()).font};
+    return w.layout().text.x +
+           sim().panels().textMeasurer().measure(before, body, std::nullopt).width;
+  }
 
   sim::SimInput& hands() { return sim().desktop().input(); }
   void run() { sim().scheduler().advance(0.1); }
@@ -423,6 +431,11 @@ TEST_F(NoteWindowTest, ALongNoteEditedLineByLineDrawsAndSavesWhatAFreshOneDoes) 
     ASSERT_EQ(w.model().text(), bytes) << e.step;
     ASSERT_EQ(notes.store().note(editing)->text, bytes) << e.step;
     settle(w);
+    // An undo selects again what the edit had replaced, and a fresh note selects nothing, so the
+    // edited note lets its selection go before the two are compared.
+    const StyledRange chosen = w.editor().textView().selection();
+    w.editor().textView().setSelection({chosen.end(), 0});
+    w.refresh();
     // The same note opened afresh beside it, with the same dates, scrolled to the same place.
     const Rect frame = w.window().frame();
     const double offset = w.scrollOffset();
@@ -455,6 +468,37 @@ TEST_F(NoteWindowTest, ALongNoteEditedLineByLineDrawsAndSavesWhatAFreshOneDoes) 
   EXPECT_EQ(NoteFile::parse(readFile(file->second)).body, toUtf8(w.editor().text()));
 }
 
+// The text is drawn in the faces the styler asks for: a code span in the monospaced face a
+// point and a half smaller, italic and quoted text slanted by their own amounts, the rest
+// upright in the body face.
+TEST_F(NoteWindowTest, CodeIsDrawnMonospacedAndItalicAndQuotedTextSlanted) {
+  NoteWindow& w = open("run `make` and *then* rest\n> quoted words");
+  std::map<std::string, Font> drawn;
+  const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+  const LaidOutView* area = content ? content->find("note.text") : nullptr;
+  ASSERT_NE(area, nullptr);
+  const std::function<void(const LaidOutView&)> walk = [&](const LaidOutView& node) {
+    if (const auto* text = node.view->as<View::Text>()) drawn[text->string] = text->style.font;
+    for (const LaidOutView& child : node.children) walk(child);
+  };
+  walk(*area);
+  const struct {
+    const char* piece;
+    bool monospaced;
+    double obliqueness;
+    double size;
+  } cases[] = {
+      {"run ", false, 0, 14},    {"make", true, 0, 12.5},           {" and ", false, 0, 14},
+      {"then", false, 0.14, 14}, {"quoted words", false, 0.12, 14},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(drawn.contains(c.piece)) << c.piece;
+    EXPECT_EQ(drawn[c.piece].monospaced, c.monospaced) << c.piece;
+    EXPECT_DOUBLE_EQ(drawn[c.piece].obliqueness, c.obliqueness) << c.piece;
+    EXPECT_DOUBLE_EQ(drawn[c.piece].size, c.size) << c.piece;
+  }
+}
+
 // A long line wraps to the note's width; a click on its second part lands there, and a click
 // below the text puts the caret at its end.
 TEST_F(NoteWindowTest, ClicksLandWhereTheWrappedTextIsDrawn) {
@@ -474,6 +518,67 @@ TEST_F(NoteWindowTest, ClicksLandWhereTheWrappedTextIsDrawn) {
   hands().type("!");
   run();
   EXPECT_EQ(w.model().text().back(), '!');
+}
+
+// A drag in the text selects from where it began to the pointer, either way, and the selection
+// is drawn behind the text; a click afterwards puts a plain caret back.
+TEST_F(NoteWindowTest, DraggingInTheTextSelectsFromWhereItBegan) {
+  NoteWindow& w = open("alpha beta gamma\nsecond line");
+  const Rect text = w.layout().text;
+  const auto x = [&](const char* before) { return afterPlainText(w, before); };
+  const double firstLine = text.y + 8;
+  const struct {
+    Point from, to;
+    StyledRange selected;
+  } cases[] = {
+      {{x("") + 0.5, firstLine}, {x("alpha beta"), firstLine}, {0, 10}},
+      {{x("alpha beta") + 0.5, firstLine}, {x("alpha ") + 0.5, firstLine}, {6, 4}},
+      {{x("alpha ") + 0.5, firstLine}, {x("sec"), firstLine + 20}, {6, 14}},
+  };
+  const auto selectionShown = [&] {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    return content ? content->findAll("note.selection").size() : 0u;
+  };
+  for (const auto& c : cases) {
+    // Apart in time, so no press counts as a second click of the one before.
+    sim().scheduler().advance(1);
+    hands().drag(onScreen(w, c.from), onScreen(w, c.to));
+    run();
+    EXPECT_EQ(w.editor().textView().selection(), c.selected) << c.selected.location;
+    EXPECT_GT(selectionShown(), 0u) << c.selected.location;
+  }
+  EXPECT_EQ(selectionShown(), 2u) << "a selection over a line break is drawn on both lines";
+  sim().scheduler().advance(1);
+  hands().click(onScreen(w, {x("alpha") + 0.5, firstLine}));
+  run();
+  EXPECT_EQ(w.editor().textView().selection(), (StyledRange{5, 0}));
+  EXPECT_EQ(selectionShown(), 0u);
+  EXPECT_EQ(w.model().text(), "alpha beta gamma\nsecond line");
+}
+
+// Carrying nothing, a double-click selects the word under the pointer, also on the trailing half
+// of a word's last letter; on a space it selects the space. The text stays as it was.
+TEST_F(NoteWindowTest, ADoubleClickWithNothingToAddSelectsTheWord) {
+  NoteWindow& w = open("alpha beta gamma");
+  const Rect text = w.layout().text;
+  const auto x = [&](const char* before) { return afterPlainText(w, before); };
+  const struct {
+    double x;
+    StyledRange word;
+  } cases[] = {
+      {x("") + 1, {0, 5}},
+      {x("alpha") - 1, {0, 5}},
+      {x("alpha") + 1, {5, 1}},
+      {x("alpha be"), {6, 4}},
+      {x("alpha beta gamma") - 1, {11, 5}},
+  };
+  for (const auto& c : cases) {
+    sim().scheduler().advance(1);
+    hands().doubleClick(onScreen(w, {c.x, text.y + 8}));
+    run();
+    EXPECT_EQ(w.editor().textView().selection(), c.word) << c.x - text.x;
+  }
+  EXPECT_EQ(w.model().text(), "alpha beta gamma");
 }
 
 TEST_F(NoteWindowTest, ADoubleClickInTheTextAddsTheCarriedCards) {
@@ -622,6 +727,27 @@ TEST_F(NoteWindowTest, TheHeaderButtonsShowWhileThePointerIsOverTheNote) {
   hands().moveTo(onScreen(w, {5, 5}));  // the transparent margin is not the note
   run();
   EXPECT_FALSE(buttonsShown());
+}
+
+// A note that opens under the resting pointer, as a new note does under the pill just clicked,
+// shows its buttons at once; one that opens elsewhere does not.
+TEST_F(NoteWindowTest, TheHeaderButtonsShowWhenANoteOpensUnderThePointer) {
+  const auto buttonsShown = [&](const NoteWindow& w) {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    return content && content->find("note.putAway") && content->find("note.delete");
+  };
+  hands().moveTo({700, 300});
+  run();
+  notes.create(platform().displays.windowSystemFromGlobal(Point{700, 300}), NoteOrigin{});
+  sim().scheduler().advance(0);
+  ASSERT_EQ(notes.open().size(), 1u);
+  const NoteWindow& created = *notes.open().begin()->second;
+  EXPECT_TRUE(created.hovering());
+  EXPECT_TRUE(buttonsShown(created));
+
+  NoteWindow& away = open("elsewhere", {100, 100, 392, 312});
+  EXPECT_FALSE(away.hovering());
+  EXPECT_FALSE(buttonsShown(away));
 }
 
 // The put-away button closes the window from inside its own press.

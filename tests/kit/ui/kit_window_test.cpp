@@ -89,6 +89,7 @@ class KitWindowTest : public SimDesktopTest {
                          return std::clamp(static_cast<std::int32_t>((p.x - kField.x) / 10), 0,
                                            static_cast<std::int32_t>(field.string().size()));
                        },
+                   .characterAt = {},
                    .doubleClick = {},
                    .typed = [this] { ++heard.typed; }};
     std::vector<ViewPtr> rows;
@@ -289,6 +290,39 @@ TEST_F(KitWindowTest, RoutesEachGestureToTheViewUnderThePointerOrWithTheFocus) {
        0,
        {},
        "ab-cd",
+       "field"},
+      {"a drag in the text selects from where it began, and typing replaces the selection",
+       [&] {
+         hands().click(at(kField));
+         run();
+         hands().type("abcdef");
+         run();
+         sim().scheduler().advance(1);
+         hands().drag(at(Point{kField.x + 41, kField.midY()}),
+                      at(Point{kField.x + 11, kField.midY()}));
+         run();
+         hands().type("-");
+       },
+       kStartFrame,
+       0,
+       {},
+       "a-ef",
+       "field"},
+      {"a double-click with nothing of the controller's own selects the word",
+       [&] {
+         hands().click(at(kField));
+         run();
+         hands().type("ab cd ef");
+         run();
+         sim().scheduler().advance(1);
+         hands().doubleClick(at(Point{kField.x + 35, kField.midY()}));
+         run();
+         hands().type("X");
+       },
+       kStartFrame,
+       0,
+       {},
+       "ab X ef",
        "field"},
       {"Escape puts the window away and tells its controller",
        [&] { hands().keyDown(key_code::escape); },

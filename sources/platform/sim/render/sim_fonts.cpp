@@ -109,6 +109,8 @@ SimFonts::SimFonts() : config_(FcInitLoadConfigAndFonts()) {
   systemFamily_ =
       hasFamily(kSystemStandIn) ? std::string(kSystemStandIn) : matchFamily(config_, "sans-serif");
   interfaceFamily_ = hasFamily(kInterfaceFamily) ? std::string(kInterfaceFamily) : systemFamily_;
+  // Debian's DejaVu Sans Mono, or whatever the machine calls monospace.
+  monospacedFamily_ = matchFamily(config_, "monospace");
 }
 
 SimFonts::~SimFonts() {
@@ -190,7 +192,8 @@ std::string SimFonts::resolveFamily(std::string_view requested) const {
 void SimFonts::configureLayout(PangoLayout* layout, std::string_view text, const TextStyle& style,
                                std::optional<double> width) const {
   PangoFontDescription* description = pango_font_description_new();
-  const std::string family = resolveFamily(style.font.family);
+  const std::string family =
+      style.font.monospaced ? monospacedFamily_ : resolveFamily(style.font.family);
   pango_font_description_set_family(description, family.c_str());
   pango_font_description_set_weight(description, pangoWeight(style.font.weight));
   // Absolute size: one unit of our contexts is one point, whatever the resolution.

@@ -50,6 +50,8 @@ class SimFonts {
   const std::string& interfaceFamily() const { return interfaceFamily_; }
   // The family of the system font, which a view names with an empty family.
   const std::string& systemFamily() const { return systemFamily_; }
+  // The family of the system's monospaced font, which code is drawn in.
+  const std::string& monospacedFamily() const { return monospacedFamily_; }
   // The family that draws `requested`: itself when this process has it, the interface
   // stand-in for the interface family, the system font for any other.
   std::string resolveFamily(std::string_view requested) const;
@@ -73,6 +75,7 @@ class SimFonts {
   PangoFontMap* fontMap_ = nullptr;
   std::string systemFamily_;
   std::string interfaceFamily_;
+  std::string monospacedFamily_;
   std::set<std::filesystem::path> registered_;
   mutable std::map<std::string, bool, std::less<>> familyKnown_;
   std::uint64_t generation_ = 0;

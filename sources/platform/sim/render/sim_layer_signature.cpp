@@ -39,7 +39,7 @@ class SignatureWriter {
   }
   void put(const TextStyle& style) {
     put(style.font.family), put(style.font.weight), put(style.font.size);
-    put(style.font.monospacedDigits);
+    put(style.font.monospacedDigits), put(style.font.monospaced), put(style.font.obliqueness);
     put(style.color), put(style.lineLimit), put(style.lineSpacing), put(style.truncation);
     put(style.alignment), put(style.tracking);
   }

@@ -16,8 +16,6 @@ namespace moxel::sim {
 
 namespace {
 
-constexpr const char* kMonospaceFamily = "monospace";
-
 double points(int pangoUnits) {
   return double(pangoUnits) / PANGO_SCALE;
 }
@@ -142,11 +140,10 @@ class SimTextLayout final : public TextLayout {
 
   static PangoFontDescription* describe(const SimFonts& fonts, const TextAttributes& a) {
     PangoFontDescription* description = pango_font_description_new();
-    const std::string family = a.monospace ? kMonospaceFamily : fonts.resolveFamily(a.family);
+    const std::string family =
+        a.monospace ? fonts.monospacedFamily() : fonts.resolveFamily(a.family);
     pango_font_description_set_family(description, family.c_str());
     pango_font_description_set_weight(description, pangoWeight(a.weight));
-    pango_font_description_set_style(description,
-                                     a.oblique ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(description, a.size * PANGO_SCALE);
     return description;
   }

@@ -187,7 +187,11 @@ Rect drawnBounds(const LaidOutView& node, double t) {
   Rect inner = node.frame;
   for (const auto& child : node.children) inner = unite(inner, drawnBounds(child, t));
   const View& view = *node.view;
-  if (view.as<View::Text>()) return grow(inner, kTextOverhang);
+  if (const auto* text = view.as<View::Text>()) {
+    // A slanted glyph leans out by its slant times its height above the baseline.
+    return grow(inner,
+                kTextOverhang + std::abs(text->style.font.obliqueness) * text->style.font.size);
+  }
   if (const auto* shape = view.as<View::ShapeView>()) {
     double reach = kGlassRimWidth;
     for (const auto& stroke : shape->strokes) {

@@ -330,8 +330,30 @@ void SimViewRenderer::Caches::drawText(cairo_t* cr, const View::Text& text, cons
   PangoLayout* layout = layoutFor(text, frame.width);
   cairo_save(cr);
   setColor(cr, text.style.color);
-  cairo_move_to(cr, frame.x, frame.y);
-  pango_cairo_show_layout(cr, layout);
+  const double lean = text.style.font.obliqueness;
+  if (lean == 0) {
+    cairo_move_to(cr, frame.x, frame.y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    return;
+  }
+  // A slant leans each line about its own baseline, so every line stays where it was laid out
+  // and only the glyphs above and below the baseline move.
+  PangoLayoutIter* line = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical{};
+    pango_layout_iter_get_line_extents(line, nullptr, &logical);
+    const double baseline = double(pango_layout_iter_get_baseline(line)) / PANGO_SCALE;
+    cairo_save(cr);
+    cairo_translate(cr, frame.x + double(logical.x) / PANGO_SCALE, frame.y + baseline);
+    cairo_matrix_t slant;
+    cairo_matrix_init(&slant, 1, 0, -lean, 1, 0, 0);
+    cairo_transform(cr, &slant);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(line));
+    cairo_restore(cr);
+  } while (pango_layout_iter_next_line(line));
+  pango_layout_iter_free(line);
   cairo_restore(cr);
 }
 

@@ -121,7 +121,7 @@ TEST_F(SimTextLayoutTest, RunsChangeTheSizeOfWhatTheyCover) {
   AttributedText styled = plain;
   styled.runs.push_back({{0, 7}, {.size = 28, .weight = TextWeight::bold}});
   styled.runs.push_back(
-      {{8, 4}, {.size = 14, .monospace = true, .oblique = true, .color = 0xFF3366CC}});
+      {{8, 4}, {.size = 14, .monospace = true, .obliqueness = 0.14, .color = 0xFF3366CC}});
   const auto a = engine_.layout(plain, std::nullopt);
   const auto b = engine_.layout(styled, std::nullopt);
   EXPECT_GT(b->size().height, a->size().height * 1.5);

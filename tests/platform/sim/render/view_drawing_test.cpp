@@ -258,6 +258,64 @@ TEST_F(ViewDrawingTest, TextInksInsideTheFrameLayoutMeasuredForIt) {
   EXPECT_GT(inked, 600);
 }
 
+// Code is drawn in the monospaced face: narrow and wide letters take the same room, which the
+// body face never gives them.
+TEST_F(ViewDrawingTest, AMonospacedFontGivesEveryLetterTheSameAdvance) {
+  for (const bool monospaced : {false, true}) {
+    TextStyle style;
+    style.font = {"Barlow", FontWeight::regular, 12.5};
+    style.font.monospaced = monospaced;
+    const Size narrow = measurer.measure("iiiiiiii", style, std::nullopt);
+    const Size wide = measurer.measure("MMMMMMMM", style, std::nullopt);
+    if (monospaced)
+      EXPECT_NEAR(narrow.width, wide.width, 0.01);
+    else
+      EXPECT_LT(narrow.width * 2, wide.width);
+  }
+}
+
+// A slant leans each glyph right by the slant times its height above the baseline, about each
+// line's own baseline: the feet of the letters stay where the upright ones stand, on every line.
+TEST_F(ViewDrawingTest, ASlantLeansEachLineAboutItsOwnBaseline) {
+  struct Band {
+    int top = -1, bottom = -1;
+    double topX = 0, bottomX = 0;  // mean inked x of the band's top and bottom rows, in pixels
+  };
+  const auto bands = [&](double obliqueness) {
+    TextStyle style;
+    style.font = {"", FontWeight::regular, 40};
+    style.font.obliqueness = obliqueness;
+    style.color = Color{0, 0, 0, 1};
+    const Image image = draw(text("l\nl", style)->padding(EdgeInsets{10, 20, 10, 20}), {80, 140});
+    std::vector<Band> found;
+    const auto meanX = [&](int y) {
+      double sum = 0, weight = 0;
+      for (int x = 0; x < image.width(); ++x) {
+        const double a = alpha(image.pixel(x, y));
+        sum += a * x, weight += a;
+      }
+      return weight > 0 ? sum / weight : -1.0;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+      const bool inked = meanX(y) >= 0;
+      if (inked && (found.empty() || found.back().bottom >= 0)) found.push_back({y, -1});
+      if (!inked && !found.empty() && found.back().bottom < 0) found.back().bottom = y - 1;
+    }
+    // The rows a few pixels inside each end, clear of the antialiased ends of the stroke.
+    for (Band& b : found) b.topX = meanX(b.top + 3), b.bottomX = meanX(b.bottom - 3);
+    return found;
+  };
+  const auto upright = bands(0), slanted = bands(0.25);
+  ASSERT_EQ(upright.size(), 2u);
+  ASSERT_EQ(slanted.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double height = upright[i].bottom - upright[i].top - 6;
+    EXPECT_NEAR(upright[i].topX, upright[i].bottomX, 1) << i;
+    EXPECT_NEAR(slanted[i].bottomX, upright[i].bottomX, 1.5) << i;
+    EXPECT_NEAR(slanted[i].topX - slanted[i].bottomX, 0.25 * height, 2) << i;
+  }
+}
+
 TEST_F(ViewDrawingTest, DrawingTheSameTreeTwiceGivesTheSamePixels) {
   TextStyle style;
   style.font = {"Barlow", FontWeight::semibold, 9, true};
