@@ -88,6 +88,9 @@ TEST_F(SimProcessTableTest, TheArgumentAreaHasTheKernelsLayout) {
                                        .arguments = {"screencapture", "-i"},
                                        .environment = {"HOME=/h"}});
   std::vector<std::uint8_t> expected = {2, 0, 0, 0};
+  // Room for the whole area up front: growing the vector from four bytes trips a false
+  // out-of-bounds warning in the optimiser.
+  expected.reserve(64);
   // 4 + 23 + its NUL is 28 bytes, padded to the next multiple of 8.
   const std::string_view path = "/usr/sbin/screencapture";
   expected.insert(expected.end(), path.begin(), path.end());
