@@ -158,6 +158,12 @@ function(moxel_tests target)
   # optimised with its libraries.
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
+    # -O1 inlines differently again, and with it GCC 12 reports its false positives on
+    # std::vector and std::string code (see above) in the tests of a build made file by file too.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread
+        -Wno-array-bounds)
+    endif()
   endif()
   moxel_include_every_layer(${target} PRIVATE)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
