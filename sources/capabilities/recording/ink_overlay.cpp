@@ -11,28 +11,41 @@
 
 namespace moxel {
 
-InkOverlay::InkOverlay(const Platform& platform, DisplayId displayId)
-    : platform_(platform), log_(platform.environment, platform.systemLog) {
-  const auto displays = platform.displays.displays();
+namespace {
+
+constexpr const char* kCanvasTag = "ink";
+
+// The display the ink covers, in global display space: the one asked for, or the primary one.
+Rect displayBounds(const Platform& platform, DisplayId displayId) {
   auto display = platform.displays.display(displayId);
-  double primaryHeight = 0;
-  for (const auto& d : displays) {
-    if (d.isPrimary) {
-      primaryHeight = d.bounds.height;
-      if (!display) display = d;
-    }
-  }
-  display_ = display ? display->bounds : Rect{};
-  window_ = platform.windows.makeWindow(
-      {.frame = {display_.x, primaryHeight - display_.maxY(), display_.width, display_.height},
-       .level = level,
-       .canBecomeKey = false,
-       .nonActivating = true,
-       .sharingType = WindowSharingType::readWrite,
-       .ignoresMouseEvents = true},
-      pointer_);
+  if (!display) display = platform.displays.primaryDisplay();
+  return display ? display->bounds : Rect{};
+}
+
+KitWindow::Options overlayOptions(Rect frame) {
+  KitWindow::Options options;
+  options.config = {.frame = frame,
+                    .level = InkOverlay::level,
+                    .canBecomeKey = false,
+                    .nonActivating = true,
+                    .sharingType = WindowSharingType::readWrite,
+                    .ignoresMouseEvents = true};
+  return options;
+}
+
+}  // namespace
+
+InkOverlay::InkOverlay(const Platform& platform, DisplayId displayId)
+    : platform_(platform),
+      log_(platform.environment, platform.systemLog),
+      display_(displayBounds(platform, displayId)),
+      kit_(platform_, overlayOptions(platform.displays.windowSystemFromGlobal(display_)),
+           [this](ViewContext&, ViewActions& actions) { return build(actions); }) {
+  kit_.onPointerMoved = [this](const PointerEvent&) {
+    if (ink_.tool()) setPointer();
+  };
   // A window shows nothing until it is given content; the overlay starts clear.
-  window_->setContent(spacer());
+  kit_.refresh();
   windowServer_ = platform.privateFrameworks.windowServerFunctions(skyLightPath);
   if (!windowServer_.mainConnectionID || !windowServer_.setConnectionProperty) windowServer_ = {};
 }
@@ -41,7 +54,6 @@ InkOverlay::~InkOverlay() {
   keeper_.cancel();
   fadeFrames_.cancel();
   fadeClear_.cancel();
-  window_.reset();
 }
 
 bool InkOverlay::press(InkKey key) {
@@ -62,11 +74,11 @@ void InkOverlay::close() {
     const auto connection = windowServer_.mainConnectionID();
     windowServer_.setConnectionProperty(connection, connection, "SetsCursorInBackground", false);
   }
-  window_->orderOut();
+  kit_.window().orderOut();
 }
 
 void InkOverlay::toolChanged(std::optional<InkTool> tool) {
-  window_->setIgnoresMouseEvents(!tool);
+  kit_.window().setIgnoresMouseEvents(!tool);
   if (windowServer_.setConnectionProperty) {
     const auto connection = windowServer_.mainConnectionID();
     windowServer_.setConnectionProperty(connection, connection, "SetsCursorInBackground",
@@ -104,49 +116,37 @@ void InkOverlay::setPointer() {
   platform_.panels.setPointerImage(found->second);
 }
 
-void InkOverlay::Pointer::pointerDown(const PointerEvent& event) {
+void InkOverlay::pointerDown(const PointerEvent& event) {
   if (event.buttonNumber != mouse_button::left) return;
-  auto& o = overlay_;
-  const auto tool = o.ink_.tool();
-  o.log_.write("ink: down (" + (tool ? std::string(rawValue(*tool)) : std::string("no tool")) +
-               ")");
-  o.setPointer();
-  o.ink_.beginStroke(event.location);
-  o.redraw();
+  const auto tool = ink_.tool();
+  log_.write("ink: down (" + (tool ? std::string(rawValue(*tool)) : std::string("no tool")) + ")");
+  setPointer();
+  ink_.beginStroke(event.location);
+  redraw();
 }
 
-void InkOverlay::Pointer::pointerDragged(const PointerEvent& event) {
+void InkOverlay::pointerDragged(const PointerEvent& event) {
   if (event.buttonNumber != mouse_button::left) return;
-  auto& o = overlay_;
-  o.setPointer();
-  if (!o.ink_.current()) o.ink_.beginStroke(event.location);
-  o.ink_.extendStroke(event.location);
-  o.redrawCurrent();
+  setPointer();
+  if (!ink_.current()) ink_.beginStroke(event.location);
+  ink_.extendStroke(event.location);
+  redrawCurrent();
 }
 
-void InkOverlay::Pointer::pointerUp(const PointerEvent& event) {
+void InkOverlay::pointerUp(const PointerEvent& event) {
   if (event.buttonNumber != mouse_button::left) return;
-  auto& o = overlay_;
-  o.setPointer();
-  const auto points = o.ink_.current() ? o.ink_.current()->points.size() : 0;
-  o.log_.write("ink: up after " + std::to_string(points) + " points");
-  o.ink_.endStroke();
-  o.redraw();
-}
-
-void InkOverlay::Pointer::pointerEntered(const PointerEvent&) {
-  if (overlay_.ink_.tool()) overlay_.setPointer();
-}
-
-void InkOverlay::Pointer::pointerMoved(const PointerEvent&) {
-  if (overlay_.ink_.tool()) overlay_.setPointer();
+  setPointer();
+  const auto points = ink_.current() ? ink_.current()->points.size() : 0;
+  log_.write("ink: up after " + std::to_string(points) + " points");
+  ink_.endStroke();
+  redraw();
 }
 
 void InkOverlay::redraw() {
   // Whatever is drawn from now on shows at once and in full, also in the middle of a fade.
   fadeFrames_.cancel();
   opacity_ = AnimatedValue(1);
-  const double scale = window_->backingScaleFactor();
+  const double scale = kit_.window().backingScaleFactor();
   const int width = static_cast<int>(std::lround(display_.width * scale));
   const int height = static_cast<int>(std::lround(display_.height * scale));
   if (canvas_.width() != width || canvas_.height() != height || canvas_.scale() != scale) {
@@ -180,10 +180,17 @@ void InkOverlay::fadeAway() {
 }
 
 void InkOverlay::show() {
+  kit_.refresh();
+}
+
+ViewPtr InkOverlay::build(ViewActions& actions) {
+  ViewAction& canvas = actions[kCanvasTag];
+  canvas.press = [this](const PointerEvent& event) { pointerDown(event); };
+  canvas.dragged = [this](const PointerEvent& event) { pointerDragged(event); };
+  canvas.released = [this](const PointerEvent& event) { pointerUp(event); };
   const double opacity = opacity_.valueAt(platform_.clock.monotonicSeconds());
   if (canvas_.isEmpty() || !(opacity > 0)) {
-    window_->setContent(spacer());
-    return;
+    return spacer()->frame(display_.width, display_.height)->tagged(kCanvasTag);
   }
   const double scale = canvas_.scale();
   std::vector<ViewPtr> layers;
@@ -196,7 +203,7 @@ void InkOverlay::show() {
   }
   auto content = zstack(Alignment::topLeading(), std::move(layers))
                      ->frame(display_.width, display_.height, Alignment::topLeading());
-  window_->setContent(opacity < 1 ? content->opacity(opacity) : content);
+  return (opacity < 1 ? content->opacity(opacity) : content)->tagged(kCanvasTag);
 }
 
 }  // namespace moxel

@@ -13,6 +13,7 @@
 #include "core/image.h"
 #include "core/ink.h"
 #include "kit/moxel_log.h"
+#include "kit/ui/kit_window.h"
 #include "platform/platform.h"
 #include "ui/view_animation.h"
 
@@ -35,7 +36,7 @@ class InkOverlay {
   InkOverlay(const InkOverlay&) = delete;
   InkOverlay& operator=(const InkOverlay&) = delete;
 
-  Window& window() { return *window_; }
+  Window& window() { return kit_.window(); }
   const Ink& ink() const { return ink_; }
   // What is shown, drawn at the display's scale.
   const InkCanvas& canvas() const { return canvas_; }
@@ -48,19 +49,11 @@ class InkOverlay {
   void close();
 
  private:
-  // Hears the pointer while the window takes it.
-  class Pointer final : public WindowDelegate {
-   public:
-    explicit Pointer(InkOverlay& overlay) : overlay_(overlay) {}
-    void pointerDown(const PointerEvent& event) override;
-    void pointerDragged(const PointerEvent& event) override;
-    void pointerUp(const PointerEvent& event) override;
-    void pointerEntered(const PointerEvent& event) override;
-    void pointerMoved(const PointerEvent& event) override;
-
-   private:
-    InkOverlay& overlay_;
-  };
+  // The strokes drawn so far, tagged as the canvas that takes the pointer.
+  ViewPtr build(ViewActions& actions);
+  void pointerDown(const PointerEvent& event);
+  void pointerDragged(const PointerEvent& event);
+  void pointerUp(const PointerEvent& event);
 
   void toolChanged(std::optional<InkTool> tool);
   // Draws every stroke again at full opacity, ending a fade.
@@ -76,8 +69,6 @@ class InkOverlay {
   Platform platform_;
   MoxelLog log_;
   Rect display_;  // global display space
-  Pointer pointer_{*this};
-  std::unique_ptr<Window> window_;
   Ink ink_;
   TimerHandle keeper_;
   // The picture on screen, which a fade keeps showing while the model is empty already.
@@ -88,6 +79,8 @@ class InkOverlay {
   WindowServerFunctions windowServer_;
   // Drawn once per tool for this recording's pointer enlargement.
   std::map<InkTool, PointerImage> pointers_;
+  // Last, so the window goes before the state its handlers read.
+  KitWindow kit_;
 };
 
 }  // namespace moxel

@@ -231,6 +231,7 @@ void KitWindow::scrolled(const ScrollEvent& event) {
 }
 
 void KitWindow::pointerMoved(const PointerEvent& event) {
+  if (onPointerMoved) onPointerMoved(event);
   if (options_.showsHover) setHovered(hoverTagAt(event.location));
 }
 
@@ -275,6 +276,10 @@ void KitWindow::pointerDown(const PointerEvent& event) {
     pressedTag_ = tag;
     gesture_ = Gesture::click;
   } else if (action.press) {
+    if (action.dragged || action.released) {
+      pressedTag_ = tag;
+      gesture_ = Gesture::track;
+    }
     // The press may close and destroy this window: nothing of it is touched afterwards.
     action.press(event);
   } else if (action.drag == WindowDrag::move) {
@@ -324,6 +329,8 @@ void KitWindow::pointerDragged(const PointerEvent& event) {
     if (window_->frame().size() != laidOutSize_) refresh();
   } else if (gesture_ == Gesture::text) {
     textDragged(event);
+  } else if (gesture_ == Gesture::track) {
+    track(event, false);
   } else if (gesture_ == Gesture::move) {
     Rect moved = startFrame_;
     moved.x += dx;
@@ -337,12 +344,21 @@ void KitWindow::pointerUp(const PointerEvent& event) {
     pointerDragged(event);
   const Gesture gesture = gesture_;
   gesture_ = Gesture::none;
+  if (gesture == Gesture::track) track(event, true);
   if (gesture != Gesture::click) return;
   // A button acts only when released over itself, as buttons do.
   const auto target = pressTarget(event.location);
   if (!target || target->first != pressedTag_ || !target->second.click) return;
   target->second.click();
   if (window_->isVisible()) refresh();
+}
+
+void KitWindow::track(const PointerEvent& event, bool release) {
+  const ViewAction* action = actions_.find(pressedTag_);
+  if (!action) return;
+  // Copied: the handler may build the content again, and with it the actions.
+  const auto handler = release ? action->released : action->dragged;
+  if (handler) handler(event);
 }
 
 const TextRegion* KitWindow::focusedText() const {

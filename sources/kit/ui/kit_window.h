@@ -1,10 +1,11 @@
-// The one window of our own that takes input: the settings, the guide and every note live in
-// it. Its controller builds the view tree from state and says what each tagged view does; the
-// window lays the tree out, finds the view under the pointer and routes the input there. A
-// press and release on a button runs its click, a press on a view that acts at once runs at
-// the press, a drag on a drag area moves the window, a drag on the grip or on the band around a
-// card's edge resizes it, the wheel scrolls the scroll view under it, and keys and typed text go
-// to the text view with the focus. Controllers hold no gesture code.
+// The one window of our own that takes input: the settings, the guide, every note and the ink
+// live in it. Its controller builds the view tree from state and says what each tagged view
+// does; the window lays the tree out, finds the view under the pointer and routes the input
+// there. A press and release on a button runs its click, a press on a view that acts at once
+// runs at the press (and a canvas is handed the drags and the release after it), a drag on a
+// drag area moves the window, a drag on the grip or on the band around a card's edge resizes
+// it, the wheel scrolls the scroll view under it, and keys and typed text go to the text view
+// with the focus. Controllers hold no gesture code.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,10 @@ struct ViewAction {
   // The press itself, in the window's points: a view that acts at once. It may close or
   // destroy the window; nothing of the window is touched after it.
   std::function<void(const PointerEvent&)> press;
+  // With `press`, a view that follows the pointer itself until the button is let go (a canvas
+  // drawn on): the drags and the release that follow its press, in the window's points.
+  std::function<void(const PointerEvent&)> dragged;
+  std::function<void(const PointerEvent&)> released;
   // A drag area moves the window; the grip resizes it with its top-left corner held.
   WindowDrag drag = WindowDrag::none;
   std::optional<TextRegion> text;
@@ -143,6 +148,8 @@ class KitWindow final : public WindowDelegate {
   std::function<void()> onClosed;
   // After every move and resize, window-system space.
   std::function<void(Rect)> onFrameChanged;
+  // The pointer entered or moved over the window with no button down, in the window's points.
+  std::function<void(const PointerEvent&)> onPointerMoved;
 
   // WindowDelegate.
   void pointerDown(const PointerEvent& event) override;
@@ -172,6 +179,8 @@ class KitWindow final : public WindowDelegate {
   void textDragged(const PointerEvent& event);
   bool textKeyDown(const TextRegion& region, const KeyPress& press);
   void closeByUser();
+  // Hands a drag or the release to the view whose press began the gesture.
+  void track(const PointerEvent& event, bool release);
   Point screenPoint(Point location) const;
 
   const Platform& platform_;
@@ -191,7 +200,7 @@ class KitWindow final : public WindowDelegate {
   Size cursorRectsSize_{};
   std::vector<ToolTip> toolTips_;
 
-  enum class Gesture { none, click, move, resize, text };
+  enum class Gesture { none, click, move, resize, text, track };
   Gesture gesture_ = Gesture::none;
   // Where a drag in text began: the selection runs from here to the pointer.
   std::int32_t textAnchor_ = 0;
