@@ -89,9 +89,10 @@ moxel::Rect source(int frame, bool zooming) {
   return {(kWidth - width) / 2, (kHeight - height) / 2, width, height};
 }
 
-// As fast as the movie takes them: each frame is handed over once the one before is encoded.
+// As fast as the movie takes them: each frame is handed over once the queue has room, so the
+// workers convert one frame while they encode the one before, as they do behind the ticks.
 void recorderEncode(benchmark::State& state, Shared& shared, bool zooming) {
-  moxel::sim::FfmpegMovies movies(moxel::sim::FfmpegMovies::Handover::lockstep);
+  moxel::sim::FfmpegMovies movies(moxel::sim::FfmpegMovies::Handover::waitForRoom);
   double& seconds = zooming ? shared.zoomingSeconds : shared.ownSeconds;
   for (auto _ : state) {
     const auto path = shared.folder / "own.mov";

@@ -170,6 +170,27 @@ TEST_F(ScreenRecorderTest, ATickFindingTheMovieFullDropsItsFrameAndCountsIt) {
   EXPECT_GE(widest * facts.timeBase, 0.4);
 }
 
+// A stop that comes while the movie still holds frames it has not encoded finishes them first:
+// every frame a tick handed over is in the movie, up to the last one taken.
+TEST_F(ScreenRecorderTest, StoppingWithFramesQueuedPutsEveryTakenFrameInTheMovie) {
+  auto recorder = ScreenRecorder::make(platform());
+  ASSERT_FALSE(start(recorder));
+  sim().scheduler().advance(0.5);
+  sim().movies().holdEncoding(true);
+  sim().scheduler().advance(0.25);
+  const auto written = recorder->framesWritten();
+  EXPECT_GT(recorder->framesDropped(), 0);
+  const auto stopped = stop(recorder);
+  sim().movies().holdEncoding(false);
+  ASSERT_EQ(stopped.movie, movie_);
+  EXPECT_FALSE(stopped.cutShortBecause);
+
+  const auto facts = readMovie(movie_);
+  ASSERT_EQ(std::int64_t(facts.pts.size()), written);
+  // The last frames taken are those the queue held when the stop came, a quarter second on.
+  EXPECT_GE((facts.pts.back() - facts.pts.front()) * facts.timeBase, 0.45);
+}
+
 TEST_F(ScreenRecorderTest, FailedStartsLeaveNoFileAndNothingRunning) {
   const struct {
     const char* name;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -38,19 +39,33 @@ extern "C" {
 namespace moxel::sim {
 
 struct FfmpegMovies::Pipeline {
-  // One frame taken and not yet encoded.
+  // One frame taken and not yet converted.
   struct Job {
     Image frame;
     Rect source;
     std::int64_t pts = 0;
     bool key = false;
   };
+  // One picture converted and not yet sent to the encoder: the slot whose planes hold it.
+  struct Converted {
+    int slot = 0;
+    std::int64_t pts = 0;
+    bool key = false;
+  };
   std::mutex mutex;
-  // Told when a job is queued or done, the hold changes or the workers are to stop.
+  // Told when a job is queued, converted or encoded, the hold changes or the workers are to stop.
   std::condition_variable changed;
   std::deque<Job> jobs;
-  // The worker has taken a job and not yet encoded it.
-  bool busy = false;
+  std::deque<Converted> converted;
+  // How many pictures waiting for (or in) the encoder each slot's planes stand for; a slot is
+  // converted into only when nothing waits for it.
+  std::array<int, FfmpegMovies::convertedFrames> waiting{};
+  // The converter has taken a job and not yet handed its picture on.
+  bool converting = false;
+  // The encoder has taken a picture and not yet encoded it.
+  bool encoding = false;
+  // The converter has stopped; the encoder stops once it has sent what is converted.
+  bool converterDone = false;
   bool held = false;
   bool stopping = false;
   std::optional<MovieError> failure;
@@ -60,6 +75,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Job = FfmpegMovies::Pipeline::Job;
+using Converted = FfmpegMovies::Pipeline::Converted;
 
 std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -281,18 +297,29 @@ class FfmpegMovieWriter final : public MovieWriter {
     av_dict_free(&options);
     if (error < 0) return MovieError{"can't start the movie: " + avError(error)};
     if (!flushToFile()) return failure().value_or(MovieError{"can't start the movie"});
-    frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
-    if (!frame_ || !packet_) return MovieError{"out of memory"};
-    frame_->format = c->pix_fmt;
-    frame_->width = c->width;
-    frame_->height = c->height;
-    frame_->color_primaries = c->color_primaries;
-    frame_->color_trc = c->color_trc;
-    frame_->colorspace = c->colorspace;
-    frame_->color_range = c->color_range;
-    if (av_frame_get_buffer(frame_.get(), 0) < 0) return MovieError{"out of memory"};
-    if (handover_ != FfmpegMovies::Handover::onCaller) worker_ = std::thread([this] { work(); });
+    if (!packet_) return MovieError{"out of memory"};
+    // The caller converting and encoding in turn needs one picture's planes; workers need one
+    // more, which the next frame is converted into while the encoder takes the one before.
+    const std::size_t slots =
+        handover_ == FfmpegMovies::Handover::onCaller ? 1 : FfmpegMovies::convertedFrames;
+    for (std::size_t i = 0; i < slots; ++i) {
+      FramePtr& slot = slots_[i];
+      slot.reset(av_frame_alloc());
+      if (!slot) return MovieError{"out of memory"};
+      slot->format = c->pix_fmt;
+      slot->width = c->width;
+      slot->height = c->height;
+      slot->color_primaries = c->color_primaries;
+      slot->color_trc = c->color_trc;
+      slot->colorspace = c->colorspace;
+      slot->color_range = c->color_range;
+      if (av_frame_get_buffer(slot.get(), 0) < 0) return MovieError{"out of memory"};
+    }
+    if (handover_ != FfmpegMovies::Handover::onCaller) {
+      encoder_ = std::thread([this] { encodeConverted(); });
+      converterThread_ = std::thread([this] { convertJobs(); });
+    }
     return std::nullopt;
   }
 
@@ -311,10 +338,16 @@ class FfmpegMovieWriter final : public MovieWriter {
     } else {
       const bool lockstep = handover_ == FfmpegMovies::Handover::lockstep;
       const auto idle = [this] {
-        return pipeline_->held || (pipeline_->jobs.empty() && !pipeline_->busy);
+        const auto& p = *pipeline_;
+        return p.held || (p.jobs.empty() && !p.converting && p.converted.empty() && !p.encoding);
+      };
+      const auto room = [this] {
+        return pipeline_->held || pipeline_->failure ||
+               pipeline_->jobs.size() < std::size_t(FfmpegMovies::queuedFrames);
       };
       std::unique_lock lock(pipeline_->mutex);
       if (lockstep) pipeline_->changed.wait(lock, idle);
+      if (handover_ == FfmpegMovies::Handover::waitForRoom) pipeline_->changed.wait(lock, room);
       if (pipeline_->failure) return AppendResult::failed;
       if (pipeline_->jobs.size() >= std::size_t(FfmpegMovies::queuedFrames)) {
         return AppendResult::notReady;
@@ -404,73 +437,153 @@ class FfmpegMovieWriter final : public MovieWriter {
     return AppendResult::failed;
   }
 
-  // Converts and encodes one frame; on the worker while there is one, else in append.
+  // Converts and encodes one frame in append, when there are no workers.
   bool encode(const Job& job) {
-    if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory"), false;
-    // A still screen comes as the same picture tick after tick; its planes are those of the
-    // previous frame already (the encoder copies what it is sent and keeps no reference).
-    if (!job.frame.sharesPixelsWith(converted_) || job.source != convertedSource_) {
-      if (!converter_) {
-        converter_.emplace(
-            format_.width, format_.height,
-            handover_ == FfmpegMovies::Handover::onCaller ? 1 : FfmpegMovies::conversionThreads);
-      }
-      // Resampled from exactly where the area lies, so a moving view glides instead of
-      // snapping from pixel to pixel.
-      converter_->convert(job.frame, job.source,
-                          {frame_->data[0], frame_->linesize[0], frame_->data[1],
-                           frame_->linesize[1], frame_->data[2], frame_->linesize[2]});
-      // Kept so that its pixels can't be drawn over while the planes stand for them.
-      converted_ = job.frame;
-      convertedSource_ = job.source;
+    if (!isRepeat(job) && !convert(job, 0)) return false;
+    return send({0, job.pts, job.key});
+  }
+
+  // A still screen comes as the same picture tick after tick, over the same area; its planes
+  // are those of the picture converted last already.
+  bool isRepeat(const Job& job) const {
+    return lastSlot_ >= 0 && job.frame.sharesPixelsWith(converted_) &&
+           job.source == convertedSource_;
+  }
+
+  // Converts the job's picture into the planes of `slot`, which nothing waits for.
+  bool convert(const Job& job, int slot) {
+    AVFrame* planes = slots_[std::size_t(slot)].get();
+    // The encoder copies what it is sent and keeps no reference once its packets are taken;
+    // should it hold one all the same, the slot gets planes of its own.
+    if (av_frame_make_writable(planes) < 0) return fail("out of memory"), false;
+    if (!converter_) {
+      converter_.emplace(
+          format_.width, format_.height,
+          handover_ == FfmpegMovies::Handover::onCaller ? 1 : FfmpegMovies::conversionThreads);
     }
-    frame_->pts = job.pts;
-    frame_->pict_type = job.key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (const int error = avcodec_send_frame(codec_.get(), frame_.get()); error < 0) {
+    // Resampled from exactly where the area lies, so a moving view glides instead of snapping
+    // from pixel to pixel.
+    converter_->convert(job.frame, job.source,
+                        {planes->data[0], planes->linesize[0], planes->data[1], planes->linesize[1],
+                         planes->data[2], planes->linesize[2]});
+    // Kept so that its pixels can't be drawn over while the planes stand for them.
+    converted_ = job.frame;
+    convertedSource_ = job.source;
+    lastSlot_ = slot;
+    return true;
+  }
+
+  // Sends a converted picture to the encoder and writes the packets it has ready.
+  bool send(const Converted& picture) {
+    AVFrame* frame = slots_[std::size_t(picture.slot)].get();
+    frame->pts = picture.pts;
+    frame->pict_type = picture.key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (const int error = avcodec_send_frame(codec_.get(), frame); error < 0) {
       return fail("the encoder failed: " + avError(error)), false;
     }
     return drain();
   }
 
-  // The worker: takes the queue's frames in order and encodes them, skipping what comes after
-  // a failure, until told to stop with nothing left to do.
-  void work() {
+  // The slot a job's picture goes into: the last one converted when it is the same picture over
+  // the same area, else one nothing waits for; absent while every slot is waited for.
+  std::optional<int> slotFor(const Job& job) const {
+    if (isRepeat(job)) return lastSlot_;
+    for (std::size_t i = 0; i < pipeline_->waiting.size(); ++i) {
+      if (slots_[i] && pipeline_->waiting[i] == 0) return int(i);
+    }
+    return std::nullopt;
+  }
+
+  // The converting worker: takes the queue's frames in order and converts each into a slot
+  // nothing waits for, so that the next frame is converted while the encoder takes the one
+  // before. After a failure it only empties the queue. It stops once told to with nothing left.
+  void convertJobs() {
+    auto& p = *pipeline_;
     for (;;) {
       Job job;
+      int slot = 0;
+      bool repeat = false;
       bool skip = false;
       {
-        std::unique_lock lock(pipeline_->mutex);
-        pipeline_->changed.wait(lock, [this] {
-          return pipeline_->stopping || (!pipeline_->held && !pipeline_->jobs.empty());
+        std::unique_lock lock(p.mutex);
+        p.changed.wait(lock, [&] {
+          if (p.jobs.empty()) return p.stopping;
+          return (!p.held || p.stopping) && (p.failure || slotFor(p.jobs.front()));
         });
-        if (pipeline_->jobs.empty()) return;
-        job = std::move(pipeline_->jobs.front());
-        pipeline_->jobs.pop_front();
-        pipeline_->busy = true;
-        skip = pipeline_->failure.has_value();
+        if (p.jobs.empty()) {
+          p.converterDone = true;
+          break;
+        }
+        job = std::move(p.jobs.front());
+        p.jobs.pop_front();
+        p.converting = true;
+        skip = p.failure.has_value();
+        if (!skip) {
+          repeat = isRepeat(job);
+          slot = *slotFor(job);
+          ++p.waiting[std::size_t(slot)];
+        }
       }
-      if (!skip) encode(job);
-      // The frame's pixels go back to whoever drew them before anyone hears the job is done.
-      job = {};
+      const bool converted = skip || repeat || convert(job, slot);
+      // The frame's pixels go back to whoever drew them before anyone hears it is converted.
+      job.frame = {};
       {
-        std::lock_guard lock(pipeline_->mutex);
-        pipeline_->busy = false;
+        std::lock_guard lock(p.mutex);
+        p.converting = false;
+        if (!skip && converted) {
+          p.converted.push_back({slot, job.pts, job.key});
+        } else if (!skip) {
+          --p.waiting[std::size_t(slot)];
+        }
       }
-      pipeline_->changed.notify_all();
+      p.changed.notify_all();
+    }
+    p.changed.notify_all();
+  }
+
+  // The encoding worker: sends the converted pictures in order and writes their packets,
+  // skipping what comes after a failure, until the converter has stopped and nothing is left.
+  void encodeConverted() {
+    auto& p = *pipeline_;
+    for (;;) {
+      Converted picture;
+      bool skip = false;
+      {
+        std::unique_lock lock(p.mutex);
+        p.changed.wait(lock, [&] { return !p.converted.empty() || p.converterDone; });
+        if (p.converted.empty()) return;
+        picture = p.converted.front();
+        p.converted.pop_front();
+        p.encoding = true;
+        skip = p.failure.has_value();
+      }
+      if (!skip) send(picture);
+      {
+        std::lock_guard lock(p.mutex);
+        p.encoding = false;
+        --p.waiting[std::size_t(picture.slot)];
+      }
+      p.changed.notify_all();
     }
   }
 
-  // Stops the worker, once it has encoded what it holds or, when not `encodeQueued`, only the
-  // frame in its hands.
+  // Stops the workers, once they have encoded what they hold or, when not `encodeQueued`, only
+  // the frames in their hands.
   void stopWorker(bool encodeQueued) {
-    if (!worker_.joinable()) return;
+    if (!converterThread_.joinable()) return;
     {
       std::lock_guard lock(pipeline_->mutex);
       pipeline_->stopping = true;
-      if (!encodeQueued) pipeline_->jobs.clear();
+      if (!encodeQueued) {
+        pipeline_->jobs.clear();
+        for (const Converted& picture : pipeline_->converted)
+          --pipeline_->waiting[std::size_t(picture.slot)];
+        pipeline_->converted.clear();
+      }
     }
     pipeline_->changed.notify_all();
-    worker_.join();
+    converterThread_.join();
+    encoder_.join();
   }
 
   bool drain() {
@@ -522,7 +635,9 @@ class FfmpegMovieWriter final : public MovieWriter {
   // Frees what FFmpeg holds without writing anything more, and closes the file.
   void closeOutput() {
     converted_ = {};
+    lastSlot_ = -1;
     converter_.reset();
+    for (auto& slot : slots_) slot.reset();
     if (output_) {
       if (output_->pb) {
         av_freep(&output_->pb->buffer);
@@ -559,16 +674,20 @@ class FfmpegMovieWriter final : public MovieWriter {
   AVFormatContext* output_ = nullptr;
   AVStream* stream_ = nullptr;
   CodecContextPtr codec_;
-  FramePtr frame_;
   PacketPtr packet_;
-  // The picture and area the frame's planes hold now.
+  // The planes pictures are converted into and sent from; only the first while the caller
+  // converts and encodes.
+  std::array<FramePtr, FfmpegMovies::convertedFrames> slots_;
+  // The converter's: the picture and area converted last, and the slot that holds them.
   Image converted_;
   Rect convertedSource_;
+  int lastSlot_ = -1;
   std::optional<BandedConverter> converter_;
   std::optional<std::int64_t> lastPts_;
   std::int64_t framesWritten_ = 0;
   bool finished_ = false;
-  std::thread worker_;
+  std::thread encoder_;
+  std::thread converterThread_;
 };
 
 InputPtr openMovie(const fs::path& movie) {

@@ -1,8 +1,9 @@
 // The movie files of this platform, written and read with FFmpeg: H.264 High profile from
 // libx264 in a QuickTime movie, BT.709 colour in 4:2:0, timestamps in the movie's timescale.
 // Every frame is cropped, scaled and converted by CropScaleConverter, which takes fractions of a
-// pixel, in bands on threads of its own; a worker encodes, so that taking a frame costs the
-// recorder's clock next to nothing.
+// pixel, in bands on threads of its own; one worker converts while another encodes the picture
+// converted before, so that taking a frame costs the recorder's clock next to nothing and the
+// conversion's time hides behind the encoder's.
 #pragma once
 
 #include <filesystem>
@@ -38,17 +39,26 @@ class FfmpegMovies final : public Movies {
   enum class Handover {
     // The caller converts and encodes each frame inside append, on one thread.
     onCaller,
-    // Workers convert (in bands, on `conversionThreads` threads) and encode; append never waits
-    // and refuses a frame (notReady) while `queuedFrames` wait already, as on a real clock, where
-    // a frame that comes too late is worth less than the next one.
+    // Workers convert (in bands, on `conversionThreads` threads) and encode, the next frame
+    // converted while the one before is encoded; append never waits and refuses a frame
+    // (notReady) while `queuedFrames` wait already, as on a real clock, where a frame that comes
+    // too late is worth less than the next one.
     realTime,
+    // Workers as above, but append waits for room in the queue instead of refusing the frame
+    // (unless held): every frame is taken and the workers go as fast as they can, for a movie
+    // made from frames that are all at hand.
+    waitForRoom,
     // Workers as above, but append returns once they have encoded the frame (unless held): on
     // a virtual clock the encoder's time is no time at all, and every run of one scenario writes
     // the same movie, with failures found at the same frame.
     lockstep,
   };
   static constexpr int conversionThreads = 4;
+  // Frames taken and not yet converted. Each holds a display-sized picture the capture would
+  // otherwise draw the next frame into, so the queue stays short.
   static constexpr int queuedFrames = 3;
+  // Pictures converted and not yet encoded: the one the encoder takes and the next.
+  static constexpr int convertedFrames = 2;
 
   explicit FfmpegMovies(Handover handover = Handover::lockstep);
   ~FfmpegMovies() override;

@@ -373,7 +373,9 @@ std::vector<std::uint8_t> bytesOf(const fs::path& file) {
 }
 
 // Workers that convert in bands and encode beside the caller write the very movie the caller
-// writes alone: the same pictures, areas, still stretches and key frames, byte for byte.
+// writes alone: the same pictures, areas, still stretches and key frames, byte for byte, whether
+// the caller waits for each frame to be encoded or only for room in the queue, so that the next
+// frame is converted while the one before is encoded.
 TEST_F(FfmpegMoviesTest, TheThreadedWriterWritesTheMovieThePlainOneWrites) {
   const Image pictures[] = {noisyFrame(256, 192, 1), noisyFrame(256, 192, 2),
                             noisyFrame(256, 192, 3)};
@@ -394,17 +396,22 @@ TEST_F(FfmpegMoviesTest, TheThreadedWriterWritesTheMovieThePlainOneWrites) {
     return bytesOf(path);
   };
   const auto plain = write(FfmpegMovies::Handover::onCaller, folder_ / "plain.mov");
-  const auto threaded = write(FfmpegMovies::Handover::lockstep, folder_ / "threaded.mov");
   ASSERT_GT(plain.size(), 1000u);
-  EXPECT_TRUE(plain == threaded);
-  EXPECT_EQ(test::readMovieFacts(folder_ / "threaded.mov").pts.size(), 150u);
+  for (const auto handover :
+       {FfmpegMovies::Handover::lockstep, FfmpegMovies::Handover::waitForRoom}) {
+    SCOPED_TRACE(int(handover));
+    const auto path = folder_ / ("threaded-" + std::to_string(int(handover)) + ".mov");
+    EXPECT_TRUE(plain == write(handover, path));
+    EXPECT_EQ(test::readMovieFacts(path).pts.size(), 150u);
+  }
 }
 
 // While the encoder is stalled its queue fills: further frames are refused, not queued, and
 // the movie holds those taken, encoded when the writer finishes.
 TEST_F(FfmpegMoviesTest, AFullQueueRefusesTheFrameAndTheMovieKeepsThoseTaken) {
   const Image frame = twoColourFrame(64, 48, 0xFF103070u, 0xFFE0E0E0u);
-  for (const auto handover : {FfmpegMovies::Handover::realTime, FfmpegMovies::Handover::lockstep}) {
+  for (const auto handover : {FfmpegMovies::Handover::realTime, FfmpegMovies::Handover::lockstep,
+                              FfmpegMovies::Handover::waitForRoom}) {
     SCOPED_TRACE(int(handover));
     const auto path = folder_ / ("held-" + std::to_string(int(handover)) + ".mov");
     FfmpegMovies movies(handover);
@@ -418,13 +425,15 @@ TEST_F(FfmpegMoviesTest, AFullQueueRefusesTheFrameAndTheMovieKeepsThoseTaken) {
     }
     EXPECT_EQ(movie->framesWritten(), FfmpegMovies::queuedFrames);
     movies.holdEncoding(false);
-    // A lockstep writer waits for the queue again; a real-time one may still find it full.
-    if (handover == FfmpegMovies::Handover::lockstep) {
+    // A lockstep writer waits for the queue again, as does one that waits for room; a real-time
+    // one may still find it full.
+    const bool waits = handover != FfmpegMovies::Handover::realTime;
+    if (waits) {
       EXPECT_EQ(movie->append(frame, {0, 0, 64, 48}, 10 / 60.0), AppendResult::appended);
     }
     EXPECT_FALSE(movie->finish());
     std::vector<std::int64_t> want = {0, 10, 20};
-    if (handover == FfmpegMovies::Handover::lockstep) want.push_back(100);
+    if (waits) want.push_back(100);
     EXPECT_EQ(test::readMovieFacts(path).pts, want);
   }
 }
