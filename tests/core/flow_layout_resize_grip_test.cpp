@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/card_frame.h"
 #include "core/flow_layout.h"
 #include "core/resize_grip.h"
 
@@ -20,7 +21,9 @@ TEST(ResizeGripTest, FollowsThePointerWithTheTopLeftCornerHeld) {
       {{390, 500}, {100, 200, 282, 312}},
   };
   for (const Case& c : cases) {
-    const Rect frame = resizedByGrip(start, {500, 500}, c.pointer);
+    // The grip moves the right and bottom edges; the pointer's travel is measured from the press.
+    const Rect frame = resizedFrame(start, {.right = true, .bottom = true}, c.pointer.x - 500,
+                                    c.pointer.y - 500, resizeGripMinimum);
     EXPECT_EQ(frame, c.expected) << c.pointer.x << "," << c.pointer.y;
     EXPECT_EQ(frame.maxY(), start.maxY());
     EXPECT_EQ(frame.minX(), start.minX());
