@@ -88,6 +88,19 @@ constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
   }
 }
 
+// One source row taken as it is, where each output pixel is one source pixel: the plain,
+// unzoomed recording of a whole display. The same values as two taps whose second weighs nothing.
+[[gnu::target_clones("avx2", "default")]] void acrossOneToOne(const std::uint32_t* in, int width,
+                                                              std::uint16_t* r, std::uint16_t* g,
+                                                              std::uint16_t* b) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t p = in[x];
+    r[x] = static_cast<std::uint16_t>(((p >> 16) & 0xFF) << kFraction);
+    g[x] = static_cast<std::uint16_t>(((p >> 8) & 0xFF) << kFraction);
+    b[x] = static_cast<std::uint16_t>((p & 0xFF) << kFraction);
+  }
+}
+
 [[gnu::target_clones("avx2", "default")]] void downTwoTaps(const std::uint16_t* first,
                                                            const std::uint16_t* second,
                                                            std::int32_t w0, std::int32_t w1,
@@ -111,12 +124,10 @@ constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
 
 // Chroma is linear in the colour, so each pixel's share is worked out first over both rows
 // (contiguous, which vectorizes) and only the sums of neighbouring pairs are taken apart.
-[[gnu::target_clones("avx2", "default")]] void chromaShares(const std::uint16_t* r0,
-                                                            const std::uint16_t* g0,
-                                                            const std::uint16_t* b0,
-                                                            std::size_t plane, int width,
-                                                            std::int32_t* cb, std::int32_t* cr) {
-  const std::uint16_t *r1 = r0 + plane, *g1 = g0 + plane, *b1 = b0 + plane;
+[[gnu::target_clones("avx2", "default")]] void chromaShares(
+    const std::uint16_t* r0, const std::uint16_t* g0, const std::uint16_t* b0,
+    const std::uint16_t* r1, const std::uint16_t* g1, const std::uint16_t* b1, int width,
+    std::int32_t* cb, std::int32_t* cr) {
   for (int x = 0; x < width; ++x) {
     const std::int32_t r = r0[x] + r1[x], g = g0[x] + g1[x], b = b0[x] + b1[x];
     cb[x] = kCbR * r + kCbG * g + kCbB * b;
@@ -192,9 +203,16 @@ void CropScaleConverter::convertRows(const Image& frame, Rect source, const YuvP
   const std::size_t plane = std::size_t(width_);
 
   // Across: each source row the rows below need, scaled to the movie's width.
-  const bool twoTaps =
-      std::all_of(columns_.begin(), columns_.end(), [](const Taps& t) { return t.count <= 2; });
-  if (twoTaps) {
+  Across across = Across::general;
+  if (std::all_of(columns_.begin(), columns_.end(), [](const Taps& t) { return t.count <= 2; })) {
+    across = frame.width() > 1 ? Across::twoTaps : Across::general;
+  }
+  bool oneToOne = columns_.front().first + width_ <= frame.width();
+  for (int x = 0; x < width_ && oneToOne; ++x) {
+    oneToOne = columns_[x].count == 1 && columns_[x].first == columns_.front().first + x;
+  }
+  if (oneToOne) across = Across::oneToOne;
+  if (across == Across::twoTaps) {
     // Each column as its left neighbour and two weights; a single tap becomes a pair with the
     // second weight nothing, leaning left at the right edge so both stay inside the row.
     columnIndex_.resize(plane);
@@ -222,12 +240,12 @@ void CropScaleConverter::convertRows(const Image& frame, Rect source, const YuvP
   // that fits the processor's caches, instead of one for the whole crop.
   const int rows = endRow - firstRow;
   for (int first = 0; first < rows; first += kChunkRows) {
-    convertChunk(frame, planes, firstRow, first, std::min(rows, first + kChunkRows), twoTaps);
+    convertChunk(frame, planes, firstRow, first, std::min(rows, first + kChunkRows), across);
   }
 }
 
 void CropScaleConverter::convertChunk(const Image& frame, const YuvPlanes& planes, int firstRow,
-                                      int first, int end, bool twoTaps) {
+                                      int first, int end, Across across) {
   int top = rows_[first].first, bottom = rows_[first].first + rows_[first].count;
   for (int i = first; i < end; ++i) {
     top = std::min(top, rows_[i].first);
@@ -243,7 +261,11 @@ void CropScaleConverter::convertChunk(const Image& frame, const YuvPlanes& plane
     std::uint16_t* r = across_.data() + std::size_t(row - top) * 3 * plane;
     std::uint16_t* g = r + plane;
     std::uint16_t* b = g + plane;
-    if (twoTaps && frame.width() > 1) {
+    if (across == Across::oneToOne) {
+      acrossOneToOne(in + columns_.front().first, width_, r, g, b);
+      continue;
+    }
+    if (across == Across::twoTaps) {
       acrossTwoTaps(in, columnIndex_.data(), columnW0_.data(), columnW1_.data(), width_, r, g, b);
       continue;
     }
@@ -267,6 +289,8 @@ void CropScaleConverter::convertChunk(const Image& frame, const YuvPlanes& plane
   // Down, two output rows at a time, each pair converted at once.
   for (int i = first; i < end; i += 2) {
     const int y = firstRow + i;
+    // Each row's channels; a row made of one source row is that row as it was scaled across.
+    const std::uint16_t* made[2][3] = {};
     for (int pair = 0; pair < 2; ++pair) {
       const Taps& t = rows_[i + pair];
       const std::int32_t* w = rowWeights_.data() + t.weights;
@@ -274,10 +298,11 @@ void CropScaleConverter::convertChunk(const Image& frame, const YuvPlanes& plane
                                 blue_.data() + pair * plane};
       for (int channel = 0; channel < 3; ++channel) {
         std::uint16_t* out = outs[channel];
+        made[pair][channel] = out;
         const std::uint16_t* from =
             across_.data() + (std::size_t(t.first - top) * 3 + channel) * plane;
         if (t.count == 1) {
-          std::copy(from, from + plane, out);
+          made[pair][channel] = from;
         } else if (t.count == 2) {
           downTwoTaps(from, from + 3 * plane, w[0], w[1], width_, out);
         } else {
@@ -288,10 +313,11 @@ void CropScaleConverter::convertChunk(const Image& frame, const YuvPlanes& plane
           }
         }
       }
-      lumaRow(outs[0], outs[1], outs[2], width_, planes.y + std::size_t(y + pair) * planes.yStride);
+      lumaRow(made[pair][0], made[pair][1], made[pair][2], width_,
+              planes.y + std::size_t(y + pair) * planes.yStride);
     }
-    chromaShares(red_.data(), green_.data(), blue_.data(), plane, width_, cbShares_.data(),
-                 crShares_.data());
+    chromaShares(made[0][0], made[0][1], made[0][2], made[1][0], made[1][1], made[1][2], width_,
+                 cbShares_.data(), crShares_.data());
     chromaRow(cbShares_.data(), crShares_.data(), width_ / 2,
               planes.cb + std::size_t(y / 2) * planes.cbStride,
               planes.cr + std::size_t(y / 2) * planes.crStride);

@@ -55,9 +55,12 @@ class CropScaleConverter {
   // The taps of outputs [first, end) of `outputs`.
   static void plan(double origin, double extent, int outputs, int inputs, int first, int end,
                    std::vector<Taps>& taps, std::vector<std::int32_t>& weights);
+  // How a source row is scaled across: each output pixel one source pixel in order (the whole,
+  // unzoomed display), each made of two neighbours (zoomed in), or of as many as it takes.
+  enum class Across { oneToOne, twoTaps, general };
   // Scales across the source rows that rows_[first, end) need and converts those rows.
   void convertChunk(const Image& frame, const YuvPlanes& planes, int firstRow, int first, int end,
-                    bool twoTaps);
+                    Across across);
 
   int width_;
   int height_;

@@ -315,7 +315,16 @@ class FfmpegMovieWriter final : public MovieWriter {
       slot->colorspace = c->colorspace;
       slot->color_range = c->color_range;
       if (av_frame_get_buffer(slot.get(), 0) < 0) return MovieError{"out of memory"};
+      // Touched now, while the recording starts, so that the first frames do not wait for the
+      // system to hand the planes' memory over page by page.
+      for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? slot->height : slot->height / 2;
+        std::memset(slot->data[plane], 0, std::size_t(slot->linesize[plane]) * std::size_t(rows));
+      }
     }
+    converter_.emplace(
+        format_.width, format_.height,
+        handover_ == FfmpegMovies::Handover::onCaller ? 1 : FfmpegMovies::conversionThreads);
     if (handover_ != FfmpegMovies::Handover::onCaller) {
       encoder_ = std::thread([this] { encodeConverted(); });
       converterThread_ = std::thread([this] { convertJobs(); });
@@ -456,11 +465,6 @@ class FfmpegMovieWriter final : public MovieWriter {
     // The encoder copies what it is sent and keeps no reference once its packets are taken;
     // should it hold one all the same, the slot gets planes of its own.
     if (av_frame_make_writable(planes) < 0) return fail("out of memory"), false;
-    if (!converter_) {
-      converter_.emplace(
-          format_.width, format_.height,
-          handover_ == FfmpegMovies::Handover::onCaller ? 1 : FfmpegMovies::conversionThreads);
-    }
     // Resampled from exactly where the area lies, so a moving view glides instead of snapping
     // from pixel to pixel.
     converter_->convert(job.frame, job.source,

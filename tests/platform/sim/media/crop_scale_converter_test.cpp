@@ -156,6 +156,34 @@ TEST(CropScaleConverterTest, AnEdgeMovesSmoothlyWithTheArea) {
   }
 }
 
+// An area on whole pixels at the movie's own size (the whole display, unzoomed) is taken pixel
+// for pixel, and comes out byte for byte as the weighted path makes it: shifted by a sliver of a
+// pixel, the same area weighs each pixel and its neighbour, the neighbour at nothing.
+TEST(CropScaleConverterTest, AnAreaOnWholePixelsComesOutAsTheWeightedPathMakesIt) {
+  const Image frame = busyPicture(64, 48);
+  struct Row {
+    Rect source;
+    int width, height;
+  };
+  const Row rows[] = {
+      {{0, 0, 64, 48}, 64, 48},    // the whole frame
+      {{8, 4, 32, 24}, 32, 24},    // inside it
+      {{32, 24, 32, 24}, 32, 24},  // up to its far corner
+      {{0, 24, 32, 24}, 32, 24},   // along its left and bottom edges
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "source " << row.source.x << ", " << row.source.y);
+    CropScaleConverter converter(row.width, row.height);
+    const auto plain = convert(converter, frame, row.source, row.width, row.height);
+    const Rect sliver{row.source.x + 1e-9, row.source.y + 1e-9, row.source.width,
+                      row.source.height};
+    const auto weighted = convert(converter, frame, sliver, row.width, row.height);
+    EXPECT_EQ(plain.y, weighted.y);
+    EXPECT_EQ(plain.cb, weighted.cb);
+    EXPECT_EQ(plain.cr, weighted.cr);
+  }
+}
+
 // A frame shared out in bands of rows, each converted on its own thread, comes out byte for
 // byte as one converter makes it, whatever the number of bands, the crop or the scale.
 TEST(BandedConverterTest, AnyNumberOfBandsWritesWhatOneConverterWrites) {
