@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <functional>
-#include <queue>
-#include <utility>
 
+#include "platform/sim/render/deflate_codes.h"
 #include "platform/sim/render/huge_pages.h"
 
 namespace moxel::sim {
@@ -18,115 +15,7 @@ namespace {
 
 // Bytes per block: a code fitted to its stretch of the picture, for a header of about 150 bytes.
 constexpr std::size_t kBlockBytes = std::size_t(1) << 17;
-constexpr int kEndOfBlock = 256;
 constexpr int kLiteralCodes = 257;  // the bytes and the end of the block; no lengths
-constexpr int kMaxCodeBits = 15;
-constexpr int kMaxCodeLengthBits = 7;
-
-// Huffman code lengths for `counts`, none longer than `limit`. Symbols that never occur get no
-// code; when fewer than two occur, the first two symbols get codes, so the code is complete.
-template <std::size_t N>
-std::array<std::uint8_t, N> codeLengths(std::array<std::uint32_t, N> counts, int limit) {
-  int used = 0;
-  for (const auto count : counts) used += count > 0 ? 1 : 0;
-  for (std::size_t s = 0; used < 2 && s < N; ++s) {
-    if (counts[s] == 0) {
-      counts[s] = 1;
-      ++used;
-    }
-  }
-  for (;;) {
-    // Nodes: the symbols, then the joined pairs; each node's parent, to count depths after.
-    std::vector<int> parent(2 * N, -1);
-    using Entry = std::pair<std::uint64_t, int>;  // weight, node
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-    for (std::size_t s = 0; s < N; ++s) {
-      if (counts[s] > 0) queue.emplace(counts[s], int(s));
-    }
-    int next = int(N);
-    while (queue.size() > 1) {
-      const auto [weightA, a] = queue.top();
-      queue.pop();
-      const auto [weightB, b] = queue.top();
-      queue.pop();
-      parent[std::size_t(a)] = parent[std::size_t(b)] = next;
-      queue.emplace(weightA + weightB, next++);
-    }
-    std::array<std::uint8_t, N> lengths{};
-    bool fits = true;
-    for (std::size_t s = 0; s < N; ++s) {
-      if (counts[s] == 0) continue;
-      int depth = 0;
-      for (int node = int(s); parent[std::size_t(node)] >= 0; node = parent[std::size_t(node)]) {
-        ++depth;
-      }
-      fits = fits && depth <= limit;
-      lengths[s] = std::uint8_t(depth);
-    }
-    if (fits) return lengths;
-    // Too deep: flatten the counts and build again, as encoders commonly do.
-    for (auto& count : counts) {
-      if (count > 0) count = std::max<std::uint32_t>(1, count >> 1);
-    }
-  }
-}
-
-// Canonical codes for `lengths`, bit-reversed for a stream written lowest bit first, each with
-// its length in the bits above 16.
-template <std::size_t N>
-std::array<std::uint32_t, N> canonicalCodes(const std::array<std::uint8_t, N>& lengths) {
-  std::array<std::uint32_t, kMaxCodeBits + 1> count{};
-  for (const auto length : lengths) ++count[length];
-  count[0] = 0;
-  // next[b]: the first code of length b, then the next one free.
-  std::array<std::uint32_t, kMaxCodeBits + 2> next{};
-  for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
-    next[std::size_t(bits) + 1] = (next[std::size_t(bits)] + count[std::size_t(bits)]) << 1;
-  }
-  std::array<std::uint32_t, N> codes{};
-  for (std::size_t s = 0; s < N; ++s) {
-    const int bits = lengths[s];
-    if (bits == 0) continue;
-    const std::uint32_t code = next[std::size_t(bits)]++;
-    std::uint32_t reversed = 0;
-    for (int i = 0; i < bits; ++i) reversed |= ((code >> i) & 1u) << (bits - 1 - i);
-    codes[s] = reversed | std::uint32_t(bits) << 16;
-  }
-  return codes;
-}
-
-class BitWriter {
- public:
-  explicit BitWriter(std::uint8_t* out) : out_(out) {}
-
-  void put(std::uint32_t bits, int count) {
-    buffer_ |= std::uint64_t(bits) << filled_;
-    filled_ += count;
-    if (filled_ >= 32) {
-      const auto word = std::uint32_t(buffer_);
-      std::memcpy(out_, &word, 4);  // the stream is little-endian, as this machine is
-      out_ += 4;
-      buffer_ >>= 32;
-      filled_ -= 32;
-    }
-  }
-  void putCode(std::uint32_t code) { put(code & 0xFFFF, int(code >> 16)); }
-  // Writes what is left, padded with zero bits to the byte; returns the end.
-  std::uint8_t* finish() {
-    while (filled_ > 0) {
-      *out_++ = std::uint8_t(buffer_);
-      buffer_ >>= 8;
-      filled_ -= 8;
-    }
-    filled_ = 0;
-    return out_;
-  }
-
- private:
-  std::uint8_t* out_;
-  std::uint64_t buffer_ = 0;
-  int filled_ = 0;
-};
 
 std::array<std::uint32_t, kLiteralCodes> histogram(std::span<const std::uint8_t> data) {
   // Four tables in turn, so neighbouring equal bytes do not wait on one another's count.
@@ -144,37 +33,19 @@ std::array<std::uint32_t, kLiteralCodes> histogram(std::span<const std::uint8_t>
     counts[std::size_t(b)] = tables[0][std::size_t(b)] + tables[1][std::size_t(b)] +
                              tables[2][std::size_t(b)] + tables[3][std::size_t(b)];
   }
-  counts[kEndOfBlock] = 1;
+  counts[kDeflateEndOfBlock] = 1;
   return counts;
 }
 
-void writeBlock(BitWriter& out, std::span<const std::uint8_t> data, bool last) {
-  const auto literalLengths = codeLengths(histogram(data), kMaxCodeBits);
+void writeBlock(DeflateBitWriter& out, std::span<const std::uint8_t> data, bool last) {
+  const auto literalLengths = huffmanCodeLengths(histogram(data), kDeflateMaxCodeBits);
   const auto literalCodes = canonicalCodes(literalLengths);
-
-  // The code lengths of the 257 literal codes and of one distance code, which no symbol uses
-  // (one code of one bit, the incomplete code deflate allows for distances), each sent as its
-  // own code-length symbol.
-  std::array<std::uint8_t, kLiteralCodes + 1> sent{};
-  std::copy(literalLengths.begin(), literalLengths.end(), sent.begin());
-  sent[kLiteralCodes] = 1;
-  std::array<std::uint32_t, 19> lengthCounts{};
-  for (const auto length : sent) ++lengthCounts[length];
-  const auto lengthLengths = codeLengths(lengthCounts, kMaxCodeLengthBits);
-  const auto lengthCodes = canonicalCodes(lengthLengths);
-
-  out.put(last ? 1 : 0, 1);
-  out.put(2, 2);  // dynamic Huffman codes
-  out.put(kLiteralCodes - 257, 5);
-  out.put(0, 5);       // one distance code
-  out.put(19 - 4, 4);  // every code-length code length follows
-  static constexpr std::array<std::uint8_t, 19> kOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
-  for (const auto symbol : kOrder) out.put(lengthLengths[symbol], 3);
-  for (const auto length : sent) out.putCode(lengthCodes[length]);
-
+  // One distance code, which no symbol uses: one code of one bit, the incomplete code deflate
+  // allows for distances.
+  const std::array<std::uint8_t, 1> distanceLengths = {1};
+  putDynamicBlockHeader(out, last, literalLengths, distanceLengths);
   for (const std::uint8_t byte : data) out.putCode(literalCodes[byte]);
-  out.putCode(literalCodes[kEndOfBlock]);
+  out.putCode(literalCodes[kDeflateEndOfBlock]);
 }
 
 }  // namespace
@@ -188,7 +59,7 @@ void zlibCompressLiterals(std::span<const std::uint8_t> data, std::vector<std::u
   std::uint8_t* at = buffer.get();
   *at++ = 0x78;  // deflate with a 32 KiB window
   *at++ = 0x01;  // the fastest level; the check bits make the pair a multiple of 31
-  BitWriter bits(at);
+  DeflateBitWriter bits(at);
   for (std::size_t block = 0; block < blocks; ++block) {
     const std::size_t begin = block * kBlockBytes;
     const std::size_t size = std::min(kBlockBytes, data.size() - begin);
@@ -202,7 +73,7 @@ void zlibCompressLiterals(std::span<const std::uint8_t> data, std::vector<std::u
 
 std::size_t literalSizeEstimate(std::span<const std::uint8_t> data) {
   const auto counts = histogram(data);
-  const auto lengths = codeLengths(counts, kMaxCodeBits);
+  const auto lengths = huffmanCodeLengths(counts, kDeflateMaxCodeBits);
   std::uint64_t bits = 0;
   for (std::size_t s = 0; s < counts.size(); ++s) bits += std::uint64_t(counts[s]) * lengths[s];
   return std::size_t(bits / 8);

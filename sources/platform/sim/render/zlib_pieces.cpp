@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/sim/render/huge_pages.h"
+#include "platform/sim/render/zero_run_deflate.h"
 
 namespace moxel::sim {
 namespace {
@@ -221,6 +222,11 @@ void reserveInHugePages(std::vector<std::uint8_t>& out, std::size_t more) {
   out = std::move(larger);
 }
 
+// Zero runs at least this long are coded apart from the compressor. A run is long enough for the
+// compressor's window: what follows it would find little but zeros behind it anyway, so starting
+// afresh after it costs only the next block's header.
+constexpr std::size_t kZeroRunBytes = std::size_t(32) << 10;
+
 struct Piece {
   // Not zeroed: deflate writes what is kept. In small pages, since a piece deflates to a small
   // part of its bound and only the pages written are ever touched.
@@ -236,21 +242,12 @@ struct CompressorRelease {
   }
 };
 
-// Deflates one piece; all but the last are left open for the next with a sync flush.
-bool deflatePiece(libdeflate_compressor* compressor, std::span<const std::uint8_t> input, bool last,
-                  Piece& piece) {
-  // Room for the empty stored block after the bound.
-  const std::size_t room = libdeflate_deflate_compress_bound(compressor, input.size()) + 6;
-  piece.buffer.reset(new std::uint8_t[room]);
-  const std::size_t size =
-      libdeflate_deflate_compress(compressor, input.data(), input.size(), piece.buffer.get(), room);
-  if (size == 0) return false;
-  piece.deflated = std::span(piece.buffer.get(), size);
-  piece.adler = libdeflate_adler32(1, input.data(), input.size());
-  if (last) return true;
-  const auto final = findFinalBlock(piece.deflated);
-  if (!final) return false;
-  std::uint8_t* bytes = piece.buffer.get();
+// Turns the raw deflate stream of `size` bytes at `bytes` into one that the next can follow:
+// its final block is no longer final and an empty stored block brings it to a byte. The room
+// holds 6 bytes more. Returns the new size, or nothing when the stream cannot be walked.
+std::optional<std::size_t> leaveOpen(std::uint8_t* bytes, std::size_t size) {
+  const auto final = findFinalBlock(std::span(bytes, size));
+  if (!final) return std::nullopt;
   bytes[final->headerBit / 8] &= std::uint8_t(~(1u << (final->headerBit % 8)));
   // An empty stored block: three zero header bits, zeros to the byte, then LEN 0 and NLEN.
   const std::size_t aligned = (final->endBit + 3 + 7) / 8;
@@ -259,7 +256,58 @@ bool deflatePiece(libdeflate_compressor* compressor, std::span<const std::uint8_
   for (std::size_t byte = (final->endBit + 7) / 8; byte < aligned; ++byte) bytes[byte] = 0;
   const std::array<std::uint8_t, 4> lengths = {0x00, 0x00, 0xFF, 0xFF};
   std::copy(lengths.begin(), lengths.end(), bytes + aligned);
-  piece.deflated = std::span(bytes, aligned + lengths.size());
+  return aligned + lengths.size();
+}
+
+// Deflates one piece; all but the last are left open for the next. Long runs of zeros are coded
+// apart, each between the compressor's stretches before and after it.
+bool deflatePiece(libdeflate_compressor* compressor, std::span<const std::uint8_t> input, bool last,
+                  Piece& piece) {
+  const std::vector<ZeroRun> runs = findZeroRuns(input, kZeroRunBytes);
+  std::vector<ZeroRunBlock> blocks;
+  blocks.reserve(runs.size());
+  // Room for each stretch's bound and its joint, and each run's block.
+  std::size_t room = 0;
+  std::size_t stretchBegin = 0;
+  for (const auto& run : runs) {
+    blocks.emplace_back(input, run);
+    room += libdeflate_deflate_compress_bound(compressor, run.begin - stretchBegin) + 6 +
+            blocks.back().bound();
+    stretchBegin = run.end;
+  }
+  room += libdeflate_deflate_compress_bound(compressor, input.size() - stretchBegin) + 6;
+  piece.buffer.reset(new std::uint8_t[room]);
+  std::uint8_t* const start = piece.buffer.get();
+  std::uint8_t* at = start;
+  // A stretch for the compressor, empty ones left out but for a piece with nothing else.
+  const auto deflateStretch = [&](std::size_t begin, std::size_t end, bool final) {
+    if (begin == end && !(final && runs.empty())) return true;
+    const std::size_t left = room - std::size_t(at - start);
+    const std::size_t size =
+        libdeflate_deflate_compress(compressor, input.data() + begin, end - begin, at, left);
+    if (size == 0) return false;
+    if (final) {
+      at += size;
+      return true;
+    }
+    const auto open = leaveOpen(at, size);
+    if (!open) return false;
+    at += *open;
+    return true;
+  };
+  stretchBegin = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!deflateStretch(stretchBegin, runs[i].begin, false)) return false;
+    at = blocks[i].write(at, last && runs[i].end == input.size());
+    stretchBegin = runs[i].end;
+  }
+  // A piece that ends in a run has been closed or left open by the run's block.
+  if ((stretchBegin < input.size() || runs.empty()) &&
+      !deflateStretch(stretchBegin, input.size(), last)) {
+    return false;
+  }
+  piece.deflated = std::span(start, std::size_t(at - start));
+  piece.adler = libdeflate_adler32(1, input.data(), input.size());
   return true;
 }
 
@@ -318,23 +366,6 @@ bool zlibCompressInPieces(std::span<const std::uint8_t> data,
                           std::vector<std::uint8_t>& out) {
   const std::size_t count = pieceEnds.size();
   if (count == 0 || pieceEnds.back() != data.size()) return false;
-  if (count == 1) {
-    // A whole stream in one go.
-    std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(
-        libdeflate_alloc_compressor(level));
-    if (!compressor) return false;
-    if (prepare) prepare(0);
-    // Not zeroed, and in small pages: the pages deflate does not reach are never touched, and a
-    // screen deflates to a small part of its bound.
-    const std::size_t room = libdeflate_zlib_compress_bound(compressor.get(), data.size());
-    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[room]);
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), buffer.get(), room);
-    if (size == 0) return false;
-    reserveInHugePages(out, size);
-    out.insert(out.end(), buffer.get(), buffer.get() + size);
-    return true;
-  }
   std::vector<Piece> pieces(count);
   std::atomic<std::size_t> nextPiece{0};
   const auto work = [&] {

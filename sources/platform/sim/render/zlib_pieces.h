@@ -17,9 +17,10 @@ namespace moxel::sim {
 // Compresses `data` as one zlib stream at libdeflate's `level` and appends it to `out`. Piece i
 // ends at `pieceEnds[i]` (ascending, the last at `data.size()`); the pieces are shared out over up
 // to `threads` threads. `prepare(i)` runs on the thread that compresses piece i just before it
-// does, so the caller can produce that part of `data` there. The bytes depend only on the data,
-// the pieces and the level, never on the threads. False when a piece could not be deflated;
-// throws std::bad_alloc when memory runs out.
+// does, so the caller can produce that part of `data` there. Long runs of zeros are coded
+// without the compressor. The bytes depend only on the data, the pieces and the level, never on
+// the threads. False when a piece could not be deflated; throws std::bad_alloc when memory runs
+// out.
 bool zlibCompressInPieces(std::span<const std::uint8_t> data,
                           std::span<const std::size_t> pieceEnds, int level, unsigned threads,
                           const std::function<void(std::size_t piece)>& prepare,

@@ -62,6 +62,59 @@ TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
   }
 }
 
+// Screens repeat rows, which filter to zeros the writer codes itself; whatever the runs of
+// repeated rows, broken by a single pixel, crossing the pieces' ends or too short to count, the
+// files read back as the pixels, and are the same on one worker or several.
+TEST(SimPNGWriter, RepeatedRowsReadBackEveryPixel) {
+  struct Case {
+    std::string name;
+    int width;
+    int height;
+    bool translucent;
+    // Every row a copy of the first, but for one pixel every `brokenEvery` rows and a busy band
+    // of rows every `bandEvery` (none when 0).
+    int brokenEvery;
+    int bandEvery;
+  };
+  const std::vector<Case> cases = {
+      {"one pixel", 1, 1, false, 0, 0},
+      {"one row", 3001, 1, false, 0, 0},
+      {"one column", 1, 70000, false, 0, 0},
+      {"every row the same", 997, 1301, false, 0, 0},
+      {"every row the same, translucent", 1001, 999, true, 0, 0},
+      {"broken by one pixel", 1283, 700, false, 13, 0},
+      {"broken by one pixel, translucent", 1283, 700, true, 29, 0},
+      {"across the pieces' ends", 2880, 1800, false, 97, 211},
+      {"across the pieces' ends, translucent", 2879, 1201, true, 0, 157},
+      {"runs too short to count", 333, 777, false, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image busy = mixedPicture(c.width, c.height, c.translucent);
+    std::vector<std::uint32_t> pixels(std::size_t(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y) {
+      const bool band = c.bandEvery > 0 && y % c.bandEvery < 5;
+      for (int x = 0; x < c.width; ++x) {
+        const std::size_t at = std::size_t(y) * c.width + x;
+        pixels[at] = busy.pixels()[band ? at : std::size_t(x)];
+      }
+      if (c.brokenEvery > 0 && y % c.brokenEvery == 1) {
+        pixels[std::size_t(y) * c.width + std::size_t(y * 31 % c.width)] ^= 0x00010203;
+      }
+    }
+    const Image image(c.width, c.height, std::move(pixels));
+    const auto file = writePNG(image, kRetinaPixelsPerMetre, nullptr, 1);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(writePNG(image, kRetinaPixelsPerMetre, nullptr, 3), file);
+    int width = 0, height = 0;
+    const auto read = readWithLibpng(*file, width, height);
+    ASSERT_EQ(width, c.width);
+    ASSERT_EQ(height, c.height);
+    EXPECT_TRUE(read == std::vector<std::uint32_t>(image.pixels(),
+                                                   image.pixels() + std::size_t(width) * height));
+  }
+}
+
 // A writer keeps its memory from picture to picture, written over as it is: each file is the
 // one written with memory of its own, whatever pictures, larger or smaller, opaque or not, came
 // before it. Two writers writing at once each get memory of their own.

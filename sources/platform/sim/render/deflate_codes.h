@@ -1,0 +1,82 @@
+// The parts of a deflate block the PNG writer codes itself, for what a general compressor would
+// only search slowly (a photograph's literals, a screen's long runs of zeros): Huffman code
+// lengths within deflate's limits, their canonical codes, a bit writer and a dynamic block's
+// header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace moxel::sim {
+
+inline constexpr int kDeflateMaxCodeBits = 15;
+inline constexpr int kDeflateEndOfBlock = 256;
+
+// Huffman code lengths for `counts`, none longer than `limit`. Symbols that never occur get no
+// code; when fewer than two occur, the first unused symbols get codes too, so the code is
+// complete, as deflate's readers want of a literal code.
+std::vector<std::uint8_t> huffmanCodeLengths(std::span<const std::uint32_t> counts, int limit);
+
+// Canonical codes for `lengths`, bit-reversed for a stream written lowest bit first, each with
+// its length in the bits above 16.
+std::vector<std::uint32_t> canonicalCodes(std::span<const std::uint8_t> lengths);
+
+// Writes a deflate stream's bits lowest first into memory the caller sized: up to 4 bytes past
+// the last whole byte may be written before `finish`.
+class DeflateBitWriter {
+ public:
+  explicit DeflateBitWriter(std::uint8_t* out) : out_(out) {}
+
+  void put(std::uint32_t bits, int count) {
+    buffer_ |= std::uint64_t(bits) << filled_;
+    filled_ += count;
+    if (filled_ >= 32) {
+      const auto word = std::uint32_t(buffer_);
+      std::memcpy(out_, &word, 4);  // the stream is little-endian, as this machine is
+      out_ += 4;
+      buffer_ >>= 32;
+      filled_ -= 32;
+    }
+  }
+  void putCode(std::uint32_t code) { put(code & 0xFFFF, int(code >> 16)); }
+  // Ends a block that is not the last with an empty stored block, so what follows starts on a
+  // byte, as a sync flush does.
+  void putSync() {
+    put(0, 3);  // not the last, stored
+    alignToByte();
+    put(0x0000, 16);
+    put(0xFFFF, 16);
+  }
+  // Writes what is left, padded with zero bits to the byte; returns the end.
+  std::uint8_t* finish() {
+    alignToByte();
+    while (filled_ > 0) {
+      *out_++ = std::uint8_t(buffer_);
+      buffer_ >>= 8;
+      filled_ -= 8;
+    }
+    return out_;
+  }
+
+ private:
+  void alignToByte() { filled_ = (filled_ + 7) / 8 * 8; }
+
+  std::uint8_t* out_;
+  std::uint64_t buffer_ = 0;
+  int filled_ = 0;
+};
+
+// A dynamic block's header: its final bit, the type, then the code lengths of the literal and
+// length code (257 to 286 of them) and of the distance code (1 to 30), run-length coded.
+// Returns nothing; the block's symbols follow.
+void putDynamicBlockHeader(DeflateBitWriter& out, bool last,
+                           std::span<const std::uint8_t> literalLengths,
+                           std::span<const std::uint8_t> distanceLengths);
+
+// Bytes enough for any dynamic block header.
+inline constexpr std::size_t kDynamicHeaderBound = 400;
+
+}  // namespace moxel::sim
