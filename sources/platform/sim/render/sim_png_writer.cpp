@@ -75,16 +75,34 @@ struct FilterSums {
   std::uint32_t average = 0;
 };
 
+// A byte taken as signed, by its size: the smaller of it and its negation, in bytes, so the
+// loops below run on whole vectors of bytes.
+inline std::uint8_t magnitude(std::uint8_t v) {
+  return std::min(v, std::uint8_t(-v));
+}
+// The floor of the mean of two bytes without leaving bytes.
+inline std::uint8_t mean(std::uint8_t a, std::uint8_t b) {
+  return std::uint8_t((a & b) + ((a ^ b) >> 1));
+}
+
 FilterSums filterSums(const Rows& r) {
   const std::uint8_t* x = r.row;
   const std::uint8_t* b = r.above;
   const std::uint8_t* a = r.row - r.bpp;
   FilterSums sums;
-  const auto size = [](int v) { return std::uint32_t(std::abs(int(std::int8_t(v)))); };
-  for (int i = 0; i < r.bytes; ++i) {
-    sums.up += size(x[i] - b[i]);
-    sums.sub += size(x[i] - a[i]);
-    sums.average += size(x[i] - ((a[i] + b[i]) >> 1));
+  // In blocks whose sums fit 16 bits (256 sizes of at most 128), so the adds stay narrow.
+  constexpr int kBlock = 256;
+  for (int start = 0; start < r.bytes; start += kBlock) {
+    const int end = std::min(r.bytes, start + kBlock);
+    std::uint16_t up = 0, sub = 0, average = 0;
+    for (int i = start; i < end; ++i) {
+      up = std::uint16_t(up + magnitude(std::uint8_t(x[i] - b[i])));
+      sub = std::uint16_t(sub + magnitude(std::uint8_t(x[i] - a[i])));
+      average = std::uint16_t(average + magnitude(std::uint8_t(x[i] - mean(a[i], b[i]))));
+    }
+    sums.up += up;
+    sums.sub += sub;
+    sums.average += average;
   }
   return sums;
 }
@@ -97,7 +115,7 @@ void filterRow(const Rows& r, std::uint8_t* out) {
   for (int i = 0; i < r.bytes; ++i) {
     if constexpr (kFilter == kSub) out[i] = std::uint8_t(x[i] - a[i]);
     if constexpr (kFilter == kUp) out[i] = std::uint8_t(x[i] - b[i]);
-    if constexpr (kFilter == kAverage) out[i] = std::uint8_t(x[i] - ((a[i] + b[i]) >> 1));
+    if constexpr (kFilter == kAverage) out[i] = std::uint8_t(x[i] - mean(a[i], b[i]));
   }
 }
 

@@ -68,6 +68,16 @@ std::vector<ZeroRun> findZeroRuns(std::span<const std::uint8_t> data, std::size_
   std::vector<ZeroRun> runs;
   const std::size_t words = data.size() / kWord;
   const auto zero = [&](std::size_t w) { return wordAt(data.data() + w * kWord) == 0; };
+  // The first word at `w` or after it that is not zero; four at a time while all four are.
+  const auto pastZeros = [&](std::size_t w) {
+    for (; w + 4 <= words; w += 4) {
+      const std::uint8_t* at = data.data() + w * kWord;
+      if ((wordAt(at) | wordAt(at + kWord) | wordAt(at + 2 * kWord) | wordAt(at + 3 * kWord)) != 0)
+        break;
+    }
+    while (w < words && zero(w)) ++w;
+    return w;
+  };
   std::size_t w = 0;
   while (w < words) {
     while (w < words && !zero(w)) ++w;
@@ -78,8 +88,7 @@ std::vector<ZeroRun> findZeroRuns(std::span<const std::uint8_t> data, std::size_
     std::size_t end = start;
     std::size_t at = start;
     for (;;) {
-      std::size_t zeros = at;
-      while (zeros < words && zero(zeros)) ++zeros;
+      const std::size_t zeros = pastZeros(at);
       if (at != start && zeros - at < kLeastZeroWords) break;
       end = zeros;
       std::size_t other = end;
