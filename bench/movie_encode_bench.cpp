@@ -2,12 +2,15 @@
 // 2880 x 1800 desktop in motion, 600 frames, beside the ffmpeg command-line tool encoding the
 // same raw frames with the same settings, measured in one run; once more with the view zooming
 // in and out, so every frame is a crop scaled up to the movie's size. Frames are handed over as
-// the recorder's ticks hand them: the movie's workers convert them in bands and encode them. A
-// third run paces the frames on a real 60 Hz clock as the recorder's ticks come and counts the
-// ticks dropped, whether they came too late or found the movie's queue full. The recorder's own
-// crop, scale and conversion on one thread, which takes the fractional areas of a following,
-// zoomed view, is measured alone as well. Run it on 4 cores (taskset -c 4-7); the summary's last
-// line sets every figure against its goal, with the machine's load.
+// the recorder's ticks hand them, as fast as the movie's queue has room: its workers convert
+// them in bands, the next while the one before is encoded. A third run paces the frames on a real
+// 60 Hz clock as the recorder's ticks come and counts the ticks dropped, whether they came too late
+// or found the movie's queue full, and the resident memory that recording added at its height, from
+// the encoder's frames to the converted planes (the captured frames are the capture stream's and
+// not counted). The recorder's own crop, scale and conversion on one thread, which takes the
+// fractional areas of a following, zoomed view, is measured alone as well. Run it on 4 cores
+// (taskset -c 4-7); the summary's last line sets every figure against its goal, with the machine's
+// load.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -70,6 +73,10 @@ struct Shared {
   double toolSeconds = 0;
   double convertSeconds = 0;
   long dropped = 0;
+  // Resident memory the paced recording added at its height, and the difference once it was
+  // finished (what earlier runs left free in the heaps makes this a few megabytes either way).
+  double recordingPeakMegabytes = 0;
+  double leftAfterStopMegabytes = 0;
   long late = 0;
   long refused = 0;
   moxel::MovieDimensions dimensions = moxel::movieDimensions({kWidth / 2.0, kHeight / 2.0}, 2);
@@ -164,6 +171,22 @@ void cropScaleConvert(benchmark::State& state, Shared& shared) {
   state.counters["ms/frame"] = shared.convertSeconds * 1000 / kFrames;
 }
 
+// A figure of this process's status file in megabytes ("VmRSS", "VmHWM"); 0 when unreadable.
+double statusMegabytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0)
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
+  }
+  return 0;
+}
+
+// Starts the process's resident high-water mark again from what is resident now.
+void resetResidentPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // Ticks on a real 60 Hz clock, each only handing its frame to the movie's queue: a tick that
 // came too late, or whose frame found the queue full, is dropped, never queued; the timestamps
 // stay those of the clock.
@@ -172,6 +195,8 @@ void pacedTicks(benchmark::State& state, Shared& shared) {
   for (auto _ : state) {
     const auto path = shared.folder / "paced.mov";
     fs::remove(path);
+    resetResidentPeak();
+    const double before = statusMegabytes("VmRSS");
     auto made = movies.makeWriter(path, format(shared));
     auto& writer = std::get<std::unique_ptr<moxel::MovieWriter>>(made);
     const auto period = std::chrono::duration<double>(1.0 / 60);
@@ -195,6 +220,9 @@ void pacedTicks(benchmark::State& state, Shared& shared) {
       ++tick;
     }
     writer->finish();
+    shared.recordingPeakMegabytes = statusMegabytes("VmHWM") - before;
+    writer.reset();
+    shared.leftAfterStopMegabytes = statusMegabytes("VmRSS") - before;
     shared.late = late;
     shared.refused = refused;
     shared.dropped = late + refused;
@@ -202,6 +230,7 @@ void pacedTicks(benchmark::State& state, Shared& shared) {
   state.counters["dropped"] = double(shared.dropped);
   state.counters["late"] = double(shared.late);
   state.counters["queue full"] = double(shared.refused);
+  state.counters["peak MB"] = shared.recordingPeakMegabytes;
 }
 
 }  // namespace
@@ -250,9 +279,12 @@ int main(int argc, char** argv) {
     std::printf(
         "recorder %.1f fps (zooming %.1f fps), ffmpeg tool %.1f fps, time ratio %.2f, dropped at "
         "60 Hz: %ld of %d (%ld late, %ld with the queue full), crop-scale-convert %.2f ms per "
-        "frame on one thread\n",
+        "frame on one thread; the paced recording's resident memory: %.0f MB more at its height, "
+        "%+.0f "
+        "MB once finished\n",
         fps, zoomingFps, kFrames / shared.toolSeconds, ratio, shared.dropped, kFrames, shared.late,
-        shared.refused, shared.convertSeconds * 1000 / kFrames);
+        shared.refused, shared.convertSeconds * 1000 / kFrames, shared.recordingPeakMegabytes,
+        shared.leftAfterStopMegabytes);
     std::printf(
         "goals: >= 60 fps plain %s, >= 60 fps zooming %s, <= 1.10 x the tool's time %s, <= 6 of "
         "%d ticks dropped %s; on %d cores of %ld, load average %.2f %.2f %.2f\n",
