@@ -73,7 +73,7 @@ struct Desk {
     // A panel that draws nothing would flatter the figures: the top card's opaque picture must
     // cover the middle of its box, 18 points in plus half the box, at scale 2.
     const auto* window = sim->desktop().windowServer().find(panel.panel().windowId());
-    const Image& drawn = window->appearance.content;
+    const Image drawn = window->appearance.content.image();
     return drawn.width() == 400 && (drawn.pixel(2 * (18 + 56), 2 * (18 + 42)) >> 24) == 0xFF;
   }
 

@@ -141,7 +141,7 @@ TEST_F(MoxelPanelTest, FramesFromKeptLayersEqualFramesDrawnFromNothing) {
       const LaidOutView* tree = sim().panels().laidOutContent(window);
       ASSERT_NE(tree, nullptr) << what;
       sim().desktop().windowServer().drawPendingContent();
-      const Image& kept = sim().desktop().windowServer().find(window)->appearance.content;
+      const Image kept = sim().desktop().windowServer().find(window)->appearance.content.image();
       const Image fresh = sim::SimViewRenderer(sim().fonts())
                               .render(*tree, MoxelPanel::kSize, panel.panel().backingScaleFactor(),
                                       platform().clock.monotonicSeconds());
@@ -188,7 +188,7 @@ TEST_F(MoxelPanelTest, NewCardsLayersComeFromTheWorkerAndDrawWhatThePlainPathDra
   };
   const auto pixels = [&] {
     windows.drawPendingContent();
-    return windows.find(window)->appearance.content;
+    return windows.find(window)->appearance.content.image();
   };
   // The window's pixels beside those of a renderer that keeps nothing, drawing the same tree.
   const auto fromThePlainPath = [&] {

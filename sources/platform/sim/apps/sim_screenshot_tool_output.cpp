@@ -138,7 +138,7 @@ void SimScreenshotTool::showThumbnail(PendingWrite write) {
     window.bounds = {display->visibleBounds.maxX() - kThumbnailMargin - kThumbnailSize.width,
                      display->visibleBounds.maxY() - kThumbnailMargin - kThumbnailSize.height,
                      kThumbnailSize.width, kThumbnailSize.height};
-    window.appearance.content = thumbnailWrite_->pictures.images.front();
+    window.appearance.content = SimTiledPicture(thumbnailWrite_->pictures.images.front());
     thumbnail_ = desktop_.windowServer().open(window);
     after(timing_.thumbnailDuration, [this, runIndex] {
       if (thumbnailWrite_ && thumbnailWrite_->runIndex == runIndex) flushThumbnail();

@@ -94,9 +94,9 @@ void SimWindowServer::setAppearance(WindowId id, SimWindowAppearance appearance)
   }
 }
 
-void SimWindowServer::setContent(WindowId id, Image content) {
+void SimWindowServer::setContent(WindowId id, const Image& content) {
   if (Entry* e = entry(id)) {
-    e->window.appearance.content = std::move(content);
+    e->window.appearance.content = SimTiledPicture(content);
     e->pendingContent = nullptr;
   }
 }
@@ -125,7 +125,8 @@ void SimWindowServer::drawPending(const Entry& e) {
   if (!entry.pendingContent) return;
   const auto draw = std::move(entry.pendingContent);
   entry.pendingContent = nullptr;
-  entry.window.appearance.content = draw();
+  // The drawn picture is let go once it is cut into tiles.
+  entry.window.appearance.content = SimTiledPicture(draw());
 }
 
 std::string SimWindowServer::activeApplicationName() const {

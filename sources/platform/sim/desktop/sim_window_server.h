@@ -14,6 +14,7 @@
 #include "platform/appearance.h"
 #include "platform/permission_authority.h"
 #include "platform/sim/desktop/sim_menu_bar.h"
+#include "platform/sim/desktop/sim_tiled_picture.h"
 #include "platform/window_list.h"
 
 namespace moxel::sim {
@@ -108,8 +109,9 @@ struct SimWindowAppearance {
   // standard title bar.
   std::optional<double> chromeHeight{};
   // When set, the window shows this picture alone, stretched over its bounds: how our own
-  // windows (drawn by the application) reach the screen.
-  Image content{};
+  // windows (drawn by the application) reach the screen. Kept in tiles, so that a window as
+  // large as the display that shows little holds little.
+  SimTiledPicture content{};
   // Glass in the picture, back to front; drawn only under a picture.
   std::vector<SimBackdrop> backdrops{};
   // Only the marks are drawn and what lies behind shows through, as over the Finder's desktop
@@ -172,7 +174,7 @@ class SimWindowServer final : public WindowList {
   void setCursorRects(WindowId id, std::vector<std::pair<Rect, SimPointerImage>> rects);
   void setAppearance(WindowId id, SimWindowAppearance appearance);
   // The picture an application drew for its window (an empty image takes it away again).
-  void setContent(WindowId id, Image content);
+  void setContent(WindowId id, const Image& content);
   // A picture drawn only once its pixels are needed: `draw` runs when a composite, capture or
   // snapshot first reads the window's pixels (drawPendingContent), and what it draws then
   // stands as if set by setContent. A later setContent, setAppearance or source replaces it

@@ -91,4 +91,33 @@ void paintPicture(cairo_t* cr, const Image& picture, const Rect& frame) {
   cairo_surface_destroy(stretched);
 }
 
+void paintPicture(cairo_t* cr, const SimTiledPicture& picture, const Rect& frame) {
+  if (picture.isNull() || frame.isEmpty()) return;
+  double x0 = frame.x, y0 = frame.y, x1 = frame.maxX(), y1 = frame.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const bool pixelForPixel =
+      std::abs(x1 - x0 - picture.width()) < 1e-9 && std::abs(y1 - y0 - picture.height()) < 1e-9 &&
+      std::abs(x0 - std::round(x0)) < 1e-9 && std::abs(y0 - std::round(y0)) < 1e-9;
+  if (!pixelForPixel) return paintPicture(cr, picture.image(), frame);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  const double left = std::round(x0), top = std::round(y0);
+  for (const auto& tile : picture.tiles()) {
+    const double tx = left + tile.x, ty = top + tile.y;
+    // A tile wholly outside the clip would change nothing.
+    if (tx >= cx1 || ty >= cy1 || tx + tile.image.width() <= cx0 ||
+        ty + tile.image.height() <= cy0) {
+      continue;
+    }
+    cairo_surface_t* source = sourceSurface(tile.image);
+    cairo_set_source_surface(cr, source, tx, ty);
+    cairo_paint(cr);
+    cairo_surface_destroy(source);
+  }
+  cairo_restore(cr);
+}
+
 }  // namespace moxel::sim

@@ -9,6 +9,7 @@
 
 #include "core/geometry.h"
 #include "core/image.h"
+#include "platform/sim/desktop/sim_tiled_picture.h"
 
 namespace moxel::sim {
 
@@ -25,6 +26,9 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius);
 // come out a shade apart from the same picture drawn whole; it is therefore stretched whole
 // into pixels of its own and laid on the screen pixel for pixel, which no clip can change.
 void paintPicture(cairo_t* cr, const Image& picture, const Rect& frame);
+// The same for a picture kept in tiles. Laid pixel for pixel, each tile is drawn on its own,
+// which gives the very pixels of drawing it whole; stretched, it is put together first.
+void paintPicture(cairo_t* cr, const SimTiledPicture& picture, const Rect& frame);
 
 // A context that only measures text, the same for drawing and for working out damage.
 class TextMeasure {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sim/desktop/sim_desktop_builder.h"
+#include "platform/sim/render/sim_cairo_drawing.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -175,6 +176,53 @@ TEST_F(SimFramebufferTest, AnApplicationsPictureIsStretchedOverItsWindow) {
   // A transparent picture shows the desktop through it.
   server().setContent(panel, solid(10, 10, 0x00000000));
   EXPECT_EQ(screenAt({650, 320}), screenAt({1400, 320}));
+}
+
+// A window as large as the display that shows only a few strokes keeps only their tiles, and
+// the screen shows exactly what laying the whole picture over the windows below shows: laid
+// pixel for pixel, and stretched when the picture is not the window's size in pixels.
+TEST_F(SimFramebufferTest, APictureThatShowsLittleIsKeptInTilesAndShowsAsTheWholePicture) {
+  window({200, 150, 600, 400}, kRed);
+  auto own = desk.own();
+  const WindowId overlay = own.bareWindow({0, 0, 1440, 900}, std::nullopt, window_layer::floating);
+  struct Row {
+    const char* name;
+    int width;
+    int height;
+  };
+  for (const Row& row : {Row{"pixel for pixel", 2880, 1800}, Row{"stretched", 2000, 1250}}) {
+    // A translucent ring that crosses tiles at odd places, and an opaque blot.
+    std::vector<std::uint32_t> pixels(std::size_t(row.width) * row.height, 0);
+    for (int y = 0; y < row.height; ++y) {
+      for (int x = 0; x < row.width; ++x) {
+        const int dx = x - row.width / 3, dy = y - row.height / 2;
+        const int d = dx * dx + dy * dy;
+        if (d > 300 * 300 && d < 305 * 305) pixels[std::size_t(y) * row.width + x] = 0x80203040u;
+        if (x > 1900 && x < 1950 && y > 1000 && y < 1033) {
+          pixels[std::size_t(y) * row.width + x] = 0xFF10E020u;
+        }
+      }
+    }
+    const Image whole(row.width, row.height, std::move(pixels));
+    server().setContent(overlay, whole);
+    const auto& kept = server().find(overlay)->appearance.content;
+    EXPECT_LT(kept.pixelBytes(), std::size_t(row.width) * row.height * 4 / 10) << row.name;
+
+    const Image shown = *framebuffer().displayImage(1);
+    const Image below = *framebuffer().displayImage(1, {.windows = {overlay}});
+    std::vector<std::uint32_t> expected(
+        below.pixels(), below.pixels() + std::size_t(below.width()) * below.height());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(expected.data()), CAIRO_FORMAT_ARGB32, below.width(),
+        below.height(), below.width() * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    sim::paintPicture(cr, whole, {0, 0, 1440, 900});
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_TRUE(samePixels(shown, Image(below.width(), below.height(), std::move(expected))))
+        << row.name;
+  }
 }
 
 TEST_F(SimFramebufferTest, GlassBlursWhatLiesBehindItsShapeAndNothingElse) {
