@@ -98,13 +98,15 @@ double largestDifference(const std::vector<std::uint8_t>& got, const std::vector
   return most;
 }
 
+// An area of the frame and the size of the movie it is scaled into.
+struct AreaInMovie {
+  Rect source;
+  int width, height;
+};
+
 TEST(CropScaleConverterTest, StaysWithinOneStepOfTheExactResample) {
   const Image frame = busyPicture(64, 48);
-  struct Row {
-    Rect source;
-    int width, height;
-  };
-  const Row rows[] = {
+  const AreaInMovie rows[] = {
       {{0, 0, 64, 48}, 64, 48},           // nothing to resample: a plain conversion
       {{0.25, 0, 32, 24}, 32, 24},        // a quarter pixel across
       {{10.5, 7.5, 32, 24}, 32, 24},      // half a pixel both ways
@@ -117,7 +119,7 @@ TEST(CropScaleConverterTest, StaysWithinOneStepOfTheExactResample) {
   };
   CropScaleConverter converter(32, 24);
   CropScaleConverter whole(64, 48);
-  for (const Row& row : rows) {
+  for (const AreaInMovie& row : rows) {
     auto& used = row.width == 64 ? whole : converter;
     const auto got = convert(used, frame, row.source, row.width, row.height);
     const auto want = reference(frame, row.source, row.width, row.height);
@@ -161,17 +163,13 @@ TEST(CropScaleConverterTest, AnEdgeMovesSmoothlyWithTheArea) {
 // pixel, the same area weighs each pixel and its neighbour, the neighbour at nothing.
 TEST(CropScaleConverterTest, AnAreaOnWholePixelsComesOutAsTheWeightedPathMakesIt) {
   const Image frame = busyPicture(64, 48);
-  struct Row {
-    Rect source;
-    int width, height;
-  };
-  const Row rows[] = {
+  const AreaInMovie rows[] = {
       {{0, 0, 64, 48}, 64, 48},    // the whole frame
       {{8, 4, 32, 24}, 32, 24},    // inside it
       {{32, 24, 32, 24}, 32, 24},  // up to its far corner
       {{0, 24, 32, 24}, 32, 24},   // along its left and bottom edges
   };
-  for (const Row& row : rows) {
+  for (const AreaInMovie& row : rows) {
     SCOPED_TRACE(testing::Message() << "source " << row.source.x << ", " << row.source.y);
     CropScaleConverter converter(row.width, row.height);
     const auto plain = convert(converter, frame, row.source, row.width, row.height);
