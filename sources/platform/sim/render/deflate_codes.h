@@ -4,6 +4,8 @@
 // header.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +77,51 @@ class DeflateBitWriter {
 void putDynamicBlockHeader(DeflateBitWriter& out, bool last,
                            std::span<const std::uint8_t> literalLengths,
                            std::span<const std::uint8_t> distanceLengths);
+
+// Deflate's symbol for a match's length (3 to 258), with its extra bits.
+struct LengthCode {
+  std::uint16_t symbol = 0;
+  std::uint8_t extraBits = 0;
+  std::uint8_t extra = 0;
+};
+
+constexpr std::array<LengthCode, 259> deflateLengthCodes() {
+  constexpr std::array<std::uint16_t, 29> kBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                   15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                   67, 83, 99, 115, 131, 163, 195, 227, 258};
+  std::array<LengthCode, 259> codes{};
+  for (std::size_t code = 0; code < kBase.size(); ++code) {
+    const std::size_t end = code + 1 < kBase.size() ? kBase[code + 1] : 259;
+    // Codes 8 to 27 come in fours with one extra bit more for each four; 28 is 258 alone.
+    const auto extraBits = std::uint8_t(code >= 8 && code < 28 ? (code - 4) / 4 : 0);
+    for (std::size_t length = kBase[code]; length < end; ++length) {
+      codes[length] = {std::uint16_t(257 + code), extraBits, std::uint8_t(length - kBase[code])};
+    }
+  }
+  return codes;
+}
+inline constexpr std::array<LengthCode, 259> kDeflateLengthCodes = deflateLengthCodes();
+
+inline LengthCode lengthCode(std::size_t length) {
+  return kDeflateLengthCodes[length];
+}
+
+// Deflate's symbol for a match's distance (1 to 32768), with its extra bits.
+struct DistanceCode {
+  std::size_t symbol = 0;
+  int extraBits = 0;
+  std::uint32_t extra = 0;
+};
+
+inline DistanceCode distanceCode(std::size_t distance) {
+  // Symbols 0 to 3 stand for one distance each; after them every two symbols share a number of
+  // extra bits, one more for each pair.
+  if (distance <= 4) return {distance - 1, 0, 0};
+  const int extraBits = std::bit_width(distance - 1) - 2;
+  const std::size_t half = ((distance - 1) >> extraBits) & 1;
+  const std::size_t base = ((2 + half) << extraBits) + 1;
+  return {std::size_t(2 * extraBits + 2) + half, extraBits, std::uint32_t(distance - base)};
+}
 
 // Bytes enough for any dynamic block header.
 inline constexpr std::size_t kDynamicHeaderBound = 400;

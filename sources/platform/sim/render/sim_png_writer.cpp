@@ -27,10 +27,8 @@
 namespace moxel::sim {
 namespace {
 
-// Filtered screens are almost all zeros, which deflate's lazy matching at level 6 goes through
-// as fast as its greedy levels while finding the longer matches that keep within a few per cent
-// of libpng's default size; see bench/png_bench.cpp.
-constexpr int kDeflateLevel = 6;
+// The level of the trial that tells a photograph from a screen, libpng's default.
+constexpr int kTrialLevel = 6;
 // Pieces of this many filtered bytes at least: the dictionary each piece starts without costs
 // little at this size, and a screen gives every core a piece.
 constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
@@ -236,7 +234,7 @@ bool matchesPay(const PieceFilter& filter, std::size_t filteredSize) {
   }
   if (zeros * 2 > bytes) return true;
   std::unique_ptr<libdeflate_compressor, PngCompressorRelease> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
+      libdeflate_alloc_compressor(kTrialLevel));
   if (!compressor) return true;
   std::vector<std::uint8_t> scratch;
   std::size_t deflated = 0, literal = 0;
@@ -313,7 +311,7 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
       pieceFilter.filterRows(0, image.height());
       zlibCompressLiterals(filtered, out);
     } else if (!zlibCompressInPieces(
-                   filtered, pieceEnds, kDeflateLevel, cores,
+                   filtered, pieceEnds, cores,
                    [&](std::size_t piece) {
                      const int end =
                          piece + 1 < pieceRows.size() ? pieceRows[piece + 1] : image.height();

@@ -1,6 +1,7 @@
 // Writes PNG files without libpng: the rows are filtered into one buffer, deflated in pieces
-// of a fixed size on the machine's cores with libdeflate (or, for a photograph's grain, which
-// matches do not shrink, coded byte by byte), and framed in chunks with their CRCs here. A PNG is
+// of a fixed size on the machine's cores by a compressor made for a screen's mostly zero rows
+// (or, for a photograph's grain, which matches do not shrink, coded byte by byte), and framed in
+// chunks with their CRCs here. A PNG is
 // made on every kept capture, paste and save while the receiving application waits, so the
 // writer aims at libpng's smallest files in a fraction of its time.
 #pragma once

@@ -139,8 +139,8 @@ TEST(ZlibPieces, TheBytesDoNotDependOnTheThreads) {
                                            std::size_t(image.width()) * image.height() * 4);
   const std::vector<std::size_t> ends = {1000, 70000, 150000, data.size()};
   Bytes one, four;
-  ASSERT_TRUE(zlibCompressInPieces(data, ends, 2, 1, nullptr, one));
-  ASSERT_TRUE(zlibCompressInPieces(data, ends, 2, 4, nullptr, four));
+  ASSERT_TRUE(zlibCompressInPieces(data, ends, 1, nullptr, one));
+  ASSERT_TRUE(zlibCompressInPieces(data, ends, 4, nullptr, four));
   EXPECT_EQ(one, four);
   Bytes back(data.size());
   uLongf size = back.size();
@@ -157,7 +157,7 @@ TEST(ZlibPieces, OnePieceIsOneWholeStream) {
   Bytes stream = {0xAB};  // appended after what the output holds
   int prepared = 0;
   ASSERT_TRUE(zlibCompressInPieces(
-      data, ends, 2, 1, [&](std::size_t) { ++prepared; }, stream));
+      data, ends, 1, [&](std::size_t) { ++prepared; }, stream));
   EXPECT_EQ(prepared, 1);
   ASSERT_EQ(stream.front(), 0xAB);
   Bytes back(data.size());
@@ -165,42 +165,6 @@ TEST(ZlibPieces, OnePieceIsOneWholeStream) {
   ASSERT_EQ(uncompress(back.data(), &size, stream.data() + 1, stream.size() - 1), Z_OK);
   EXPECT_EQ(size, data.size());
   EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
-}
-
-// libdeflate's levels make stored (0), fixed and dynamic blocks, alone and in a row.
-TEST(ZlibPieces, TheFinalBlockIsFoundWhateverTheBlocks) {
-  const Image image = mixedPicture(400, 400, false);
-  const std::span<const std::uint8_t> pixels(reinterpret_cast<const std::uint8_t*>(image.pixels()),
-                                             std::size_t(400) * 400 * 4);
-  struct Case {
-    std::string name;
-    std::size_t size;
-    int level;
-  };
-  const std::vector<Case> cases = {
-      {"empty", 0, 6},
-      {"a few bytes", 5, 6},
-      {"stored", 100000, 0},
-      {"small", 3000, 1},
-      {"many blocks", pixels.size(), 1},
-      {"slowest", 200000, 12},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(c.level);
-    Bytes stream(libdeflate_deflate_compress_bound(compressor, c.size));
-    stream.resize(libdeflate_deflate_compress(compressor, pixels.data(), c.size, stream.data(),
-                                              stream.size()));
-    libdeflate_free_compressor(compressor);
-    const auto final = findFinalBlock(stream);
-    ASSERT_TRUE(final);
-    EXPECT_EQ((final->endBit + 7) / 8, stream.size());
-    EXPECT_LT(final->headerBit, final->endBit);
-    EXPECT_EQ((stream[final->headerBit / 8] >> (final->headerBit % 8)) & 1, 1);
-    if (stream.size() > 1) {
-      EXPECT_EQ(findFinalBlock(std::span(stream).first(stream.size() / 2)), std::nullopt);
-    }
-  }
 }
 
 TEST(ZlibPieces, ChecksumsOfPiecesCombineIntoTheWhole) {
