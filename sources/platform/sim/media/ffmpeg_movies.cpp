@@ -299,10 +299,12 @@ class FfmpegMovieWriter final : public MovieWriter {
     if (!flushToFile()) return failure().value_or(MovieError{"can't start the movie"});
     packet_.reset(av_packet_alloc());
     if (!packet_) return MovieError{"out of memory"};
-    // The caller converting and encoding in turn needs one picture's planes; workers need one
+    // Converting and encoding in turn, as the caller does, or as the workers do when each frame
+    // waits for the one before, needs one picture's planes; workers that take frames ahead need
     // more, which the next frame is converted into while the encoder takes the one before.
-    const std::size_t slots =
-        handover_ == FfmpegMovies::Handover::onCaller ? 1 : FfmpegMovies::convertedFrames;
+    const bool inTurn = handover_ == FfmpegMovies::Handover::onCaller ||
+                        handover_ == FfmpegMovies::Handover::lockstep;
+    const std::size_t slots = inTurn ? 1 : FfmpegMovies::convertedFrames;
     for (std::size_t i = 0; i < slots; ++i) {
       FramePtr& slot = slots_[i];
       slot.reset(av_frame_alloc());
@@ -679,8 +681,8 @@ class FfmpegMovieWriter final : public MovieWriter {
   AVStream* stream_ = nullptr;
   CodecContextPtr codec_;
   PacketPtr packet_;
-  // The planes pictures are converted into and sent from; only the first while the caller
-  // converts and encodes.
+  // The planes pictures are converted into and sent from; only the first while frames are
+  // converted and encoded in turn.
   std::array<FramePtr, FfmpegMovies::convertedFrames> slots_;
   // The converter's: the picture and area converted last, and the slot that holds them.
   Image converted_;
