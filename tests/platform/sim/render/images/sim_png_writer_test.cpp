@@ -23,6 +23,16 @@
 namespace moxel::sim {
 namespace {
 
+// libpng reads `file` as exactly the pixels of `image`.
+void expectLibpngReads(const Bytes& file, const Image& image) {
+  int width = 0, height = 0;
+  const auto pixels = readWithLibpng(file, width, height);
+  ASSERT_EQ(width, image.width());
+  ASSERT_EQ(height, image.height());
+  EXPECT_TRUE(pixels == std::vector<std::uint32_t>(image.pixels(),
+                                                   image.pixels() + std::size_t(width) * height));
+}
+
 TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
   const std::vector<PictureCase> cases = {
       {"one pixel", 1, 1, false},
@@ -41,12 +51,7 @@ TEST(SimPNGWriter, LibpngAndZlibReadBackEveryPixel) {
                                 : mixedPicture(c.width, c.height, c.translucent);
     const auto file = writePNG(image, kRetinaPixelsPerMetre);
     ASSERT_TRUE(file);
-    int width = 0, height = 0;
-    const auto pixels = readWithLibpng(*file, width, height);
-    ASSERT_EQ(width, c.width);
-    ASSERT_EQ(height, c.height);
-    EXPECT_TRUE(pixels == std::vector<std::uint32_t>(image.pixels(),
-                                                     image.pixels() + std::size_t(width) * height));
+    expectLibpngReads(*file, image);
 
     // zlib checks the joined stream's checksum itself.
     const Bytes stream = zlibStreamOf(*file);
@@ -106,12 +111,7 @@ TEST(SimPNGWriter, RepeatedRowsReadBackEveryPixel) {
     const auto file = writePNG(image, kRetinaPixelsPerMetre, nullptr, 1);
     ASSERT_TRUE(file);
     EXPECT_EQ(writePNG(image, kRetinaPixelsPerMetre, nullptr, 3), file);
-    int width = 0, height = 0;
-    const auto read = readWithLibpng(*file, width, height);
-    ASSERT_EQ(width, c.width);
-    ASSERT_EQ(height, c.height);
-    EXPECT_TRUE(read == std::vector<std::uint32_t>(image.pixels(),
-                                                   image.pixels() + std::size_t(width) * height));
+    expectLibpngReads(*file, image);
   }
 }
 
