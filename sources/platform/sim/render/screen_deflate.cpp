@@ -163,9 +163,8 @@ void writeBlock(std::span<const Token> tokens, bool last, std::vector<std::uint8
   out.resize(std::size_t(bits.finish() - out.data()));
 }
 
-}  // namespace
-
-void deflateScreen(std::span<const std::uint8_t> data, bool last, std::vector<std::uint8_t>& out) {
+// The data's blocks; every position fits the chains' 32 bits.
+void deflatePart(std::span<const std::uint8_t> data, bool last, std::vector<std::uint8_t>& out) {
   const std::uint8_t* bytes = data.data();
   const std::size_t n = data.size();
   Chains chains(data);
@@ -225,6 +224,19 @@ void deflateScreen(std::span<const std::uint8_t> data, bool last, std::vector<st
     p += match.length;
   }
   writeBlock(tokens, last, out);
+}
+
+}  // namespace
+
+void deflateScreen(std::span<const std::uint8_t> data, bool last, std::vector<std::uint8_t>& out) {
+  // The chains hold positions in 32 bits: data past that is deflated in parts of its own, each
+  // but the last left open.
+  constexpr std::size_t kLargestPart = std::size_t(1) << 30;
+  while (data.size() > kLargestPart) {
+    deflatePart(data.first(kLargestPart), false, out);
+    data = data.subspan(kLargestPart);
+  }
+  deflatePart(data, last, out);
 }
 
 }  // namespace moxel::sim
