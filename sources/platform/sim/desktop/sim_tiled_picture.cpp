@@ -9,20 +9,36 @@
 namespace moxel::sim {
 namespace {
 
-bool isClear(const Image& image, int x0, int y0, int width, int height) {
+bool isClear(const std::uint32_t* pixels, int stride, int x0, int y0, int width, int height) {
   for (int y = y0; y < y0 + height; ++y) {
-    const std::uint32_t* row = image.pixels() + std::size_t(y) * image.width() + x0;
+    const std::uint32_t* row = pixels + std::size_t(y) * stride + x0;
     if (std::any_of(row, row + width, [](std::uint32_t p) { return p != 0; })) return false;
   }
   return true;
 }
 
+Image copied(const std::uint32_t* pixels, int stride, int x0, int y0, int width, int height) {
+  std::vector<std::uint32_t> out(std::size_t(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + std::size_t(y0 + y) * stride + x0;
+    std::copy(row, row + width, out.begin() + std::ptrdiff_t(std::size_t(y) * width));
+  }
+  return Image(width, height, std::move(out));
+}
+
 }  // namespace
 
 SimTiledPicture::SimTiledPicture(const Image& image) {
-  if (image.isNull()) return;
-  width_ = image.width();
-  height_ = image.height();
+  if (!image.isNull()) cut(image.pixels(), image.width(), image.height(), &image);
+}
+
+SimTiledPicture::SimTiledPicture(const std::uint32_t* pixels, int width, int height) {
+  if (pixels && width > 0 && height > 0) cut(pixels, width, height, nullptr);
+}
+
+void SimTiledPicture::cut(const std::uint32_t* pixels, int width, int height, const Image* whole) {
+  width_ = width;
+  height_ = height;
   std::vector<Tile> tiles;
   if (std::size_t(width_) * std::size_t(height_) > kWholeUpTo) {
     std::size_t count = 0;
@@ -30,20 +46,20 @@ SimTiledPicture::SimTiledPicture(const Image& image) {
       const int h = std::min(kTileSize, height_ - y);
       for (int x = 0; x < width_; x += kTileSize, ++count) {
         const int w = std::min(kTileSize, width_ - x);
-        if (!isClear(image, x, y, w, h)) tiles.push_back({x, y, Image()});
+        if (!isClear(pixels, width_, x, y, w, h)) tiles.push_back({x, y, Image()});
       }
     }
     if (double(count - tiles.size()) >= kClearShareToCut * double(count)) {
       for (Tile& tile : tiles) {
-        tile.image = *image.cropped({tile.x, tile.y, std::min(kTileSize, width_ - tile.x),
-                                     std::min(kTileSize, height_ - tile.y)});
+        tile.image = copied(pixels, width_, tile.x, tile.y, std::min(kTileSize, width_ - tile.x),
+                            std::min(kTileSize, height_ - tile.y));
       }
       tiles_ = std::make_shared<const std::vector<Tile>>(std::move(tiles));
       return;
     }
     tiles.clear();
   }
-  tiles.push_back({0, 0, image});
+  tiles.push_back({0, 0, whole ? *whole : copied(pixels, width_, 0, 0, width_, height_)});
   tiles_ = std::make_shared<const std::vector<Tile>>(std::move(tiles));
 }
 

@@ -36,6 +36,8 @@ class SimTiledPicture {
   // `image` cut into tiles, leaving out those whose every pixel is clear (all four channels
   // zero); a small or mostly drawn picture stays whole, sharing the image's pixels.
   explicit SimTiledPicture(const Image& image);
+  // The same for `width` x `height` pixels, rows packed, that are copied rather than shared.
+  SimTiledPicture(const std::uint32_t* pixels, int width, int height);
 
   bool isNull() const { return width_ <= 0 || height_ <= 0; }
   int width() const { return width_; }
@@ -53,6 +55,9 @@ class SimTiledPicture {
   std::size_t pixelBytes() const;
 
  private:
+  // `whole`, when given, holds the pixels and is kept itself when the picture stays whole.
+  void cut(const std::uint32_t* pixels, int width, int height, const Image* whole);
+
   int width_ = 0;
   int height_ = 0;
   // Shared between copies and never changed, like an image's pixels.

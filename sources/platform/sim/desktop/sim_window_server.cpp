@@ -101,7 +101,7 @@ void SimWindowServer::setContent(WindowId id, const Image& content) {
   }
 }
 
-void SimWindowServer::setContentSource(WindowId id, std::function<Image()> draw) {
+void SimWindowServer::setContentSource(WindowId id, std::function<SimTiledPicture()> draw) {
   if (Entry* e = entry(id)) e->pendingContent = std::move(draw);
 }
 
@@ -125,8 +125,7 @@ void SimWindowServer::drawPending(const Entry& e) {
   if (!entry.pendingContent) return;
   const auto draw = std::move(entry.pendingContent);
   entry.pendingContent = nullptr;
-  // The drawn picture is let go once it is cut into tiles.
-  entry.window.appearance.content = SimTiledPicture(draw());
+  entry.window.appearance.content = draw();
 }
 
 std::string SimWindowServer::activeApplicationName() const {

@@ -179,7 +179,7 @@ class SimWindowServer final : public WindowList {
   // snapshot first reads the window's pixels (drawPendingContent), and what it draws then
   // stands as if set by setContent. A later setContent, setAppearance or source replaces it
   // undrawn.
-  void setContentSource(WindowId id, std::function<Image()> draw);
+  void setContentSource(WindowId id, std::function<SimTiledPicture()> draw);
   // Where the window's picture is glass over a blur of what lies behind the window.
   void setBackdrops(WindowId id, std::vector<SimBackdrop> backdrops);
   // Draws the pictures windows are waiting on; whatever reads pixels calls this first.
@@ -227,7 +227,7 @@ class SimWindowServer final : public WindowList {
   struct Entry {
     SimWindow window;
     std::uint64_t order = 0;  // larger lies in front within the layer
-    std::function<Image()> pendingContent;
+    std::function<SimTiledPicture()> pendingContent;
   };
   Entry* entry(WindowId id);
   static void drawPending(const Entry& e);

@@ -157,7 +157,7 @@ class SimPanels::SimPanel final : public Panel {
     windows().setContentSource(id_, [this, tree = laidOut_, size = frame_.size(), scale = scale_,
                                      now = owner_->clock_.monotonicSeconds()] {
       ++rasterCount_;
-      return renderer_.render(*tree, size, scale, now);
+      return renderer_.renderTiles(*tree, size, scale, now);
     });
   }
 

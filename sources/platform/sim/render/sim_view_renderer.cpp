@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sim/render/clear_pixels.h"
+#include "platform/sim/render/sim_cairo_drawing.h"
 #include "platform/sim/render/sim_layer_signature.h"
 #include "platform/sim/render/sim_raster_filters.h"
 #include "platform/sim/render/sim_view_painting.h"
@@ -57,6 +59,20 @@ struct PictureKeyHash {
   }
 };
 
+bool isLarge(int width, int height, std::size_t largeFrom) {
+  return std::size_t(std::max(0, width)) * std::size_t(std::max(0, height)) > largeFrom;
+}
+
+// A cairo picture of `width` x `height`, clear, whose memory `memory` holds when it is large.
+Surface clearSurface(int width, int height, std::size_t largeFrom,
+                     std::unique_ptr<ClearPixels>& memory) {
+  if (!isLarge(width, height, largeFrom)) {
+    return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  }
+  memory = std::make_unique<ClearPixels>(width, height);
+  return Surface(memory->makeSurface());
+}
+
 // A subtree drawn into a scratch picture whose pixels line up with the target's device pixels.
 struct Raster {
   Surface owned;
@@ -67,22 +83,45 @@ struct Raster {
 
 // A shadowed subtree in two pictures of one size, in device pixels: the shadow layers painted
 // in order on clear pixels (for a shadow drawn without its content, the finished shadow), and
-// the content, absent without it.
+// the content, absent without it. A large pair is kept in tiles instead of surfaces.
 struct ShadowPieces {
   Surface shadow;
   Surface content;
+  SimTiledPicture shadowTiles;
+  SimTiledPicture contentTiles;
   int x = 0;  // where their top-left pixel goes
   int y = 0;
+
+  bool tiled() const { return !shadowTiles.isNull(); }
+  int width() const {
+    return tiled() ? shadowTiles.width() : cairo_image_surface_get_width(shadow.get());
+  }
+  int height() const {
+    return tiled() ? shadowTiles.height() : cairo_image_surface_get_height(shadow.get());
+  }
 };
 
+void paintPiece(cairo_t* cr, cairo_surface_t* piece, int x, int y) {
+  cairo_set_source_surface(cr, piece, x, y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+}
+
 // Paints the pieces with their top-left pixel at device (x, y) of a target whose matrix is the
-// identity or a whole-pixel translation.
+// identity or a whole-pixel translation. Tile by tile, each pixel comes out as from the whole.
 void paintPieces(cairo_t* cr, const ShadowPieces& pieces, int x, int y) {
+  if (pieces.tiled()) {
+    for (const SimTiledPicture* piece : {&pieces.shadowTiles, &pieces.contentTiles}) {
+      for (const auto& tile : piece->tiles()) {
+        cairo_surface_t* source = sourceSurface(tile.image);
+        paintPiece(cr, source, x + tile.x, y + tile.y);
+        cairo_surface_destroy(source);
+      }
+    }
+    return;
+  }
   for (cairo_surface_t* piece : {pieces.shadow.get(), pieces.content.get()}) {
-    if (!piece) continue;
-    cairo_set_source_surface(cr, piece, x, y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
+    if (piece) paintPiece(cr, piece, x, y);
   }
 }
 
@@ -117,8 +156,9 @@ struct SimViewRenderer::Caches {
     bool awaited = false;
   };
 
-  explicit Caches(const SimFonts& sharedFonts)
-      : fonts(sharedFonts),
+  Caches(const SimFonts& sharedFonts, std::size_t largeFromPixels)
+      : largeFrom(largeFromPixels),
+        fonts(sharedFonts),
         context(sharedFonts.makeContext()),
         generation(sharedFonts.generation()) {}
   ~Caches() {
@@ -166,12 +206,12 @@ struct SimViewRenderer::Caches {
   }
   static constexpr int kKeptIdleFrames = 60;
 
-  // The content over its shadow as one picture.
+  // The content over its shadow as one picture; a lone shadow in a surface is one already.
   static void flatten(CachedLayer& layer) {
     const ShadowPieces& pieces = layer.pieces;
-    if (layer.flattened || !pieces.content) return;
-    const int width = cairo_image_surface_get_width(pieces.shadow.get());
-    const int height = cairo_image_surface_get_height(pieces.shadow.get());
+    if (layer.flattened || (!pieces.content && !pieces.tiled())) return;
+    const int width = pieces.width();
+    const int height = pieces.height();
     layer.flattened.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     cairo_t* flat = cairo_create(layer.flattened.get());
     paintPieces(flat, pieces, 0, 0);
@@ -224,6 +264,8 @@ struct SimViewRenderer::Caches {
   CachedLayer* layerFor(const LaidOutView& node, const View::ShadowEffect& shadow, double t,
                         double cornerX, double cornerY);
 
+  // Pictures of more pixels than this are drawn where something lands only, and kept in tiles.
+  std::size_t largeFrom;
   const SimFonts& fonts;
   PangoContext* context;
   std::uint64_t generation;
@@ -427,6 +469,8 @@ std::optional<Raster> SimViewRenderer::Caches::rasterize(const cairo_matrix_t& c
   raster.y = int(std::floor(device.y));
   const int width = int(std::ceil(device.maxX())) - raster.x;
   const int height = int(std::ceil(device.maxY())) - raster.y;
+  // Always a picture of cairo's own, which knows it starts clear and draws its first strokes
+  // onto it as such: pixels that only read as clear would draw a shade apart.
   raster.owned.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   cairo_t* scratch = cairo_create(raster.surface());
   cairo_translate(scratch, -raster.x, -raster.y);
@@ -455,9 +499,11 @@ std::optional<ShadowPieces> SimViewRenderer::Caches::shadowPieces(const cairo_ma
   const int width = int(std::ceil(box.maxX())) - pieces.x;
   const int height = int(std::ceil(box.maxY())) - pieces.y;
   const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
-  // Each piece is drawn in device pixels, clipped to what the shadow can reach.
+  // Each piece is drawn in device pixels, clipped to what the shadow can reach. A large one is
+  // drawn into pixels that take memory only where it shows, then kept in tiles.
+  std::unique_ptr<ClearPixels> memory;
   const auto begin = [&](Surface& surface) {
-    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    surface = clearSurface(width, height, largeFrom, memory);
     cairo_t* cr = cairo_create(surface.get());
     cairo_translate(cr, -pieces.x, -pieces.y);
     cairo_rectangle(cr, reach.x, reach.y, reach.width, reach.height);
@@ -485,12 +531,20 @@ std::optional<ShadowPieces> SimViewRenderer::Caches::shadowPieces(const cairo_ma
   }
   cairo_destroy(cr);
   cairo_surface_flush(pieces.shadow.get());
+  const auto keep = [&](Surface& surface, SimTiledPicture& tiles) {
+    if (!memory) return;
+    tiles = memory->tiles();
+    surface.reset();
+    memory.reset();
+  };
+  keep(pieces.shadow, pieces.shadowTiles);
   if (shadow.drawsContent) {
     cr = begin(pieces.content);
     cairo_set_source_surface(cr, raster->surface(), raster->x, raster->y);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(pieces.content.get());
+    keep(pieces.content, pieces.contentTiles);
   }
   return pieces;
 }
@@ -615,8 +669,8 @@ void SimViewRenderer::Caches::drawLayer(cairo_t* cr, const LaidOutView& node,
   cairo_restore(cr);
 }
 
-SimViewRenderer::SimViewRenderer(const SimFonts& fonts)
-    : caches_(std::make_unique<Caches>(fonts)) {}
+SimViewRenderer::SimViewRenderer(const SimFonts& fonts, std::size_t largeFromPixels)
+    : caches_(std::make_unique<Caches>(fonts, largeFromPixels)) {}
 
 SimViewRenderer::~SimViewRenderer() = default;
 
@@ -674,6 +728,24 @@ Image SimViewRenderer::render(const LaidOutView& tree, Size windowSize, double s
   cairo_surface_finish(surface);
   cairo_surface_destroy(surface);
   return Image(width, height, std::move(pixels));
+}
+
+SimTiledPicture SimViewRenderer::renderTiles(const LaidOutView& tree, Size windowSize, double scale,
+                                             double nowSeconds) {
+  const int width = std::max(0, int(std::ceil(windowSize.width * scale)));
+  const int height = std::max(0, int(std::ceil(windowSize.height * scale)));
+  if (!isLarge(width, height, caches_->largeFrom)) {
+    return SimTiledPicture(render(tree, windowSize, scale, nowSeconds));
+  }
+  ClearPixels pixels(width, height);
+  cairo_surface_t* surface = pixels.makeSurface();
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  draw(cr, tree, nowSeconds);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return pixels.tiles();
 }
 
 }  // namespace moxel::sim

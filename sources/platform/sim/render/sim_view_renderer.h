@@ -12,6 +12,7 @@
 
 #include "core/geometry.h"
 #include "core/image.h"
+#include "platform/sim/desktop/sim_tiled_picture.h"
 #include "platform/sim/desktop/sim_window_server.h"
 #include "platform/sim/render/sim_fonts.h"
 #include "ui/view_layout.h"
@@ -22,8 +23,11 @@ namespace moxel::sim {
 
 class SimViewRenderer {
  public:
-  // `fonts` must outlive the renderer.
-  explicit SimViewRenderer(const SimFonts& fonts);
+  // `fonts` must outlive the renderer. Window pictures, layers and scratch pictures of more
+  // than `largeFromPixels` pixels are drawn into memory taken only where something lands and
+  // kept in tiles; the pixels are the same whatever the bound.
+  explicit SimViewRenderer(const SimFonts& fonts,
+                           std::size_t largeFromPixels = SimTiledPicture::kWholeUpTo);
   ~SimViewRenderer();
   SimViewRenderer(const SimViewRenderer&) = delete;
   SimViewRenderer& operator=(const SimViewRenderer&) = delete;
@@ -31,6 +35,10 @@ class SimViewRenderer {
   // The tree as it shows at `nowSeconds` (monotonic), on a transparent picture of the window's
   // size times `scale` pixels (2 on a Retina screen), rounded up.
   Image render(const LaidOutView& tree, Size windowSize, double scale, double nowSeconds);
+  // The same picture in tiles, as the window server keeps it; a large one is drawn where
+  // something lands only, without a whole picture's memory.
+  SimTiledPicture renderTiles(const LaidOutView& tree, Size windowSize, double scale,
+                              double nowSeconds);
   // Draws the tree into `cr`, whose user space is the window's points; for compositing a
   // window straight into a screen's framebuffer.
   void draw(cairo_t* cr, const LaidOutView& tree, double nowSeconds);

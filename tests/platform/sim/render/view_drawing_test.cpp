@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "platform/sim/desktop/sim_clock.h"
@@ -138,6 +139,41 @@ TEST_F(ViewDrawingTest, ShadowFallsBelowTheShapeAndCanLeaveTheShapeOut) {
   const Image outsideOnly = draw(card()->shadow({below}, false)->padding(20), {80, 80});
   EXPECT_EQ(alpha(at(outsideOnly, 40, 30)), 0);  // neither card nor shadow inside the card
   EXPECT_GT(alpha(at(outsideOnly, 40, 45)), 60);
+}
+
+// A window as large as the display that shows a glowing outline and a line of text: its picture
+// and the outline's layer are drawn where something lands only and kept in tiles, with the very
+// pixels a renderer that keeps everything whole draws, whether the layer lands on whole pixels,
+// between them or faded.
+TEST_F(ViewDrawingTest, ALargeWindowAndItsLayerKeptInTilesDrawTheWholePicturesPixels) {
+  const Size display{1000, 640};
+  const ShadowLayer glow{Color{0.27, 0.56, 0.9, 0.45}, 6, 0, 0};
+  const auto outline = [&](bool drawsContent) {
+    return shape(Shape::roundedRectangle(10), {},
+                 {Stroke{.paint = Paint{Color{0.35, 0.59, 0.86, 0.9}}, .lineWidth = 2}})
+        ->shadow({glow}, drawsContent);
+  };
+  struct Row {
+    const char* name;
+    ViewPtr view;
+  };
+  const std::vector<Row> rows = {
+      {"on whole pixels", outline(true)->frame(800, 500)->offset(100, 70)},
+      {"between pixels", outline(true)->frame(800.3, 500.6)->offset(100.25, 70.4)},
+      {"the glow alone", outline(false)->frame(900, 560)->offset(50, 40)},
+      {"faded", outline(true)->frame(800, 500)->offset(100, 70)->opacity(0.6)},
+      {"with text", zstack(Alignment::topLeading(),
+                           {outline(true)->frame(800, 500)->offset(100, 70),
+                            text("0:07 · ⌘⇧6 to stop", {.font = {.size = 12}})->offset(400, 30)})},
+  };
+  SimViewRenderer whole(fonts, std::numeric_limits<std::size_t>::max());
+  for (const Row& row : rows) {
+    tree = layoutView(row.view->frame(display.width, display.height, Alignment::topLeading()),
+                      display, measurer);
+    const SimTiledPicture tiled = renderer.renderTiles(tree, display, kRetina, 0);
+    EXPECT_LT(tiled.pixelBytes(), std::size_t(2000 * 1280 * 4 / 3)) << row.name;
+    EXPECT_TRUE(samePixels(tiled.image(), whole.render(tree, display, kRetina, 0))) << row.name;
+  }
 }
 
 TEST_F(ViewDrawingTest, BlurSpreadsEdgesAndClipCutsTheContent) {
