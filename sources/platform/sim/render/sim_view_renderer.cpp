@@ -710,6 +710,21 @@ void SimViewRenderer::draw(cairo_t* cr, const LaidOutView& tree, double nowSecon
   caches_->sweep();
 }
 
+namespace {
+
+// Draws the tree at `scale` into `surface`, which it then finishes and lets go.
+void drawInto(SimViewRenderer& renderer, cairo_surface_t* surface, const LaidOutView& tree,
+              double scale, double nowSeconds) {
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  renderer.draw(cr, tree, nowSeconds);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
 Image SimViewRenderer::render(const LaidOutView& tree, Size windowSize, double scale,
                               double nowSeconds) {
   const int width = std::max(0, int(std::ceil(windowSize.width * scale)));
@@ -718,15 +733,10 @@ Image SimViewRenderer::render(const LaidOutView& tree, Size windowSize, double s
   // Cairo draws straight into the picture's own pixels: rows of ARGB32 are packed without
   // padding, which is the stride cairo asks for that format.
   std::vector<std::uint32_t> pixels(std::size_t(width) * height, 0);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                          CAIRO_FORMAT_ARGB32, width, height, width * 4);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
-  draw(cr, tree, nowSeconds);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
+  drawInto(*this,
+           cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                               CAIRO_FORMAT_ARGB32, width, height, width * 4),
+           tree, scale, nowSeconds);
   return Image(width, height, std::move(pixels));
 }
 
@@ -738,13 +748,7 @@ SimTiledPicture SimViewRenderer::renderTiles(const LaidOutView& tree, Size windo
     return SimTiledPicture(render(tree, windowSize, scale, nowSeconds));
   }
   ClearPixels pixels(width, height);
-  cairo_surface_t* surface = pixels.makeSurface();
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
-  draw(cr, tree, nowSeconds);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
+  drawInto(*this, pixels.makeSurface(), tree, scale, nowSeconds);
   return pixels.tiles();
 }
 
