@@ -23,13 +23,17 @@ class FfmpegMovies final : public Movies {
   // x264's settings past the preset. A screen recording is mostly still, sharp-edged pictures
   // at a generous bit rate, where B-frames, sub-pixel refinement, adaptive quantisation and
   // partition searches buy little, yet they were most of the encoder's time per frame. CABAC
-  // and the 8x8 transform stay, so the movie keeps the High profile's tools.
+  // and the 8x8 transform stay, so the movie keeps the High profile's tools. The threads share
+  // each frame in slices rather than each taking a frame of its own: a display-sized frame with
+  // its reference planes is some 25 MB, and frame threads kept several in flight for a little
+  // more speed than the display's rate needs.
   // A fixed number of threads, never "as many as the machine has": x264's output then depends
   // on nothing but the frames and these settings, so two runs of one scenario write the same
   // movie on any machine, and four cores still keep up with the display.
   static constexpr int encoderThreads = 4;
   static constexpr const char* encoderOptions =
-      "bframes=0:subme=0:scenecut=0:aq-mode=0:weightp=0:sync-lookahead=0:partitions=none";
+      "bframes=0:subme=0:scenecut=0:aq-mode=0:weightp=0:sync-lookahead=0:partitions=none:"
+      "sliced-threads=1";
 
   // The longest stretch of movie between two key frames, in seconds. Each key frame cuts a
   // piece of the file, handed to the system as it is cut: what a crash can cost.

@@ -19,10 +19,12 @@ namespace moxel::sim {
 namespace {
 
 // Each composite is a display's worth of pixels (20 MB for a 2880 x 1800 screen), kept so that
-// the next change is drawn over it in part. Two cover what is read over and over at one time (a
-// capture stream's frames beside the screen's snapshots); a composite for a capture that has
-// ended is then soon drawn over instead of staying resident for the rest of the run.
-constexpr std::size_t kCachedComposites = 2;
+// the next change is drawn over it in part. One is kept: what is read over and over at one time
+// is a capture stream's frames, while the screen's snapshots come seconds apart; a snapshot
+// taken during a recording is drawn whole over the capture's composite, which the next frame
+// draws whole again, instead of a second display's worth staying resident beside the
+// recording's frames for the rest of the run.
+constexpr std::size_t kCachedComposites = 1;
 // Past this a size is refused rather than allocated (1 GiB of pixels).
 constexpr double kMaxFramebufferPixels = double(1 << 28);
 
@@ -113,6 +115,9 @@ void keepFramesInProcess() {
     constexpr int kLargestPooledBlock = 32 << 20;
     mallopt(M_MMAP_THRESHOLD, kLargestPooledBlock);
     mallopt(M_TRIM_THRESHOLD, 4 * kLargestPooledBlock);
+    // The movie's and the writer's workers would each keep a heap of their own, and a frame
+    // freed in one is not reused by another: two heaps serve them all.
+    mallopt(M_ARENA_MAX, 2);
   });
 }
 

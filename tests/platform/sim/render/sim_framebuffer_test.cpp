@@ -445,15 +445,21 @@ TEST_F(SimFramebufferDamageTest, ADrawingOfWhatChangedEqualsAWholeDrawing) {
        }},
       {"closed", [&] { server().close(board); }},
   };
-  // The first drawings are whole; every one after them draws only what changed.
-  framebuffer().displayImage(1);
+  // The first drawings are whole; every one after them draws only what changed. A framebuffer
+  // keeps one composite, so the screen as the user sees it and a capture's view are looked at
+  // through a framebuffer each, as a snapshot and a capture stream would look at them.
+  sim::SimFramebuffer captures(sim().desktop().displays(), server(), &pointer);
+  const auto partialCount = [&] {
+    return framebuffer().partialCompositeCount() + captures.partialCompositeCount();
+  };
   framebuffer().screenImage(1);
+  captures.displayImage(1);
   for (const auto& change : changes) {
     change.apply();
-    const auto partialBefore = framebuffer().partialCompositeCount();
+    const auto partialBefore = partialCount();
     const Image screen = *framebuffer().screenImage(1);
-    const Image captured = *framebuffer().displayImage(1);
-    EXPECT_GT(framebuffer().partialCompositeCount(), partialBefore) << change.what;
+    const Image captured = *captures.displayImage(1);
+    EXPECT_GT(partialCount(), partialBefore) << change.what;
     sim::SimFramebuffer whole(sim().desktop().displays(), server(), &pointer);
     EXPECT_TRUE(samePixels(screen, *whole.screenImage(1))) << change.what;
     EXPECT_TRUE(samePixels(captured, *whole.displayImage(1))) << change.what;
