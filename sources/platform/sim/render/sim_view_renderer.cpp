@@ -266,6 +266,9 @@ struct SimViewRenderer::Caches {
 
   // Pictures of more pixels than this are drawn where something lands only, and kept in tiles.
   std::size_t largeFrom;
+  // Whether the window's last picture left most of itself clear, as an outline or a few strokes
+  // over a display do.
+  bool lastPictureSparse = true;
   const SimFonts& fonts;
   PangoContext* context;
   std::uint64_t generation;
@@ -744,12 +747,26 @@ SimTiledPicture SimViewRenderer::renderTiles(const LaidOutView& tree, Size windo
                                              double nowSeconds) {
   const int width = std::max(0, int(std::ceil(windowSize.width * scale)));
   const int height = std::max(0, int(std::ceil(windowSize.height * scale)));
-  if (!isLarge(width, height, caches_->largeFrom)) {
-    return SimTiledPicture(render(tree, windowSize, scale, nowSeconds));
+  // A window that covered most of its last picture (a note's card) is drawn into plain memory:
+  // memory taken where something lands would be taken over most of it again, a page at a time
+  // on every frame.
+  SimTiledPicture picture;
+  if (!isLarge(width, height, caches_->largeFrom) || !caches_->lastPictureSparse) {
+    picture = SimTiledPicture(render(tree, windowSize, scale, nowSeconds));
+  } else {
+    ClearPixels pixels(width, height);
+    drawInto(*this, pixels.makeSurface(), tree, scale, nowSeconds);
+    picture = pixels.tiles();
   }
-  ClearPixels pixels(width, height);
-  drawInto(*this, pixels.makeSurface(), tree, scale, nowSeconds);
-  return pixels.tiles();
+  // A picture kept whole is one tile that covers it all.
+  const auto tiles = picture.tiles();
+  const bool whole = tiles.size() == 1 && tiles.front().image.width() == width &&
+                     tiles.front().image.height() == height;
+  const std::size_t tileCount =
+      std::size_t((width + SimTiledPicture::kTileSize - 1) / SimTiledPicture::kTileSize) *
+      std::size_t((height + SimTiledPicture::kTileSize - 1) / SimTiledPicture::kTileSize);
+  caches_->lastPictureSparse = !whole && tiles.size() * 2 < tileCount;
+  return picture;
 }
 
 }  // namespace moxel::sim
