@@ -55,8 +55,10 @@ endif()
 # root of its own layer and those that come with the libraries it links, which may only be
 # layers below it, so an include across a forbidden edge is simply not found. The platform's
 # interfaces and its simulation share the folder "platform", so that root links the interface
-# headers one by one and the simulation has a root of its own.
-set(MOXEL_LAYERS core ui platform kit packages capabilities app sim)
+# headers one by one and the simulation has a root of its own. Each capability has a root of its
+# own too ("capabilities/notes"), so one capability cannot reach another's headers: only the
+# host, which links them all, sees them side by side.
+set(MOXEL_LAYERS core ui platform kit packages app sim)
 set(MOXEL_LAYER_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
 
 function(moxel_link_layer layer name source)
@@ -70,9 +72,19 @@ function(moxel_make_layer_roots)
   # that stayed.
   file(REMOVE_RECURSE ${MOXEL_LAYER_ROOTS})
   set(src ${PROJECT_SOURCE_DIR}/sources)
-  foreach(layer core ui kit capabilities app)
+  foreach(layer core ui kit app)
     moxel_link_layer(${layer} ${layer} ${src}/${layer})
   endforeach()
+  set(layers ${MOXEL_LAYERS})
+  file(GLOB capabilities LIST_DIRECTORIES true ${src}/capabilities/*)
+  foreach(capability IN LISTS capabilities)
+    if(IS_DIRECTORY ${capability})
+      get_filename_component(name ${capability} NAME)
+      moxel_link_layer(capabilities/${name} capabilities/${name} ${capability})
+      list(APPEND layers capabilities/${name})
+    endif()
+  endforeach()
+  set(MOXEL_LAYERS ${layers} PARENT_SCOPE)
   file(GLOB interfaces CONFIGURE_DEPENDS ${src}/platform/*.h)
   foreach(header IN LISTS interfaces)
     get_filename_component(name ${header} NAME)
@@ -95,6 +107,8 @@ function(moxel_layer_of folder out)
   set(layer "")
   if(path MATCHES "^sources/platform/sim(/|$)")
     set(layer sim)
+  elseif(path MATCHES "^sources/capabilities/([^/]+)")
+    set(layer capabilities/${CMAKE_MATCH_1})
   elseif(path MATCHES "^sources/([^/]+)")
     set(layer ${CMAKE_MATCH_1})
   elseif(path MATCHES "^packages/")

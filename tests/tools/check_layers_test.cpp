@@ -38,6 +38,12 @@ const IncludeCase kCases[] = {
     {"sources/kit/ui/theme.h", "platform/sim/render/sim_fonts.h", false},
     {"sources/capabilities/notes/note_window.cpp", "platform/sim/desktop/sim_clock.h", false},
     {"sources/capabilities/notes/note_window.cpp", "kit/ui/theme.h", true},
+    // A capability sees its own headers and never another capability's; the host sees them all.
+    {"sources/capabilities/notes/note_window.cpp", "capabilities/notes/note_model.h", true},
+    {"sources/capabilities/notes/note_window.cpp", "capabilities/recording/recorder.h", false},
+    {"sources/capabilities/recording/recorder.h", "capabilities/screenshots/demo_shots.h", false},
+    {"sources/capabilities/screenshots/demo_shots.cpp", "<capabilities/notes/note_store.h>", false},
+    {"sources/app/host/app_delegate.cpp", "capabilities/recording/recorder.h", true},
     {"packages/cursor-monitor/cursor_monitor.cpp", "platform/sim/sim_platform.h", false},
     {"sources/app/delivery/drop_router.cpp", "app/host/app_delegate.h", false},
     {"sources/app/companion/follower.cpp", "app/delivery/paste_job.h", false},
