@@ -56,7 +56,7 @@ std::string help() {
       "  -h, --help          prints this help\n"
       "\n"
       "Scenario lines (README.md, section \"Run\", tells what each does):\n";
-  for (const ActionForm& form : actionForms()) text += "  " + std::string(form.form) + "\n";
+  for (const LineKind& kind : lineKinds()) text += "  " + std::string(kind.form) + "\n";
   text +=
       "\n"
       "Example:\n"

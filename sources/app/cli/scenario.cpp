@@ -37,13 +37,6 @@ constexpr std::array<ModifierName, 8> kModifiers{{
     {"control", modifier::control},
 }};
 
-const ActionForm* formOf(std::string_view action) {
-  for (const ActionForm& form : actionForms()) {
-    if (form.action == action) return &form;
-  }
-  return nullptr;
-}
-
 std::string inQuotes(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
@@ -102,13 +95,22 @@ std::optional<double> number(std::string_view text) {
   return value;
 }
 
+}  // namespace
+
+// The words of one line after its kind's name, taken left to right; a line of the wrong shape
+// is told with the form of its kind.
 class LineReader {
  public:
-  explicit LineReader(std::vector<std::string> words) : words_(std::move(words)) {}
+  // Reads the words after the first, which names the kind.
+  LineReader(std::vector<std::string> words, const LineKind& kind)
+      : words_(std::move(words)), kind_(&kind) {}
+
+  const LineKind& kind() const { return *kind_; }
+  // The words from here on are read as a line of another kind, which an `at` line holds.
+  void readAs(const LineKind& kind) { kind_ = &kind; }
 
   std::size_t remaining() const { return words_.size() - next_; }
-  const std::string& peek() const { return words_[next_]; }
-  std::string take() { return words_[next_++]; }
+  std::string take() { return std::move(words_[next_++]); }
 
   double takeNumber() {
     const std::string word = take();
@@ -120,19 +122,40 @@ class LineReader {
     const double x = takeNumber();
     return {x, takeNumber()};
   }
+  // The modifiers named by the words left, each its own word.
+  ModifierFlags takeModifiers(std::string* spelled = nullptr) {
+    ModifierFlags flags = 0;
+    while (remaining() > 0) {
+      const std::string name = take();
+      const auto flag = modifierNamed(name);
+      if (!flag) throw LineError{"unknown modifier " + inQuotes(name)};
+      flags |= *flag;
+      if (spelled) *spelled += (spelled->empty() ? "" : " ") + name;
+    }
+    return flags;
+  }
+  // A title, as of a menu item or a button, which cannot be empty.
+  std::string takeTitle(std::string_view what) {
+    std::string title = take();
+    if (title.empty()) throw LineError{std::string(what) + " is empty"};
+    return title;
+  }
+
+  [[noreturn]] void usage() const { throw LineError{"expected " + inQuotes(kind_->form)}; }
+  void expectCount(std::size_t count) const {
+    if (remaining() != count) usage();
+  }
+  void expectAtLeast(std::size_t count) const {
+    if (remaining() < count) usage();
+  }
 
  private:
   std::vector<std::string> words_;
-  std::size_t next_ = 0;
+  std::size_t next_ = 1;
+  const LineKind* kind_;
 };
 
-[[noreturn]] void usage(std::string_view action) {
-  throw LineError{"expected " + inQuotes(formOf(action)->form)};
-}
-
-void expectCount(const LineReader& reader, std::string_view action, std::size_t count) {
-  if (reader.remaining() != count) usage(action);
-}
+namespace {
 
 KeyAction readKey(const std::string& spelled) {
   KeyAction key{.spelled = spelled};
@@ -184,131 +207,158 @@ std::string folderInHome(const std::string& written) {
   return inHome;
 }
 
-ScenarioAction readAction(LineReader& reader) {
-  const std::string action = reader.take();
-  if (action == "move") {
-    expectCount(reader, action, 2);
-    return MoveAction{reader.takePoint()};
+std::vector<std::string> menuTitles(LineReader& reader) {
+  std::vector<std::string> titles;
+  while (reader.remaining() > 0) titles.push_back(reader.takeTitle("a menu title"));
+  return titles;
+}
+
+// The language: each kind of line, how it is written and how it is read, in the order the
+// help lists them. The player has one overload per action, so a kind read into an action
+// nothing plays does not compile.
+constexpr std::array kLineKinds = std::to_array<LineKind>({
+    {"at", "at SECONDS ACTION"},
+    {"wait", "wait SECONDS"},
+    {"move", "move X Y",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(2);
+       return MoveAction{reader.takePoint()};
+     }},
+    {"click", "click X Y",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(2);
+       return ClickAction{reader.takePoint(), 1};
+     }},
+    {"double-click", "double-click X Y",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(2);
+       return ClickAction{reader.takePoint(), 2};
+     }},
+    {"drag", "drag X Y to X Y",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(5);
+       DragAction drag;
+       drag.from = reader.takePoint();
+       if (reader.take() != "to") reader.usage();
+       drag.to = reader.takePoint();
+       return drag;
+     }},
+    {"scroll", "scroll DX DY [cmd] [shift] [alt] [ctrl]",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectAtLeast(2);
+       ScrollAction scroll;
+       scroll.deltaX = reader.takeNumber();
+       scroll.deltaY = reader.takeNumber();
+       scroll.flags = reader.takeModifiers();
+       return scroll;
+     }},
+    {"key", "key [MODIFIER+]KEY, as in key cmd+shift+4",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       return readKey(reader.take());
+     }},
+    {"press", "press MODIFIER..., as in press alt",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectAtLeast(1);
+       ModifierAction held;
+       held.flags = reader.takeModifiers(&held.spelled);
+       return held;
+     }},
+    {"release", "release MODIFIER..., as in release alt",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectAtLeast(1);
+       ModifierAction held;
+       held.pressed = false;
+       held.flags = reader.takeModifiers(&held.spelled);
+       return held;
+     }},
+    {"type", "type \"TEXT\", with \\n for Return and \\\" for a quote",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       std::string typed = reader.take();
+       if (typed.empty()) throw LineError{"there is nothing to type"};
+       return TypeAction{std::move(typed)};
+     }},
+    {"grant", "grant accessibility|screen-recording",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       const std::string name = reader.take();
+       if (name == "accessibility") return GrantAction{Permission::accessibility};
+       if (name == "screen-recording") return GrantAction{Permission::screenRecording};
+       throw LineError{"unknown permission " + inQuotes(name) +
+                       " (accessibility or screen-recording)"};
+     }},
+    {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectAtLeast(1);
+       return MenuAction{.titles = menuTitles(reader), .staysOpen = false};
+     }},
+    {"open-menu", "open-menu [\"SUBMENU\"]",
+     [](LineReader& reader) -> ScenarioAction {
+       return MenuAction{.titles = menuTitles(reader), .staysOpen = true};
+     }},
+    {"shake", "shake X Y",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(2);
+       return ShakeAction{reader.takePoint()};
+     }},
+    {"snapshot", "snapshot NAME",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       std::string name = reader.take();
+       if (!isSafeName(name))
+         throw LineError{"snapshot name " + inQuotes(name) +
+                         " may hold only letters, digits, - _ and . and not start with ."};
+       return SnapshotAction{std::move(name)};
+     }},
+    {"answer", "answer \"BUTTON\"",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       return AnswerAction{reader.takeTitle("a button title")};
+     }},
+    {"choose-folder", "choose-folder \"~/FOLDER\"|cancel",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       const std::string folder = reader.take();
+       if (folder == "cancel") return ChooseFolderAction{std::nullopt};
+       return ChooseFolderAction{folderInHome(folder)};
+     }},
+    {"reduce-motion", "reduce-motion on|off",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       const std::string value = reader.take();
+       if (value == "on") return ReduceMotionAction{true};
+       if (value == "off") return ReduceMotionAction{false};
+       throw LineError{"reduce-motion is on or off, not " + inQuotes(value)};
+     }},
+    {"appearance", "appearance light|dark",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(1);
+       const std::string value = reader.take();
+       if (value == "dark") return AppearanceAction{true};
+       if (value == "light") return AppearanceAction{false};
+       throw LineError{"appearance is light or dark, not " + inQuotes(value)};
+     }},
+    {"start-from-downloads", "start-from-downloads",
+     [](LineReader& reader) -> ScenarioAction {
+       reader.expectCount(0);
+       return StartFromDownloadsAction{};
+     }},
+});
+
+// The kinds the reader itself names, looked up as the program is compiled.
+consteval const LineKind& timelineKind(std::string_view name) {
+  for (const LineKind& kind : kLineKinds) {
+    if (kind.name == name) return kind;
   }
-  if (action == "click" || action == "double-click") {
-    expectCount(reader, action, 2);
-    return ClickAction{reader.takePoint(), action == "click" ? 1 : 2};
+  throw "a kind of line the reader names is missing from the table";
+}
+
+const LineKind& kindOf(const std::string& name) {
+  for (const LineKind& kind : kLineKinds) {
+    if (kind.name == name) return kind;
   }
-  if (action == "drag") {
-    expectCount(reader, action, 5);
-    DragAction drag;
-    drag.from = reader.takePoint();
-    if (reader.take() != "to") usage(action);
-    drag.to = reader.takePoint();
-    return drag;
-  }
-  if (action == "scroll") {
-    if (reader.remaining() < 2) usage(action);
-    ScrollAction scroll;
-    scroll.deltaX = reader.takeNumber();
-    scroll.deltaY = reader.takeNumber();
-    while (reader.remaining() > 0) {
-      const std::string name = reader.take();
-      const auto flag = modifierNamed(name);
-      if (!flag) throw LineError{"unknown modifier " + inQuotes(name)};
-      scroll.flags |= *flag;
-    }
-    return scroll;
-  }
-  if (action == "key") {
-    expectCount(reader, action, 1);
-    return readKey(reader.take());
-  }
-  if (action == "press" || action == "release") {
-    if (reader.remaining() == 0) usage(action);
-    ModifierAction held;
-    held.pressed = action == "press";
-    while (reader.remaining() > 0) {
-      const std::string name = reader.take();
-      const auto flag = modifierNamed(name);
-      if (!flag) throw LineError{"unknown modifier " + inQuotes(name)};
-      held.flags |= *flag;
-      held.spelled += (held.spelled.empty() ? "" : " ") + name;
-    }
-    return held;
-  }
-  if (action == "type") {
-    expectCount(reader, action, 1);
-    std::string typed = reader.take();
-    if (typed.empty()) throw LineError{"there is nothing to type"};
-    return TypeAction{std::move(typed)};
-  }
-  if (action == "grant") {
-    expectCount(reader, action, 1);
-    const std::string name = reader.take();
-    if (name == "accessibility") return GrantAction{Permission::accessibility};
-    if (name == "screen-recording") return GrantAction{Permission::screenRecording};
-    throw LineError{"unknown permission " + inQuotes(name) +
-                    " (accessibility or screen-recording)"};
-  }
-  if (action == "menu") {
-    if (reader.remaining() == 0) usage(action);
-    MenuAction menu;
-    while (reader.remaining() > 0) {
-      std::string title = reader.take();
-      if (title.empty()) throw LineError{"a menu title is empty"};
-      menu.titles.push_back(std::move(title));
-    }
-    return menu;
-  }
-  if (action == "open-menu") {
-    MenuAction menu{.titles = {}, .staysOpen = true};
-    while (reader.remaining() > 0) {
-      std::string title = reader.take();
-      if (title.empty()) throw LineError{"a menu title is empty"};
-      menu.titles.push_back(std::move(title));
-    }
-    return menu;
-  }
-  if (action == "snapshot") {
-    expectCount(reader, action, 1);
-    std::string name = reader.take();
-    if (!isSafeName(name))
-      throw LineError{"snapshot name " + inQuotes(name) +
-                      " may hold only letters, digits, - _ and . and not start with ."};
-    return SnapshotAction{std::move(name)};
-  }
-  if (action == "shake") {
-    expectCount(reader, action, 2);
-    return ShakeAction{reader.takePoint()};
-  }
-  if (action == "answer") {
-    expectCount(reader, action, 1);
-    std::string button = reader.take();
-    if (button.empty()) throw LineError{"a button title is empty"};
-    return AnswerAction{std::move(button)};
-  }
-  if (action == "choose-folder") {
-    expectCount(reader, action, 1);
-    const std::string folder = reader.take();
-    if (folder == "cancel") return ChooseFolderAction{std::nullopt};
-    return ChooseFolderAction{folderInHome(folder)};
-  }
-  if (action == "reduce-motion") {
-    expectCount(reader, action, 1);
-    const std::string value = reader.take();
-    if (value == "on") return ReduceMotionAction{true};
-    if (value == "off") return ReduceMotionAction{false};
-    throw LineError{"reduce-motion is on or off, not " + inQuotes(value)};
-  }
-  if (action == "appearance") {
-    expectCount(reader, action, 1);
-    const std::string value = reader.take();
-    if (value == "dark") return AppearanceAction{true};
-    if (value == "light") return AppearanceAction{false};
-    throw LineError{"appearance is light or dark, not " + inQuotes(value)};
-  }
-  if (action == "start-from-downloads") {
-    expectCount(reader, action, 0);
-    return StartFromDownloadsAction{};
-  }
-  if (action == "at" || action == "wait") usage(action);
-  throw LineError{"unknown action " + inQuotes(action)};
+  throw LineError{"unknown action " + inQuotes(name)};
 }
 
 std::string seconds(double value) {
@@ -324,31 +374,8 @@ LineError beyondTheLongestRun(const std::string& what) {
 
 }  // namespace
 
-const std::vector<ActionForm>& actionForms() {
-  static const std::vector<ActionForm> forms{
-      {"at", "at SECONDS ACTION"},
-      {"wait", "wait SECONDS"},
-      {"move", "move X Y"},
-      {"click", "click X Y"},
-      {"double-click", "double-click X Y"},
-      {"drag", "drag X Y to X Y"},
-      {"scroll", "scroll DX DY [cmd] [shift] [alt] [ctrl]"},
-      {"key", "key [MODIFIER+]KEY, as in key cmd+shift+4"},
-      {"press", "press MODIFIER..., as in press alt"},
-      {"release", "release MODIFIER..., as in release alt"},
-      {"type", "type \"TEXT\", with \\n for Return and \\\" for a quote"},
-      {"grant", "grant accessibility|screen-recording"},
-      {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]"},
-      {"open-menu", "open-menu [\"SUBMENU\"]"},
-      {"shake", "shake X Y"},
-      {"snapshot", "snapshot NAME"},
-      {"answer", "answer \"BUTTON\""},
-      {"choose-folder", "choose-folder \"~/FOLDER\"|cancel"},
-      {"reduce-motion", "reduce-motion on|off"},
-      {"appearance", "appearance light|dark"},
-      {"start-from-downloads", "start-from-downloads"},
-  };
-  return forms;
+std::span<const LineKind> lineKinds() {
+  return kLineKinds;
 }
 
 Point ShakeAction::sample(Point around, int index) {
@@ -381,12 +408,13 @@ ScenarioReading readScenario(std::string_view text) {
     try {
       auto split = words(line);
       if (auto* error = std::get_if<LineError>(&split)) throw *error;
-      LineReader reader(std::move(std::get<std::vector<std::string>>(split)));
-      if (reader.remaining() == 0) continue;
+      auto& lineWords = std::get<std::vector<std::string>>(split);
+      if (lineWords.empty()) continue;
+      const LineKind& kind = kindOf(lineWords.front());
+      LineReader reader(std::move(lineWords), kind);
 
-      if (reader.peek() == "wait") {
-        reader.take();
-        expectCount(reader, "wait", 1);
+      if (&reader.kind() == &timelineKind("wait")) {
+        reader.expectCount(1);
         const double delay = reader.takeNumber();
         if (delay < 0) throw LineError{"a wait cannot be negative"};
         if (now + delay > kLongestRunSeconds) throw beyondTheLongestRun("wait " + seconds(delay));
@@ -394,17 +422,19 @@ ScenarioReading readScenario(std::string_view text) {
         continue;
       }
       double at = now;
-      if (reader.peek() == "at") {
-        reader.take();
-        if (reader.remaining() < 2) usage("at");
+      if (&reader.kind() == &timelineKind("at")) {
+        reader.expectAtLeast(2);
         at = reader.takeNumber();
         if (at < 0) throw LineError{"a time cannot be negative"};
         if (at > kLongestRunSeconds) throw beyondTheLongestRun("at " + seconds(at));
         if (at < now)
           throw LineError{"at " + seconds(at) + " lies before " + seconds(now) +
                           ", which the lines above already reach"};
+        reader.readAs(kindOf(reader.take()));
       }
-      ScenarioAction action = readAction(reader);
+      // A timeline word in the place of the action ("at 1 wait 2") is told with its own form.
+      if (!reader.kind().read) reader.usage();
+      ScenarioAction action = reader.kind().read(reader);
       if (std::holds_alternative<StartFromDownloadsAction>(action)) {
         const bool onlyAnswersBefore =
             std::all_of(scenario.steps.begin(), scenario.steps.end(),

@@ -5,31 +5,12 @@
 //   # comments run from # to the end of the line
 //   at 1.5 move 400 300        "at" places an action at that second from the start
 //   wait 0.5                   moves on by that long
-//   click 400 300
-//   double-click 400 300
-//   drag 100 100 to 300 200
-//   scroll 0 -40 alt           modifiers: cmd, shift, alt (option), ctrl
-//   key cmd+shift+4
-//   press alt                  holds a modifier down until its release line
-//   release alt
-//   type "# Title\nmore"      types the text; \n presses Return, \" types a quote
-//   grant accessibility        or screen-recording
-//   menu "Restore Last Screenshot"
-//   menu "Notes" "Open Notes Folder"    one title per submenu level
-//   open-menu ["Notes"]        opens the status menu (and submenus) and leaves it open
-//   shake 600 500              shakes the pointer back and forth around that point
-//   snapshot desktop           writes desktop.png
-//   answer "Quit"              the next alert is answered with that button
-//   choose-folder "~/Pictures"  the next folder panel picks that folder of the home, or
-//   choose-folder cancel       is cancelled
-//   reduce-motion on           or off: the system's reduce-motion setting
-//   appearance dark            or light: the system's appearance
-//   start-from-downloads       the application starts from a quarantined copy in ~/Downloads;
-//                              only before every other line but answers, at 0
+//   click 400 300              every other line is one action, of a kind `lineKinds()` lists
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -161,12 +142,19 @@ struct ScenarioReading {
 
 ScenarioReading readScenario(std::string_view text);
 
-// How a line of each kind is written, in the order the help lists them.
-struct ActionForm {
-  std::string_view action;
+class LineReader;
+
+// One kind of scenario line: the word it starts with, how it is written (as the help and the
+// mistakes show it) and how the words after that one become its action. `at` and `wait` place
+// lines in time rather than act, so they have no reading of their own.
+struct LineKind {
+  std::string_view name;
   std::string_view form;
+  ScenarioAction (*read)(LineReader& words) = nullptr;
 };
-const std::vector<ActionForm>& actionForms();
+
+// Every kind of line, in the order the help lists them.
+std::span<const LineKind> lineKinds();
 
 // The modifier flag of a modifier's name ("cmd", "shift", "alt", "option", "ctrl"); absent when
 // unknown.

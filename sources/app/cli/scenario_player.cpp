@@ -609,90 +609,105 @@ class Player {
   }
 
   void perform(const ScenarioStep& step) {
-    sim::SimInput& input = sim_->desktop().input();
     // A menu left open to be seen closes with the next thing the hands do, unless they choose
     // from it.
     const auto* menu = std::get_if<MenuAction>(&step.action);
     if (!std::holds_alternative<SnapshotAction>(step.action) && !(menu && !menu->staysOpen)) {
       sim_->applicationShell().closeMenu();
     }
-    std::visit(
-        [&](const auto& action) {
-          using Action = std::decay_t<decltype(action)>;
-          if constexpr (std::is_same_v<Action, MoveAction>) {
-            if (!refusedOffTheDisplays(step, {action.to})) input.moveTo(action.to);
-          } else if constexpr (std::is_same_v<Action, ClickAction>) {
-            if (!refusedOffTheDisplays(step, {action.at})) input.click(action.at, action.count);
-          } else if constexpr (std::is_same_v<Action, DragAction>) {
-            if (!refusedOffTheDisplays(step, {action.from, action.to}))
-              input.drag(action.from, action.to);
-          } else if constexpr (std::is_same_v<Action, ScrollAction>) {
-            input.scroll(action.deltaX, action.deltaY, action.flags);
-          } else if constexpr (std::is_same_v<Action, KeyAction>) {
-            input.keyDown(action.keyCode, action.flags);
-            input.keyUp(action.keyCode, action.flags);
-          } else if constexpr (std::is_same_v<Action, ModifierAction>) {
-            input.flagsChanged(action.pressed ? input.heldFlags() | action.flags
-                                              : input.heldFlags() & ~action.flags);
-          } else if constexpr (std::is_same_v<Action, TypeAction>) {
-            // A line feed is the Return key, so the editor hears it as the user's Return.
-            std::size_t start = 0;
-            while (start <= action.text.size()) {
-              const std::size_t end = std::min(action.text.find('\n', start), action.text.size());
-              if (end > start) input.type(std::string_view(action.text).substr(start, end - start));
-              if (end == action.text.size()) break;
-              input.keyDown(key_code::returnKey);
-              input.keyUp(key_code::returnKey);
-              start = end + 1;
-            }
-          } else if constexpr (std::is_same_v<Action, GrantAction>) {
-            if (action.permission == Permission::accessibility)
-              sim_->permissions().setAccessibilityTrusted(true);
-            else
-              sim_->permissions().setScreenCaptureAccess(true);
-          } else if constexpr (std::is_same_v<Action, MenuAction>) {
-            const auto choice = action.staysOpen ? sim_->applicationShell().showMenu(action.titles)
-                                                 : sim_->applicationShell().choose(action.titles);
-            if (action.staysOpen && choice == sim::SimApplicationShell::Choice::noAction)
-              fail(step, "the item has no submenu");
-            else if (choice != sim::SimApplicationShell::Choice::chosen)
-              fail(step, choiceProblem(choice));
-          } else if constexpr (std::is_same_v<Action, SnapshotAction>) {
-            snapshot(step, action.name);
-          } else if constexpr (std::is_same_v<Action, ShakeAction>) {
-            if (refusedOffTheDisplays(step, {action.around})) return;
-            for (int i = 0; i < ShakeAction::kSamples; ++i) {
-              input.moveTo(ShakeAction::sample(action.around, i));
-              if (!advanceTo(sim_->clock().monotonicSeconds() + ShakeAction::kSampleSeconds)) break;
-            }
-          } else if constexpr (std::is_same_v<Action, AnswerAction>) {
-            sim_->alerts().answer(action.button);
-            answerLines_.push_back(step.line);
-          } else if constexpr (std::is_same_v<Action, ChooseFolderAction>) {
-            std::optional<std::filesystem::path> folder;
-            if (action.inHome) {
-              folder = sim_->locations().homeFolder();
-              if (!action.inHome->empty()) *folder /= *action.inHome;
-              // The panel lets the user make the folder they pick; what is in the way (a file
-              // of that name) stays, and the application then says why it cannot use it.
-              std::error_code ignored;
-              std::filesystem::create_directories(*folder, ignored);
-            }
-            sim_->folderChooser().answerNext(std::move(folder));
-            chooseLines_.push_back(step.line);
-          } else if constexpr (std::is_same_v<Action, ReduceMotionAction>) {
-            sim_->accessibilityDisplay().setReduceMotion(action.on);
-          } else if constexpr (std::is_same_v<Action, AppearanceAction>) {
-            sim_->desktop().windowServer().setSystemAppearance(action.dark ? Appearance::dark
-                                                                           : Appearance::light);
-            transcript_ << "system: the appearance is now " << (action.dark ? "dark" : "light")
-                        << "; the menu bar follows it\n";
-          } else if constexpr (std::is_same_v<Action, StartFromDownloadsAction>) {
-            const auto bundle = sim_->locations().homeFolder() / "Downloads" / "Moxel Dazuvu.app";
-            sim_->installation().launchFrom(bundle.string(), true);
-          }
-        },
-        step.action);
+    // One overload for each kind of action and no catch-all: an action nothing plays does not
+    // compile.
+    std::visit([&](const auto& action) { act(step, action); }, step.action);
+  }
+
+  void act(const ScenarioStep& step, const MoveAction& action) {
+    if (!refusedOffTheDisplays(step, {action.to})) sim_->desktop().input().moveTo(action.to);
+  }
+  void act(const ScenarioStep& step, const ClickAction& action) {
+    if (!refusedOffTheDisplays(step, {action.at}))
+      sim_->desktop().input().click(action.at, action.count);
+  }
+  void act(const ScenarioStep& step, const DragAction& action) {
+    if (!refusedOffTheDisplays(step, {action.from, action.to}))
+      sim_->desktop().input().drag(action.from, action.to);
+  }
+  void act(const ScenarioStep&, const ScrollAction& action) {
+    sim_->desktop().input().scroll(action.deltaX, action.deltaY, action.flags);
+  }
+  void act(const ScenarioStep&, const KeyAction& action) {
+    sim::SimInput& input = sim_->desktop().input();
+    input.keyDown(action.keyCode, action.flags);
+    input.keyUp(action.keyCode, action.flags);
+  }
+  void act(const ScenarioStep&, const ModifierAction& action) {
+    sim::SimInput& input = sim_->desktop().input();
+    input.flagsChanged(action.pressed ? input.heldFlags() | action.flags
+                                      : input.heldFlags() & ~action.flags);
+  }
+  void act(const ScenarioStep&, const TypeAction& action) {
+    sim::SimInput& input = sim_->desktop().input();
+    // A line feed is the Return key, so the editor hears it as the user's Return.
+    std::size_t start = 0;
+    while (start <= action.text.size()) {
+      const std::size_t end = std::min(action.text.find('\n', start), action.text.size());
+      if (end > start) input.type(std::string_view(action.text).substr(start, end - start));
+      if (end == action.text.size()) break;
+      input.keyDown(key_code::returnKey);
+      input.keyUp(key_code::returnKey);
+      start = end + 1;
+    }
+  }
+  void act(const ScenarioStep&, const GrantAction& action) {
+    if (action.permission == Permission::accessibility)
+      sim_->permissions().setAccessibilityTrusted(true);
+    else
+      sim_->permissions().setScreenCaptureAccess(true);
+  }
+  void act(const ScenarioStep& step, const MenuAction& action) {
+    const auto choice = action.staysOpen ? sim_->applicationShell().showMenu(action.titles)
+                                         : sim_->applicationShell().choose(action.titles);
+    if (action.staysOpen && choice == sim::SimApplicationShell::Choice::noAction)
+      fail(step, "the item has no submenu");
+    else if (choice != sim::SimApplicationShell::Choice::chosen)
+      fail(step, choiceProblem(choice));
+  }
+  void act(const ScenarioStep& step, const SnapshotAction& action) { snapshot(step, action.name); }
+  void act(const ScenarioStep& step, const ShakeAction& action) {
+    if (refusedOffTheDisplays(step, {action.around})) return;
+    for (int i = 0; i < ShakeAction::kSamples; ++i) {
+      sim_->desktop().input().moveTo(ShakeAction::sample(action.around, i));
+      if (!advanceTo(sim_->clock().monotonicSeconds() + ShakeAction::kSampleSeconds)) break;
+    }
+  }
+  void act(const ScenarioStep& step, const AnswerAction& action) {
+    sim_->alerts().answer(action.button);
+    answerLines_.push_back(step.line);
+  }
+  void act(const ScenarioStep& step, const ChooseFolderAction& action) {
+    std::optional<std::filesystem::path> folder;
+    if (action.inHome) {
+      folder = sim_->locations().homeFolder();
+      if (!action.inHome->empty()) *folder /= *action.inHome;
+      // The panel lets the user make the folder they pick; what is in the way (a file of that
+      // name) stays, and the application then says why it cannot use it.
+      std::error_code ignored;
+      std::filesystem::create_directories(*folder, ignored);
+    }
+    sim_->folderChooser().answerNext(std::move(folder));
+    chooseLines_.push_back(step.line);
+  }
+  void act(const ScenarioStep&, const ReduceMotionAction& action) {
+    sim_->accessibilityDisplay().setReduceMotion(action.on);
+  }
+  void act(const ScenarioStep&, const AppearanceAction& action) {
+    sim_->desktop().windowServer().setSystemAppearance(action.dark ? Appearance::dark
+                                                                   : Appearance::light);
+    transcript_ << "system: the appearance is now " << (action.dark ? "dark" : "light")
+                << "; the menu bar follows it\n";
+  }
+  void act(const ScenarioStep&, const StartFromDownloadsAction&) {
+    const auto bundle = sim_->locations().homeFolder() / "Downloads" / "Moxel Dazuvu.app";
+    sim_->installation().launchFrom(bundle.string(), true);
   }
 
   void snapshot(const ScenarioStep& step, const std::string& name) {

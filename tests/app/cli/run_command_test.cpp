@@ -313,8 +313,8 @@ TEST_F(RunCommandTest, HelpExplainsAndAWrongCommandLineNamesWhatIsWrong) {
     for (const char* option : {"--out FOLDER", "--home FOLDER", "--demo [COUNT]",
                                "--resources FOLDER", "Example:", "Exit status"})
       EXPECT_THAT(out.str(), HasSubstr(option)) << help;
-    for (const ActionForm& form : actionForms()) {
-      EXPECT_THAT(out.str(), HasSubstr("  " + std::string(form.form) + "\n"));
+    for (const LineKind& kind : lineKinds()) {
+      EXPECT_THAT(out.str(), HasSubstr("  " + std::string(kind.form) + "\n"));
     }
   }
   const auto scenario = write("one.txt", "click 1 1\n").string();

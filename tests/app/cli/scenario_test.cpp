@@ -289,6 +289,46 @@ TEST(ScenarioReading, TypedTextKeepsItsEscapes) {
         << row.line;
 }
 
+// The README's table of scenario lines names the kinds the reader knows, in the order of the
+// help, so a kind added to the language and left out of the README (or the other way) fails
+// here: each row's first cell holds one or more forms in backticks, each starting with its name.
+TEST(ScenarioLanguage, TheReadmeListsEveryKindOfLineInTheOrderOfTheHelp) {
+  std::ifstream readme(MOXEL_README);
+  ASSERT_TRUE(readme) << MOXEL_README;
+  std::vector<std::string> listed;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "| line | action |") {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (!line.starts_with("|")) break;
+    const std::string cell = line.substr(1, line.find('|', 1) - 1);
+    for (std::size_t open = cell.find('`'); open != std::string::npos;) {
+      const std::size_t close = cell.find('`', open + 1);
+      const std::string form = cell.substr(open + 1, close - open - 1);
+      const std::string name = form.substr(0, form.find(' '));
+      if (listed.empty() || listed.back() != name) listed.push_back(name);
+      open = close == std::string::npos ? close : cell.find('`', close + 1);
+    }
+  }
+  std::vector<std::string> kinds;
+  for (const LineKind& kind : lineKinds()) kinds.emplace_back(kind.name);
+  EXPECT_EQ(listed, kinds);
+}
+
+// A second row of one name would never be read, and the help shows each form as the line
+// starts.
+TEST(ScenarioLanguage, EveryKindHasANameOfItsOwnThatItsFormStartsWith) {
+  std::set<std::string_view> names;
+  for (const LineKind& kind : lineKinds()) {
+    EXPECT_TRUE(names.insert(kind.name).second) << kind.name;
+    EXPECT_TRUE(kind.form.starts_with(std::string(kind.name) + " ") || kind.form == kind.name)
+        << kind.form;
+  }
+}
+
 TEST(ScenarioReading, TheBuiltInScenarioReadsCleanly) {
   const auto reading = readScenario(defaultScenario());
   EXPECT_THAT(reading.errors, IsEmpty());
