@@ -94,6 +94,9 @@ class NoteStore {
   void switchFolder(std::filesystem::path folder);
 
  private:
+  // The highest collision number tried for a file name.
+  static constexpr int kMaxCollisionNumber = 100000;
+
   // A parsed file, the version of the file it was parsed from, and the reading of the folder
   // that last found it there.
   struct CachedFile {

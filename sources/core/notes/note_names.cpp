@@ -7,6 +7,13 @@
 
 namespace moxel {
 
+bool hasMarkdownExtension(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  if (name.size() <= 3) return false;
+  const std::string_view tail = name.substr(name.size() - 3);
+  return tail[0] == '.' && (tail[1] == 'm' || tail[1] == 'M') && (tail[2] == 'd' || tail[2] == 'D');
+}
+
 std::string noteFileName(std::string_view stem, int n) {
   std::string name(stem);
   if (n >= 2) name += " " + std::to_string(n);
