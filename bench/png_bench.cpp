@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/images/sim_image_codec.h"
 #include "summary_reporter.h"
 
 namespace {

@@ -2,9 +2,6 @@
 # file needs no edit here; the dependencies a target may have are spelled out by its own
 # CMakeLists, which is what keeps the direction of dependencies honest.
 
-# Every header of ours, for what may include anything: the tests, the benchmarks, the fuzz targets.
-set(MOXEL_INCLUDE_ROOTS ${PROJECT_SOURCE_DIR}/sources ${PROJECT_SOURCE_DIR}/packages)
-
 # Build time. Most of a file's compile time goes to the standard headers and the templates they
 # instantiate, again in every file. Two options cut that down, for every target made after this
 # point (moxel_precompile_headers, called once at the end of the top-level CMakeLists, gives
@@ -123,17 +120,44 @@ function(moxel_include_every_layer target scope)
   target_include_directories(${target} ${scope} ${roots})
 endfunction()
 
+# A few files of a folder made a library of their own, which the folder's library leaves out and
+# links: a reader of what outside programs write, whose fuzz target then links the reader without
+# the rest of its folder. Made before the folder's library; FILES are names in the folder.
+#   moxel_part(TARGET FILES file... [DEPS library...] [PRIVATE_DEPS library...])
+function(moxel_part target)
+  cmake_parse_arguments(ARG "" "" "FILES;DEPS;PRIVATE_DEPS" ${ARGN})
+  list(TRANSFORM ARG_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${target} STATIC ${ARG_FILES})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  moxel_layer_of(${CMAKE_CURRENT_SOURCE_DIR} layer)
+  target_include_directories(${target} PUBLIC ${MOXEL_LAYER_ROOTS}/${layer})
+  set_property(DIRECTORY APPEND PROPERTY MOXEL_PART_FILES ${ARG_FILES})
+  set_property(DIRECTORY APPEND PROPERTY MOXEL_PARTS ${target})
+endfunction()
+
+# The sources of the current folder that no part holds, and its parts, for the folder's library.
+function(moxel_folder_sources sources_out parts_out)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  get_property(held DIRECTORY PROPERTY MOXEL_PART_FILES)
+  if(held)
+    list(REMOVE_ITEM sources ${held})
+  endif()
+  get_property(parts DIRECTORY PROPERTY MOXEL_PARTS)
+  set(${sources_out} ${sources} PARENT_SCOPE)
+  set(${parts_out} ${parts} PARENT_SCOPE)
+endfunction()
+
 function(moxel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  moxel_folder_sources(sources parts)
   if(sources)
     add_library(${target} STATIC ${sources})
     set(scope PUBLIC)
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${parts} PRIVATE ${ARG_PRIVATE_DEPS})
   else()
     add_library(${target} INTERFACE)
     set(scope INTERFACE)
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${parts})
   endif()
   moxel_layer_of(${CMAKE_CURRENT_SOURCE_DIR} layer)
   if(layer)
@@ -195,22 +219,19 @@ function(moxel_benchmark target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 
-# A libFuzzer target NAME_fuzz made of its harness and the sources it reads with, all paths
-# from the repository's root; its seed corpus is the folder NAME_corpus beside the harness.
-#   moxel_fuzz(NAME HARNESS SOURCE... [LIBS library...])
+# A libFuzzer target NAME_fuzz made of its harness, a path from the repository's root, and the
+# libraries it reads with (the fuzz build instruments them all); its seed corpus is the folder
+# NAME_corpus beside the harness.
+#   moxel_fuzz(NAME HARNESS LIBS library...)
 function(moxel_fuzz name harness)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  set(sources ${PROJECT_SOURCE_DIR}/${harness})
-  foreach(source IN LISTS ARG_UNPARSED_ARGUMENTS)
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
-  endforeach()
-  add_executable(${name}_fuzz ${sources})
-  # A harness and the few files it reads with come from different folders.
-  set_target_properties(${name}_fuzz PROPERTIES UNITY_BUILD OFF)
-  target_include_directories(${name}_fuzz PRIVATE ${MOXEL_INCLUDE_ROOTS})
-  target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined
-    -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_LIBS)
+    message(FATAL_ERROR "moxel_fuzz(${name}): a harness and the libraries it links, no sources")
+  endif()
+  add_executable(${name}_fuzz ${PROJECT_SOURCE_DIR}/${harness})
+  moxel_include_every_layer(${name}_fuzz PRIVATE)
+  target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name}_fuzz PRIVATE ${ARG_LIBS})
   get_filename_component(folder ${harness} DIRECTORY)
   set_property(GLOBAL APPEND PROPERTY MOXEL_FUZZ_TARGETS "${name} ${folder}/${name}_corpus")

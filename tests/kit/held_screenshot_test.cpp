@@ -8,7 +8,7 @@
 #include "fakes.h"
 #include "kit/held_screenshot.h"
 #include "platform/sim/desktop/sim_random_source.h"
-#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/images/sim_image_codec.h"
 
 namespace moxel {
 namespace {

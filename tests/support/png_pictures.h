@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/images/sim_image_codec.h"
 
 namespace moxel::sim {
 

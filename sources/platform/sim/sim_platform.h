@@ -36,6 +36,7 @@
 #include "platform/sim/desktop/sim_system_log.h"
 #include "platform/sim/desktop/sim_user_defaults.h"
 #include "platform/sim/desktop/sim_workspace.h"
+#include "platform/sim/images/sim_image_codec.h"
 #include "platform/sim/media/ffmpeg_movies.h"
 #include "platform/sim/own/sim_application_shell.h"
 #include "platform/sim/own/sim_panels.h"
@@ -43,7 +44,6 @@
 #include "platform/sim/render/sim_capture_streams.h"
 #include "platform/sim/render/sim_fonts.h"
 #include "platform/sim/render/sim_framebuffer.h"
-#include "platform/sim/render/sim_image_codec.h"
 #include "platform/sim/render/sim_screen_capture.h"
 #include "platform/sim/render/sim_text_layout.h"
 

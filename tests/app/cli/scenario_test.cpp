@@ -17,7 +17,7 @@
 
 #include "app/cli/default_scenario.h"
 #include "app/cli/scenario_player.h"
-#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/images/sim_image_codec.h"
 #include "support/files.h"
 #include "support/in_order.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/images/sim_image_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const moxel::sim::SimImageCodec codec;

@@ -1,14 +1,14 @@
 // Lazy matching as zlib does it: the longest match at a byte is taken unless the next byte starts
 // a longer one; positions inside long matches and runs of zeros are never added to the chains,
 // which keeps the search to the busy bytes.
-#include "platform/sim/render/screen_deflate.h"
+#include "platform/sim/images/screen_deflate.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "platform/sim/render/deflate_codes.h"
+#include "platform/sim/images/deflate_codes.h"
 
 namespace moxel::sim {
 namespace {

@@ -1,7 +1,7 @@
 // Deflating pieces apart and joining them: each piece is deflated on its own by the screen
 // compressor, which leaves every piece but the last open and on a byte, so the pieces are
 // joined as they are, between the zlib header and the combined checksum.
-#include "platform/sim/render/zlib_pieces.h"
+#include "platform/sim/images/zlib_pieces.h"
 
 #include <libdeflate.h>
 
@@ -11,8 +11,8 @@
 #include <new>
 #include <thread>
 
-#include "platform/sim/render/huge_pages.h"
-#include "platform/sim/render/screen_deflate.h"
+#include "platform/sim/images/huge_pages.h"
+#include "platform/sim/images/screen_deflate.h"
 
 namespace moxel::sim {
 namespace {

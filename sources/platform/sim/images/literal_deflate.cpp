@@ -1,14 +1,14 @@
 // Block by block: a histogram of the bytes, a Huffman code no longer than deflate allows, the
 // block's header with its code, then the bytes' codes through a 64-bit bit buffer.
-#include "platform/sim/render/literal_deflate.h"
+#include "platform/sim/images/literal_deflate.h"
 
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
 
-#include "platform/sim/render/deflate_codes.h"
-#include "platform/sim/render/huge_pages.h"
+#include "platform/sim/images/deflate_codes.h"
+#include "platform/sim/images/huge_pages.h"
 
 namespace moxel::sim {
 namespace {

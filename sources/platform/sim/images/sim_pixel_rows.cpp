@@ -1,6 +1,6 @@
 // Files hold straight alpha while pictures in memory are premultiplied; rounding to nearest
 // here lets a valid premultiplied pixel survive a round trip through a file unchanged.
-#include "platform/sim/render/sim_pixel_rows.h"
+#include "platform/sim/images/sim_pixel_rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Encodes and decodes the simulated desktop's pictures. Files hold straight (unassociated)
 // alpha while pictures in memory are premultiplied, so the conversions here round to nearest:
 // then a valid premultiplied pixel survives a round trip through a file unchanged.
-#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/images/sim_image_codec.h"
 
 #include <png.h>
 #include <tiffio.h>
@@ -24,8 +24,8 @@
 // libjpeg's header needs the standard I/O declarations before it.
 #include <jpeglib.h>
 
-#include "platform/sim/render/sim_pixel_rows.h"
-#include "platform/sim/render/sim_png_writer.h"
+#include "platform/sim/images/sim_pixel_rows.h"
+#include "platform/sim/images/sim_png_writer.h"
 
 namespace moxel::sim {
 namespace {

@@ -2,7 +2,7 @@
 // one stream, or coding a photograph's bytes alone. Whatever the picture, libpng and zlib must read
 // back exactly its pixels, the joints must hold whatever blocks the compressor chose, and a file
 // cut short must never pass for a whole one.
-#include "platform/sim/render/sim_png_writer.h"
+#include "platform/sim/images/sim_png_writer.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sim/render/literal_deflate.h"
-#include "platform/sim/render/sim_image_codec.h"
-#include "platform/sim/render/zlib_pieces.h"
+#include "platform/sim/images/literal_deflate.h"
+#include "platform/sim/images/sim_image_codec.h"
+#include "platform/sim/images/zlib_pieces.h"
 #include "support/png_pictures.h"
 
 namespace moxel::sim {

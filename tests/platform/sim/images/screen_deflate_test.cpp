@@ -3,7 +3,7 @@
 // match's limits, stray bytes, repeated rows, noise that fills many blocks, repeats farther back
 // than the window), zlib and libdeflate must inflate exactly the data, whether the data ends the
 // stream or is left open for a next piece.
-#include "platform/sim/render/screen_deflate.h"
+#include "platform/sim/images/screen_deflate.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/render/zlib_pieces.h"
+#include "platform/sim/images/zlib_pieces.h"
 
 namespace moxel::sim {
 namespace {

@@ -1,7 +1,7 @@
 // Pictures leave the simulated desktop as PNG and TIFF files (saved captures, the pasteboard)
 // and come back from other programs' files: the pixels must survive, a Retina capture must
 // keep its on-screen size, and a damaged file must give nothing rather than a crash.
-#include "platform/sim/render/sim_image_codec.h"
+#include "platform/sim/images/sim_image_codec.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,6 +1,6 @@
 // Huge pages are given by transparent huge page advice, which the system honours in the
 // "madvise" mode Debian ships.
-#include "platform/sim/render/huge_pages.h"
+#include "platform/sim/images/huge_pages.h"
 
 #include <sys/mman.h>
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sim/render/sim_image_codec.h"
-#include "platform/sim/render/sim_png_writer.h"
+#include "platform/sim/images/sim_image_codec.h"
+#include "platform/sim/images/sim_png_writer.h"
 #include "support/png_pictures.h"
 
 namespace moxel::sim {

@@ -2,7 +2,7 @@
 // differences, the choice libpng makes by default: flat screen rows want Up, photographs Avg or
 // Paeth. Rows are converted and filtered by the thread that deflates their piece, so the whole
 // file is made side by side.
-#include "platform/sim/render/sim_png_writer.h"
+#include "platform/sim/images/sim_png_writer.h"
 
 #include <libdeflate.h>
 #include <sched.h>
@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sim/render/huge_pages.h"
-#include "platform/sim/render/literal_deflate.h"
-#include "platform/sim/render/sim_pixel_rows.h"
-#include "platform/sim/render/zlib_pieces.h"
+#include "platform/sim/images/huge_pages.h"
+#include "platform/sim/images/literal_deflate.h"
+#include "platform/sim/images/sim_pixel_rows.h"
+#include "platform/sim/images/zlib_pieces.h"
 
 namespace moxel::sim {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/image_codec.h"
-#include "platform/sim/render/sim_png_writer.h"
+#include "platform/sim/images/sim_png_writer.h"
 
 namespace moxel::sim {
 

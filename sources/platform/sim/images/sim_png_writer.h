@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/image_codec.h"
-#include "platform/sim/render/huge_pages.h"
+#include "platform/sim/images/huge_pages.h"
 
 namespace moxel::sim {
 

@@ -1,6 +1,6 @@
 // Codes built the plain way: Huffman's pairing from a priority queue, with counts flattened and
 // the tree built again when it comes out deeper than deflate allows, as encoders commonly do.
-#include "platform/sim/render/deflate_codes.h"
+#include "platform/sim/images/deflate_codes.h"
 
 #include <algorithm>
 #include <array>
