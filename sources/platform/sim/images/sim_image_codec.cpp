@@ -32,8 +32,16 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 constexpr double kMetresPerInch = 0.0254;
-// Past this a file is treated as damaged or hostile rather than allocated (1 GiB of pixels).
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+
+// What a picture may claim before any memory is taken for it. The largest display a Mac shows,
+// the 6K Pro Display XDR, is 6016 x 3384 pixels at its scale, and no capture, paste or save is
+// larger. The margin leaves room for a photograph a user keeps in a note (a 48-megapixel
+// camera's 8064 x 6048): 16384 pixels a side and 2^26 pixels, 256 MiB in memory. A file that
+// claims more is damaged or hostile.
+constexpr std::uint64_t kMaxSide = 16384;
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 26;
+// The most that one byte of deflated data stands for: a 258-byte match in two bits.
+constexpr std::uint64_t kDeflateExpansion = 1032;
 
 double usableScale(double scale) {
   return std::isfinite(scale) && scale > 0 ? scale : 1;
@@ -84,8 +92,16 @@ void straightRGBAToPremultiplied(std::uint32_t* pixels, std::size_t count) {
   }
 }
 
-bool fits(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width * height <= kMaxPixels;
+bool fitsTheDisplays(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+         width * height <= kMaxPixels;
+}
+
+// Whether a file of `fileBytes` can hold `dataBytes` of samples, each of its bytes standing for
+// at most `expansion` of them: a few bytes that claim a picture the size of a display are refused
+// before its pixels are taken, not once they fail to arrive.
+bool fileCanHold(std::uint64_t dataBytes, std::size_t fileBytes, std::uint64_t expansion) {
+  return dataBytes <= std::uint64_t(fileBytes) * expansion;
 }
 
 // ---- PNG ----
@@ -111,9 +127,15 @@ void pngTake(png_structp png, png_bytep to, std::size_t length) {
   source->position += length;
 }
 
+// Ancillary chunks are read whole, and compressed ones inflated whole; the decoder keeps none but
+// the resolution, and no colour profile or text a program writes comes near this.
+constexpr png_alloc_size_t kLargestPNGChunk = png_alloc_size_t(1) << 20;
+
 struct PNGHeader {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
+  // Of the file's samples, before they are expanded to 8-bit RGBA.
+  std::uint64_t bitsPerPixel = 0;
   double dpiX = 0;
   double dpiY = 0;
 };
@@ -121,9 +143,13 @@ struct PNGHeader {
 bool readPNGHeader(png_structp png, png_infop info, PNGSource& source, PNGHeader& header) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &source, pngTake);
+  // libpng refuses a larger header itself, before it takes any memory for its rows.
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(png, kLargestPNGChunk);
   png_read_info(png, info);
   header.width = png_get_image_width(png, info);
   header.height = png_get_image_height(png, info);
+  header.bitsPerPixel = std::uint64_t(png_get_bit_depth(png, info)) * png_get_channels(png, info);
   png_uint_32 resX = 0, resY = 0;
   int unit = PNG_RESOLUTION_UNKNOWN;
   if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
@@ -163,7 +189,11 @@ std::optional<DecodedImage> decodePNG(const Bytes& bytes) {
   try {
     PNGSource source{bytes.data(), bytes.size()};
     PNGHeader header;
-    if (info && readPNGHeader(png, info, source, header) && fits(header.width, header.height)) {
+    // However a PNG is interlaced, its rows hold at least its pixels' bits, all deflated.
+    if (info && readPNGHeader(png, info, source, header) &&
+        fitsTheDisplays(header.width, header.height) &&
+        fileCanHold((std::uint64_t(header.width) * header.height * header.bitsPerPixel + 7) / 8,
+                    bytes.size(), kDeflateExpansion)) {
       const int width = int(header.width), height = int(header.height);
       std::vector<std::uint32_t> pixels(std::size_t(width) * height);
       std::vector<png_bytep> rows(height);
@@ -258,11 +288,44 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
 }
 
+// libtiff's own buffers hold a strip or a tile of samples; the largest a picture within the
+// limits above needs is the whole picture in one strip at 16 bits a sample with alpha.
+constexpr tmsize_t kLargestTIFFAllocation = tmsize_t(kMaxPixels * 4 * 2);
+
+// The most one byte of a TIFF's compressed samples stands for, where its compression bounds it.
+// Fax, JPEG and the newer compressions can code far more in a byte, so the display's limit alone
+// holds for them.
+std::optional<std::uint64_t> tiffExpansion(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return 1;
+    case COMPRESSION_PACKBITS:
+      return 64;  // a run of 128 bytes in two
+    case COMPRESSION_LZW:
+      return 4096 * 8 / 9 + 1;  // a code of at least 9 bits for at most 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return kDeflateExpansion;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether the file can hold the samples of its picture, as far as its compression tells.
+bool tiffCanHold(TIFF* tif, std::uint32_t height, std::size_t fileBytes) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const auto expansion = tiffExpansion(compression);
+  // The rows of one plane, with subsampled colours counted as stored: at least what is stored.
+  return !expansion || fileCanHold(TIFFVStripSize64(tif, height), fileBytes, *expansion);
+}
+
 TIFF* openTIFF(TIFFStream& stream, const char* mode) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestTIFFAllocation);
   TIFF* tif = TIFFClientOpenExt("memory", mode, &stream, tiffRead, tiffWrite, tiffSeek, tiffClose,
                                 tiffSize, tiffMap, tiffUnmap, options);
   TIFFOpenOptionsFree(options);
@@ -280,8 +343,8 @@ std::optional<DecodedImage> decodeTIFF(const Bytes& bytes) {
   std::uint32_t width = 0, height = 0;
   char why[1024];
   if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) &&
-      TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) && fits(width, height) &&
-      TIFFRGBAImageOK(tif, why)) {
+      TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) && fitsTheDisplays(width, height) &&
+      tiffCanHold(tif, height, bytes.size()) && TIFFRGBAImageOK(tif, why)) {
     try {
       std::vector<std::uint32_t> pixels(std::size_t(width) * height);
       if (TIFFReadRGBAImageOriented(tif, width, height, pixels.data(), ORIENTATION_TOPLEFT,

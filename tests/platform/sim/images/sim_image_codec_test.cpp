@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,20 +311,6 @@ TEST(SimImageCodec, ReadsThePNGKindsOtherProgramsWrite) {
   }
 }
 
-TEST(SimImageCodec, AHugeImageInATinyPNGGivesNothing) {
-  const SimImageCodec codec;
-  Bytes bytes = *codec.encodePNG(filled(4, 4, 0xFF000000u), 1);
-  // IHDR's width and height start at byte 16; give it 100000 x 100000 with a correct checksum.
-  for (int field : {16, 20}) {
-    bytes[field] = 0x00, bytes[field + 1] = 0x01, bytes[field + 2] = 0x86, bytes[field + 3] = 0xA0;
-  }
-  const uLong crc = crc32(0, bytes.data() + 12, 17);
-  for (int i = 0; i < 4; ++i) bytes[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
-  ASSERT_TRUE(pngLayout(bytes));
-  EXPECT_EQ(pngLayout(bytes)->width, 100000u);
-  EXPECT_EQ(codec.decode(bytes), std::nullopt);
-}
-
 class ForeignTIFFTest : public ::testing::Test {
  protected:
   ForeignTIFFTest() {
@@ -391,6 +379,123 @@ TEST_F(ForeignTIFFTest, ReadsAlphaOfEitherKindAndAnyResolutionUnit) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(pixelsOf(decoded->image), (std::vector<std::uint32_t>{0x80800000u, 0xFF0000FFu}));
     EXPECT_DOUBLE_EQ(decoded->pointWidth, row.pointWidth);
+  }
+}
+
+// ---- What a file may claim ----
+
+// The growth of the process's peak resident memory while `work` runs; absent where the system
+// does not let the peak be reset.
+std::optional<std::size_t> peakGrowth(const std::function<void()>& work) {
+  const auto peakKilobytes = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+    }
+    return 0ull;
+  };
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak becomes the present
+    reset.flush();
+    if (!reset) return std::nullopt;
+  }
+  const auto before = peakKilobytes();
+  work();
+  const auto after = peakKilobytes();
+  if (before == 0 || after == 0) return std::nullopt;
+  return std::size_t(after > before ? after - before : 0) * 1024;
+}
+
+// A PNG of ours with its header made to claim `width` x `height`, its checksum made good.
+Bytes claimingPNG(std::uint32_t width, std::uint32_t height) {
+  Bytes bytes = *SimImageCodec().encodePNG(filled(4, 4, 0xFF000000u), 1);
+  // IHDR's width and height start at byte 16.
+  for (const auto& [field, value] : {std::pair{16, width}, std::pair{20, height}}) {
+    for (int i = 0; i < 4; ++i) bytes[std::size_t(field + i)] = std::uint8_t(value >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, bytes.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) bytes[std::size_t(29 + i)] = std::uint8_t(crc >> (24 - 8 * i));
+  return bytes;
+}
+
+// A grey TIFF written by libtiff in one strip with `compression`: `rows` rows of `value` of the
+// `height` it claims, so a few rows claim as large a picture as they like.
+Bytes greyTIFF(const fs::path& folder, std::uint32_t width, std::uint32_t height,
+               std::uint32_t rows, std::uint16_t compression, std::uint8_t value) {
+  const auto file = folder / "grey.tiff";
+  TIFF* tif = TIFFOpen(file.c_str(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  std::vector<std::uint8_t> row(width, value);
+  for (std::uint32_t y = 0; y < rows; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+  TIFFClose(tif);
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::pair<std::string, std::uint16_t> kTIFFCompressions[] = {
+    {"uncompressed", COMPRESSION_NONE},
+    {"PackBits", COMPRESSION_PACKBITS},
+    {"LZW", COMPRESSION_LZW},
+    {"Deflate", COMPRESSION_ADOBE_DEFLATE},
+};
+
+// A few bytes that claim a picture larger than any display shows, or larger than they could
+// hold, are refused before memory is taken for it: wherever the application reads a picture (a
+// note's picture link, a leftover capture, a pasted image), a hostile file costs next to nothing.
+TEST_F(ForeignTIFFTest, AClaimLargerThanTheDisplaysOrTheFileIsRefusedWithoutItsMemory) {
+  std::ifstream found(fs::path(MOXEL_IMAGE_DECODER_SEEDS) / "image-decoder-oom.tiff",
+                      std::ios::binary);
+  std::vector<std::pair<std::string, Bytes>> rows = {
+      // 2^26 x 4 pixels in 326 bytes: once 1 GiB of pixels and as much again in libtiff.
+      {"the fuzzer's find", {std::istreambuf_iterator<char>(found), {}}},
+      {"a PNG of 10^10 pixels", claimingPNG(100000, 100000)},
+      {"a PNG wider than any display", claimingPNG(65536, 1024)},
+      {"a PNG of 2^26 pixels in a few bytes", claimingPNG(8192, 8192)},
+  };
+  ASSERT_EQ(rows[0].second.size(), 326u);
+  // libpng's own defaults take each PNG's header as it claims.
+  for (const auto& [claimed, bytes] :
+       {std::pair{100000u, rows[1].second}, std::pair{65536u, rows[2].second},
+        std::pair{8192u, rows[3].second}}) {
+    ASSERT_TRUE(pngLayout(bytes));
+    EXPECT_EQ(pngLayout(bytes)->width, claimed);
+  }
+  for (const auto& [name, compression] : kTIFFCompressions) {
+    rows.emplace_back("a TIFF of 2^26 pixels in one row, " + name,
+                      greyTIFF(folder_, 8192, 8192, 1, compression, 0x80));
+  }
+  for (const auto& [name, bytes] : rows) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(bytes.empty());
+    std::optional<DecodedImage> decoded;
+    const auto growth = peakGrowth([&] { decoded = codec_.decode(bytes); });
+    EXPECT_EQ(decoded, std::nullopt);
+    if (growth) {
+      EXPECT_LT(*growth, std::size_t(8) << 20);
+    }
+  }
+}
+
+// The bound on what a file holds leaves room for every file that holds its picture: a flat
+// screen compressed as far as each compression goes still reads.
+TEST_F(ForeignTIFFTest, AFlatScreenCompressedAsFarAsItGoesStillReads) {
+  for (const auto& [name, compression] : kTIFFCompressions) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = greyTIFF(folder_, 2880, 1800, 1800, compression, 0x80);
+    ASSERT_FALSE(bytes.empty());
+    const auto decoded = codec_.decode(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->image.width(), 2880);
+    EXPECT_EQ(decoded->image.pixel(2879, 1799), 0xFF808080u);
   }
 }
 
