@@ -75,16 +75,30 @@ inline std::vector<std::uint32_t> readWithLibpng(const Bytes& file, int& width, 
   return pixels;
 }
 
-// The IDAT chunks' data joined, as a reader collects the zlib stream.
-inline Bytes zlibStreamOf(const Bytes& file) {
-  Bytes stream;
+struct PNGChunk {
+  std::string type;
+  Bytes data;
+};
+
+// The file's chunks after its signature, in order.
+inline std::vector<PNGChunk> pngChunks(const Bytes& file) {
+  std::vector<PNGChunk> chunks;
   for (std::size_t at = 8; at + 12 <= file.size();) {
     const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
                                std::size_t(file[at + 2]) << 8 | file[at + 3];
-    if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "IDAT") {
-      stream.insert(stream.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
-    }
+    if (length > file.size() - at - 12) break;
+    const auto data = file.begin() + std::ptrdiff_t(at + 8);
+    chunks.push_back({std::string(data - 4, data), Bytes(data, data + std::ptrdiff_t(length))});
     at += 12 + length;
+  }
+  return chunks;
+}
+
+// The IDAT chunks' data joined, as a reader collects the zlib stream.
+inline Bytes zlibStreamOf(const Bytes& file) {
+  Bytes stream;
+  for (const PNGChunk& chunk : pngChunks(file)) {
+    if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
   }
   return stream;
 }

@@ -4,6 +4,7 @@
 // header.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -52,6 +53,29 @@ class DeflateBitWriter {
     put(0x0000, 16);
     put(0xFFFF, 16);
   }
+  // Stored blocks of `data` as it is, for bytes that coding would not make smaller; the last one
+  // ends the stream when `last`. Memory for storedBlocksSize(data.size()) more bytes is needed.
+  void putStored(std::span<const std::uint8_t> data, bool last) {
+    do {
+      const std::size_t size = std::min(data.size(), kLargestStoredBlock);
+      put(last && size == data.size() ? 1 : 0, 3);  // the final bit, then the type: stored
+      finish();
+      put(std::uint32_t(size), 16);
+      put(std::uint32_t(~size & 0xFFFF), 16);  // a whole word: written out, the buffer empty
+      if (size > 0) std::memcpy(out_, data.data(), size);  // an empty span may have no data
+      out_ += size;
+      data = data.subspan(size);
+    } while (!data.empty());
+  }
+  static constexpr std::size_t kLargestStoredBlock = 65535;
+  // What putStored writes of `size` bytes at most: each block's header, and a byte to align the
+  // first.
+  static constexpr std::size_t storedBlocksSize(std::size_t size) {
+    const std::size_t blocks =
+        std::max<std::size_t>(1, (size + kLargestStoredBlock - 1) / kLargestStoredBlock);
+    return size + blocks * 5 + 1;
+  }
+
   // Writes what is left, padded with zero bits to the byte; returns the end.
   std::uint8_t* finish() {
     alignToByte();

@@ -118,15 +118,22 @@ class Chains {
   std::vector<std::int32_t> previous_;
 };
 
-void writeBlock(std::span<const Token> tokens, bool last, std::vector<std::uint8_t>& out) {
+// The block of `tokens`, which stand for the bytes `raw`: coded, or stored as they are where
+// coding would not make them smaller (a photograph shown on the screen).
+void writeBlock(std::span<const Token> tokens, std::span<const std::uint8_t> raw, bool last,
+                std::vector<std::uint8_t>& out) {
   std::array<std::uint32_t, 286> literalCounts{};
   std::array<std::uint32_t, 30> distanceCounts{};
+  std::uint64_t extraBits = 0;
   for (const Token& token : tokens) {
     if (token.distance == 0) {
       ++literalCounts[token.value];
     } else {
-      ++literalCounts[lengthCode(token.value).symbol];
-      ++distanceCounts[distanceCode(token.distance).symbol];
+      const LengthCode length = lengthCode(token.value);
+      const DistanceCode distance = distanceCode(token.distance);
+      ++literalCounts[length.symbol];
+      ++distanceCounts[distance.symbol];
+      extraBits += std::uint64_t(length.extraBits) + std::uint64_t(distance.extraBits);
     }
   }
   literalCounts[kDeflateEndOfBlock] = 1;
@@ -138,10 +145,26 @@ void writeBlock(std::span<const Token> tokens, bool last, std::vector<std::uint8
   std::size_t distances = distanceLengths.size();
   while (distances > 1 && distanceLengths[distances - 1] == 0) --distances;
   distanceLengths.resize(distances);
+  std::uint64_t codedBits = extraBits;
+  for (std::size_t s = 0; s < literalLengths.size(); ++s) {
+    codedBits += std::uint64_t(literalCounts[s]) * literalLengths[s];
+  }
+  for (std::size_t s = 0; s < distanceLengths.size(); ++s) {
+    codedBits += std::uint64_t(distanceCounts[s]) * distanceLengths[s];
+  }
+  const std::size_t start = out.size();
+  const std::size_t stored = DeflateBitWriter::storedBlocksSize(raw.size());
+  if (codedBits / 8 + kDynamicHeaderBound >= stored) {
+    // Stored blocks end on a byte, as the next piece wants.
+    out.resize(start + stored + 8);
+    DeflateBitWriter bits(out.data() + start);
+    bits.putStored(raw, last);
+    out.resize(std::size_t(bits.finish() - out.data()));
+    return;
+  }
   const auto literalCodes = canonicalCodes(literalLengths);
   const auto distanceCodes = canonicalCodes(distanceLengths);
 
-  const std::size_t start = out.size();
   // A symbol with its extra bits takes at most 15 + 5 + 15 + 13 bits.
   out.resize(start + kDynamicHeaderBound + tokens.size() * 6 + 16);
   DeflateBitWriter bits(out.data() + start);
@@ -170,7 +193,8 @@ void deflatePart(std::span<const std::uint8_t> data, bool last, std::vector<std:
   Chains chains(data);
   std::vector<Token> tokens;
   tokens.reserve(kBlockTokens + kLongestMatch);
-  std::size_t inserted = 0;  // positions before this are in the chains or left out for good
+  std::size_t inserted = 0;    // positions before this are in the chains or left out for good
+  std::size_t blockStart = 0;  // the first byte the tokens stand for
   const auto insertUpTo = [&](std::size_t end) {
     for (; inserted < end; ++inserted) chains.insert(inserted);
   };
@@ -179,8 +203,9 @@ void deflatePart(std::span<const std::uint8_t> data, bool last, std::vector<std:
   };
   for (std::size_t p = 0; p < n;) {
     if (tokens.size() >= kBlockTokens) {
-      writeBlock(tokens, false, out);
+      writeBlock(tokens, data.subspan(blockStart, p - blockStart), false, out);
       tokens.clear();
+      blockStart = p;
     }
     if (p > 0 && bytes[p] == 0 && bytes[p - 1] == 0) {
       const std::size_t zeros = zerosAt(bytes + p, n - p);
@@ -223,7 +248,7 @@ void deflatePart(std::span<const std::uint8_t> data, bool last, std::vector<std:
     }
     p += match.length;
   }
-  writeBlock(tokens, last, out);
+  writeBlock(tokens, data.subspan(blockStart), last, out);
 }
 
 }  // namespace

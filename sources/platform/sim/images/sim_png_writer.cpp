@@ -32,6 +32,11 @@ constexpr int kTrialLevel = 6;
 // Pieces of this many filtered bytes at least: the dictionary each piece starts without costs
 // little at this size, and a screen gives every core a piece.
 constexpr std::size_t kPieceBytes = std::size_t(2) << 20;
+// The stream is cut into IDAT chunks of this many bytes, as Pillow cuts its own (libpng writes
+// 8 KiB): a reader that takes in a chunk whole holds little, none comes near a reader's limit on
+// a chunk's length (libpng's is 8,000,000 bytes for a stream longer than its picture's rows), and
+// the 12 bytes that frame each chunk cost 0.02 per cent.
+constexpr std::size_t kIdatChunkBytes = std::size_t(64) << 10;
 
 // The cores this process may run on, which a pinned process has fewer of than the machine.
 unsigned usableCores() {
@@ -303,13 +308,10 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
     physical[8] = 1;  // the unit is the metre
     putChunk(out, "pHYs", physical);
 
-    // The stream goes straight into its chunk, whose length is known once it is written.
-    const std::size_t idatAt = out.size();
-    putBig32(out, 0);
-    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    Bytes stream;
     if (!matchesPay(pieceFilter, filteredSize)) {
       pieceFilter.filterRows(0, image.height());
-      zlibCompressLiterals(filtered, out);
+      zlibCompressLiterals(filtered, stream);
     } else if (!zlibCompressInPieces(
                    filtered, pieceEnds, cores,
                    [&](std::size_t piece) {
@@ -317,15 +319,15 @@ std::optional<Bytes> writePNG(const Image& image, std::uint32_t pixelsPerMetre,
                          piece + 1 < pieceRows.size() ? pieceRows[piece + 1] : image.height();
                      pieceFilter.filterRows(pieceRows[piece], end);
                    },
-                   out)) {
+                   stream)) {
       return std::nullopt;
     }
-    const std::size_t streamSize = out.size() - idatAt - 8;
-    // A chunk holds less than 2 GiB; no picture the desktop makes comes near.
-    if (streamSize > 0x7FFFFFFF) return std::nullopt;
-    const auto length = big32(std::uint32_t(streamSize));
-    std::copy(length.begin(), length.end(), out.begin() + std::ptrdiff_t(idatAt));
-    putBig32(out, libdeflate_crc32(0, out.data() + idatAt + 4, streamSize + 4));
+    const std::size_t chunks = (stream.size() + kIdatChunkBytes - 1) / kIdatChunkBytes;
+    out.reserve(out.size() + stream.size() + (chunks + 1) * 12);
+    for (std::size_t at = 0; at < stream.size(); at += kIdatChunkBytes) {
+      putChunk(out, "IDAT",
+               std::span(stream).subspan(at, std::min(kIdatChunkBytes, stream.size() - at)));
+    }
     putChunk(out, "IEND", {});
     return out;
   } catch (const std::bad_alloc&) {

@@ -112,6 +112,9 @@ TEST(ScreenDeflate, InflatesToTheDataWhateverItHolds) {
     deflateScreen(c.data, true, stream);
     ASSERT_EQ(stream.front(), 0xAB);
     expectInflatesTo(Bytes(stream.begin() + 1, stream.end()), c.data);
+    // Noise is stored as it is, not coded into more: never more than the data and the five
+    // bytes that frame each stored block of up to 65535 bytes, or a block's header.
+    EXPECT_LE(stream.size() - 1, c.data.size() + 5 * (c.data.size() / 65535 + 1) + 400);
     // Left open, it ends on a byte: a final empty stored block ends the stream there.
     Bytes open;
     deflateScreen(c.data, false, open);
