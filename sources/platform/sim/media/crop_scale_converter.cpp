@@ -61,7 +61,19 @@ void tent(double center, double radius, int inputs, Emit emit) {
 }
 
 // The loops below run for every pixel of every frame; each is also built for AVX2, picked at
-// load time where the processor has it.
+// load time where the processor has it. ThreadSanitizer's runtime starts only after those picks
+// are made, and an instrumented pick calls into it before then, so a build for it makes each
+// loop in its default version alone.
+#if defined(__SANITIZE_THREAD__)
+#define MOXEL_ALSO_FOR_AVX2
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MOXEL_ALSO_FOR_AVX2
+#endif
+#endif
+#ifndef MOXEL_ALSO_FOR_AVX2
+#define MOXEL_ALSO_FOR_AVX2 [[gnu::target_clones("avx2", "default")]]
+#endif
 constexpr int kAcrossShift = kWeight - kFraction;
 constexpr std::int32_t kAcrossHalf = 1 << (kAcrossShift - 1);
 constexpr std::int32_t kDownHalf = 1 << (kWeight - 1);
@@ -71,9 +83,9 @@ constexpr int kChromaShift = kChromaBits + kFraction + 2;
 constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
 
 // One source row scaled across where every output pixel is made of two neighbours.
-[[gnu::target_clones("avx2", "default")]] void acrossTwoTaps(
-    const std::uint32_t* in, const std::int32_t* index, const std::int32_t* w0,
-    const std::int32_t* w1, int width, std::uint16_t* r, std::uint16_t* g, std::uint16_t* b) {
+MOXEL_ALSO_FOR_AVX2 void acrossTwoTaps(const std::uint32_t* in, const std::int32_t* index,
+                                       const std::int32_t* w0, const std::int32_t* w1, int width,
+                                       std::uint16_t* r, std::uint16_t* g, std::uint16_t* b) {
   for (int x = 0; x < width; ++x) {
     const std::uint32_t p = in[index[x]], q = in[index[x] + 1];
     const std::int32_t a = w0[x], c = w1[x];
@@ -90,9 +102,8 @@ constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
 
 // One source row taken as it is, where each output pixel is one source pixel: the plain,
 // unzoomed recording of a whole display. The same values as two taps whose second weighs nothing.
-[[gnu::target_clones("avx2", "default")]] void acrossOneToOne(const std::uint32_t* in, int width,
-                                                              std::uint16_t* r, std::uint16_t* g,
-                                                              std::uint16_t* b) {
+MOXEL_ALSO_FOR_AVX2 void acrossOneToOne(const std::uint32_t* in, int width, std::uint16_t* r,
+                                        std::uint16_t* g, std::uint16_t* b) {
   for (int x = 0; x < width; ++x) {
     const std::uint32_t p = in[x];
     r[x] = static_cast<std::uint16_t>(((p >> 16) & 0xFF) << kFraction);
@@ -101,10 +112,9 @@ constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
   }
 }
 
-[[gnu::target_clones("avx2", "default")]] void downTwoTaps(const std::uint16_t* first,
-                                                           const std::uint16_t* second,
-                                                           std::int32_t w0, std::int32_t w1,
-                                                           int width, std::uint16_t* out) {
+MOXEL_ALSO_FOR_AVX2 void downTwoTaps(const std::uint16_t* first, const std::uint16_t* second,
+                                     std::int32_t w0, std::int32_t w1, int width,
+                                     std::uint16_t* out) {
   for (int x = 0; x < width; ++x) {
     out[x] = static_cast<std::uint16_t>((w0 * first[x] + w1 * second[x] + kDownHalf) >> kWeight);
   }
@@ -112,10 +122,8 @@ constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
 
 // Resampled colour is 0...255 × 64 on every channel, so luma lies in 16...235 and chroma in
 // 16...240 without clamping.
-[[gnu::target_clones("avx2", "default")]] void lumaRow(const std::uint16_t* r,
-                                                       const std::uint16_t* g,
-                                                       const std::uint16_t* b, int width,
-                                                       std::uint8_t* out) {
+MOXEL_ALSO_FOR_AVX2 void lumaRow(const std::uint16_t* r, const std::uint16_t* g,
+                                 const std::uint16_t* b, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x) {
     out[x] = static_cast<std::uint8_t>((kYr * r[x] + kYg * g[x] + kYb * b[x] + kLumaOffset) >>
                                        kLumaShift);
@@ -124,10 +132,10 @@ constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
 
 // Chroma is linear in the colour, so each pixel's share is worked out first over both rows
 // (contiguous, which vectorizes) and only the sums of neighbouring pairs are taken apart.
-[[gnu::target_clones("avx2", "default")]] void chromaShares(
-    const std::uint16_t* r0, const std::uint16_t* g0, const std::uint16_t* b0,
-    const std::uint16_t* r1, const std::uint16_t* g1, const std::uint16_t* b1, int width,
-    std::int32_t* cb, std::int32_t* cr) {
+MOXEL_ALSO_FOR_AVX2 void chromaShares(const std::uint16_t* r0, const std::uint16_t* g0,
+                                      const std::uint16_t* b0, const std::uint16_t* r1,
+                                      const std::uint16_t* g1, const std::uint16_t* b1, int width,
+                                      std::int32_t* cb, std::int32_t* cr) {
   for (int x = 0; x < width; ++x) {
     const std::int32_t r = r0[x] + r1[x], g = g0[x] + g1[x], b = b0[x] + b1[x];
     cb[x] = kCbR * r + kCbG * g + kCbB * b;
@@ -135,10 +143,8 @@ constexpr std::int32_t kChromaHalf = 1 << (kChromaShift - 1);
   }
 }
 
-[[gnu::target_clones("avx2", "default")]] void chromaRow(const std::int32_t* cbShares,
-                                                         const std::int32_t* crShares,
-                                                         int halfWidth, std::uint8_t* cb,
-                                                         std::uint8_t* cr) {
+MOXEL_ALSO_FOR_AVX2 void chromaRow(const std::int32_t* cbShares, const std::int32_t* crShares,
+                                   int halfWidth, std::uint8_t* cb, std::uint8_t* cr) {
   for (int x = 0; x < halfWidth; ++x) {
     cb[x] = static_cast<std::uint8_t>(
         128 + ((cbShares[2 * x] + cbShares[2 * x + 1] + kChromaHalf) >> kChromaShift));
