@@ -26,10 +26,12 @@
 #include "app/cli/default_desktop.h"
 #include "app/cli/home_copy.h"
 #include "app/cli/output_folder.h"
+#include "app/cli/told_note.h"
 #include "app/cli/transcript.h"
 #include "app/host/app_delegate.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/home_check.h"
+#include "capabilities/notes/note_window.h"
 #include "capabilities/notes/notes_capability.h"
 #include "capabilities/recording/ink_overlay.h"
 #include "capabilities/recording/recording_capability.h"
@@ -487,17 +489,26 @@ class Player {
   }
 
   // What each note window shows, told again whenever it changed, and when it closes; and its
-  // size once a resize (by the grip, or growing for pictures) has come to rest.
+  // size once a resize (by the grip, or growing for pictures) has come to rest. A window says
+  // when it changed, so one that did not costs a look at its count.
   void watchNoteWindows() {
-    std::map<Uuid, std::vector<std::string>> now;
     std::map<Uuid, Size> sizes;
+    std::map<Uuid, ToldNote::Telling> tellings;
     for (const auto& capability : shell_->app().capabilities().all()) {
       const auto* notes = dynamic_cast<const NotesCapability*>(capability.get());
       if (!notes || !notes->notes()) continue;
       for (const auto& [id, window] : notes->notes()->open()) {
         if (!window->window().isVisible()) continue;
-        now[id] = window->describe();
         sizes[id] = window->window().frame().size();
+        auto [seen, first] = shownNotes_.try_emplace(id);
+        if (!first && seen->second.window == window.get() &&
+            seen->second.changes == window->shownChanges())
+          continue;
+        seen->second.window = window.get();
+        seen->second.changes = window->shownChanges();
+        if (auto telling =
+                seen->second.told.tell(window->describeAroundText(), window->editor().text()))
+          tellings.emplace(id, std::move(*telling));
       }
     }
     const double seconds = sim_->clock().monotonicSeconds();
@@ -515,15 +526,18 @@ class Player {
       }
     }
     std::erase_if(seenNoteSizes_, [&](const auto& entry) { return !sizes.count(entry.first); });
-    for (const auto& [id, lines] : now) {
-      const auto before = shownNotes_.find(id);
-      if (before != shownNotes_.end() && before->second == lines) continue;
-      transcript_ << "notes: a note window shows\n";
-      for (const auto& line : lines) transcript_ << "  " << printable(line) << '\n';
+    for (const auto& [id, telling] : tellings) {
+      transcript_ << telling.heading << '\n';
+      for (const auto& line : telling.lines) transcript_ << "  " << printable(line) << '\n';
     }
-    for (const auto& [id, lines] : shownNotes_)
-      if (!now.count(id)) transcript_ << "notes: a note window closed\n";
-    shownNotes_ = std::move(now);
+    for (auto it = shownNotes_.begin(); it != shownNotes_.end();) {
+      if (sizes.count(it->first)) {
+        ++it;
+        continue;
+      }
+      transcript_ << "notes: a note window closed\n";
+      it = shownNotes_.erase(it);
+    }
   }
 
   // The recording's zoom, told once it has settled after ⌥ and scrolling, not at every frame
@@ -760,7 +774,14 @@ class Player {
   std::optional<std::string> shownHint_;
   bool shownPill_ = false;
   std::optional<std::string> shownToolTip_;
-  std::map<Uuid, std::vector<std::string>> shownNotes_;
+  // Each visible note window, with the count of its changes at the last look and what the
+  // transcript told of it.
+  struct NoteSeen {
+    const NoteWindow* window = nullptr;
+    std::uint64_t changes = 0;
+    ToldNote told;
+  };
+  std::map<Uuid, NoteSeen> shownNotes_;
   // Each note window's size at the last look, since when it has had it, and the one last told.
   struct SizeSeen {
     Size size;

@@ -4,6 +4,7 @@
 #include "app/cli/transcript.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "core/text/printable.h"
 
@@ -23,6 +24,19 @@ int Transcript::overflow(int c) {
   else
     pending_ += char(c);
   return c;
+}
+
+// Whole pieces at a time: a long line costs an append, not a call for each of its bytes.
+std::streamsize Transcript::xsputn(const char* text, std::streamsize count) {
+  std::string_view rest(text, static_cast<std::size_t>(count));
+  for (std::size_t lineEnd = rest.find('\n'); lineEnd != std::string_view::npos;
+       lineEnd = rest.find('\n')) {
+    pending_ += rest.substr(0, lineEnd);
+    emitLine();
+    rest.remove_prefix(lineEnd + 1);
+  }
+  pending_ += rest;
+  return count;
 }
 
 int Transcript::sync() {

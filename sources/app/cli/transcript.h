@@ -23,6 +23,7 @@ class Transcript final : private std::streambuf, public std::ostream {
 
  private:
   int overflow(int c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
   int sync() override;
   void emitLine();
 

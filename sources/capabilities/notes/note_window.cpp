@@ -142,6 +142,7 @@ void NoteWindow::scrolled(const ScrollEvent& event) {
 
 void NoteWindow::textEdited(TextChange change, TextEdit restyled) {
   lastInteractionSeconds_ = clock_.monotonicSeconds();
+  ++shownChanges_;
   const std::u16string& text = editor_.text();
   // The lines before the edit are the same in the note's UTF-8 text, so the changed bytes are
   // found there; only they are converted.

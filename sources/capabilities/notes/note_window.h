@@ -7,11 +7,13 @@
 // kit window routes the input. What its buttons do is the owner's business.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,14 @@ class NoteWindow final {
   // What the window shows, one line a piece: the chip, each line of text, the thumbnails as
   // last drawn, the label.
   std::vector<std::string> describe() const;
+  // The same without the text, for a watcher that tells a long text by the lines that changed:
+  // the chip first, then the thumbnails and the label.
+  std::vector<std::string> describeAroundText() const;
+  // One line of the text as `describe` tells it.
+  static std::string describeTextLine(std::u16string_view line);
+  // Moves whenever what `describe` tells may have changed (the text edited, other thumbnails or
+  // another label drawn), so a watcher looks again only then.
+  std::uint64_t shownChanges() const { return shownChanges_; }
   // The content, laid out in the window's size.
   ViewPtr body() const;
   // Shows again what changed (the edited label's time included).
@@ -141,6 +151,8 @@ class NoteWindow final {
   // Scrolls just enough to bring the caret into view, as a text view does after an edit.
   void revealCaret();
   ViewPtr textBody(const Layout& l) const;
+  // The edited label as it reads now.
+  std::string footerText() const;
 
   // The text's lines (between line breaks), laid out to the editor's width one by one. A line
   // is laid out when it is shown or the caret or a click needs it, and keeps its layout until it
@@ -203,6 +215,8 @@ class NoteWindow final {
   // The thumbnails the last refresh drew, as `describe` tells them: telling them needs no new
   // look at the files, however often the window is described.
   std::vector<std::string> shownThumbnails_;
+  std::string shownLabel_;
+  std::uint64_t shownChanges_ = 0;
   std::unique_ptr<KitWindow> kit_;
   bool hovering_ = false;
   double shownAtSeconds_ = 0;

@@ -248,23 +248,35 @@ void NoteWindow::picturesEdited(TextEdit restyled) {
 }
 
 std::vector<std::string> NoteWindow::describe() const {
-  std::vector<std::string> lines;
-  const Note& note = model_->note();
-  lines.push_back("chip \"" + note.origin.label() + "\"");
+  std::vector<std::string> lines = describeAroundText();
+  std::vector<std::string> text;
   const std::u16string& s = editor_.text();
   const auto starts = lineStarts(s);
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t from = static_cast<std::size_t>(starts[i]);
     const std::size_t to =
         i + 1 < starts.size() ? static_cast<std::size_t>(starts[i + 1] - 1) : s.size();
-    lines.push_back("| " + toUtf8(std::u16string_view(s).substr(from, to - from)));
+    text.push_back(describeTextLine(std::u16string_view(s).substr(from, to - from)));
   }
-  lines.insert(lines.end(), shownThumbnails_.begin(), shownThumbnails_.end());
-  lines.push_back("label \"" +
-                  footerLabel(note.createdAt, note.updatedAt, !model_->saveFailure().empty(),
-                              clock_.now(), "en_US") +
-                  "\"");
+  lines.insert(lines.begin() + 1, text.begin(), text.end());
   return lines;
+}
+
+std::vector<std::string> NoteWindow::describeAroundText() const {
+  std::vector<std::string> lines{"chip \"" + model_->note().origin.label() + "\""};
+  lines.insert(lines.end(), shownThumbnails_.begin(), shownThumbnails_.end());
+  lines.push_back("label \"" + footerText() + "\"");
+  return lines;
+}
+
+std::string NoteWindow::describeTextLine(std::u16string_view line) {
+  return "| " + toUtf8(line);
+}
+
+std::string NoteWindow::footerText() const {
+  const Note& note = model_->note();
+  return footerLabel(note.createdAt, note.updatedAt, !model_->saveFailure().empty(), clock_.now(),
+                     "en_US");
 }
 
 void NoteWindow::prepareLines(double width) const {
@@ -549,8 +561,7 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
   }
   const double labelWidth = std::max(0.0, l.footer.width - 14 - 22);
   content.push_back(
-      placed(text(footerLabel(note.createdAt, note.updatedAt, !model_->saveFailure().empty(),
-                              clock_.now(), "en_US"),
+      placed(text(footerText(),
                   TextStyle{Theme::font(11, FontWeight::regular), Theme::muted.opacity(0.85), 1})
                  ->tagged("note.edited")
                  ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()}),
@@ -584,11 +595,18 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
   // The pictures are looked at once for the whole refresh, so what is measured is what is drawn.
   const std::vector<Picture> found = pictures();
   const Layout l = layoutWith(found);
-  shownThumbnails_.clear();
+  std::vector<std::string> thumbnails;
+  thumbnails.reserve(found.size());
   for (const Picture& p : found) {
-    shownThumbnails_.push_back("thumbnail " + p.path.filename().string() + " " +
-                               std::to_string(std::lround(p.size.width)) + "x" +
-                               std::to_string(std::lround(p.size.height)));
+    thumbnails.push_back("thumbnail " + p.path.filename().string() + " " +
+                         std::to_string(std::lround(p.size.width)) + "x" +
+                         std::to_string(std::lround(p.size.height)));
+  }
+  std::string label = footerText();
+  if (thumbnails != shownThumbnails_ || label != shownLabel_) {
+    shownThumbnails_ = std::move(thumbnails);
+    shownLabel_ = std::move(label);
+    ++shownChanges_;
   }
   // Text that got shorter, or a window that got taller, leaves no empty space below the end.
   scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset(l));

@@ -535,6 +535,51 @@ TEST_F(ScenarioPlayerTest, PressingAltBeforeTheMenuChoosesTheAlternate) {
   EXPECT_TRUE(std::filesystem::exists(notes / "Plans.md"));
 }
 
+// A long note is told by how many lines it holds, its first lines and, after an edit, the line
+// the edit changed, never whole: the transcript of a keystroke does not grow with the note. A
+// short one is told whole, line by line.
+TEST_F(ScenarioPlayerTest, ALongNoteIsToldByItsFirstLinesAndTheLinesAnEditChanged) {
+  const auto notes = folder_ / "home" / "Documents" / "Moxel Notes";
+  std::filesystem::create_directories(notes);
+  std::string text = "Long note";
+  for (int i = 1; i <= 200; ++i) text += "\nline " + std::to_string(i);
+  std::ofstream(notes / "Long note.md") << text;
+  std::ofstream(notes / "Short.md") << "Short\nmilk";
+  ASSERT_EQ(play("at 0.5 grant accessibility\n"
+                 "wait 1\n"
+                 "key escape\n"
+                 "menu \"Recent Notes\" \"Long note\"\n"
+                 "wait 0.5\n"
+                 // Inside the note's text, where it opens on the default desktop.
+                 "click 700 450\n"
+                 "type \"x\"\n"
+                 "wait 0.5\n"
+                 "menu \"Recent Notes\" \"Short\"\n"
+                 "wait 0.5\n",
+                 nullptr, folder_ / "home"),
+            0)
+      << transcript.str();
+  const std::string told = transcript.str();
+  ASSERT_TRUE(appearInOrder(told,
+                            {
+                                "notes: a note window shows 201 lines (the first 8 told)\n",
+                                "  chip \"Desktop\"\n",
+                                "  | Long note\n",
+                                "  | line 7\n",
+                                "  label \"Created just now\"\n",
+                                "> type \"x\"",
+                                "notes: a note window shows 201 lines (the first 8 told, and "
+                                "line ",
+                                ", which changed)\n",
+                                "notes: a note window shows\n",
+                                "  | Short\n",
+                                "  | milk\n",
+                            }))
+      << told;
+  EXPECT_THAT(told, Not(HasSubstr("| line 8\n")));
+  EXPECT_THAT(told, Not(HasSubstr("line 200")));
+}
+
 // The captures folder picked through the folder panel, and the login item switched on, are
 // what a second run on that home finds: the settings keep the one, the simulated system the
 // other. A folder the application refuses is told with its reason and changes nothing.

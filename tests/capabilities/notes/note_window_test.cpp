@@ -713,6 +713,67 @@ TEST_F(NoteWindowTest, SettingTheSameTextChangesNothing) {
   EXPECT_EQ(w.model().text(), "onther");
 }
 
+// A watcher of the window looks at it again only when its count of changes moved: the count
+// moves with what the window tells (its text, its thumbnails, its label as drawn) and stays while
+// the pointer, the wheel or a refresh only change how it shows.
+TEST_F(NoteWindowTest, TheCountOfChangesMovesWithWhatTheWindowTells) {
+  std::string text = "![a](attachments/late.png)";
+  for (int i = 1; i <= 40; ++i) text += "\nline " + std::to_string(i);
+  NoteWindow& w = open(text);
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool tells;
+  } steps[] = {
+      {"the pointer comes over the text",
+       [&] {
+         hands().moveTo(onScreen(w, center(w.layout().text)));
+         run();
+       },
+       false},
+      {"the wheel scrolls the text",
+       [&] {
+         hands().scroll(0, -100);
+         run();
+       },
+       false},
+      {"a picture arrives and is drawn at the next refresh",
+       [&] {
+         writePicture(folder() / "attachments" / "late.png", 10, 20);
+         sim().scheduler().advance(NoteWindow::kLabelRefreshSeconds);
+       },
+       true},
+      {"a key typed",
+       [&] {
+         hands().click(onScreen(w, center(w.layout().text)));
+         hands().type("x");
+         run();
+       },
+       true},
+      // The label already says "Edited": only the text tells this one.
+      {"another key typed",
+       [&] {
+         hands().type("y");
+         run();
+       },
+       true},
+      {"the label drawn again the same",
+       [&] { sim().scheduler().advance(NoteWindow::kLabelRefreshSeconds); }, false},
+      {"the label drawn a minute on",
+       [&] { sim().scheduler().advance(2 * NoteWindow::kLabelRefreshSeconds); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    const std::uint64_t changes = w.shownChanges();
+    const std::vector<std::string> told = w.describe();
+    step.act();
+    EXPECT_EQ(w.shownChanges() != changes, step.tells);
+    EXPECT_EQ(w.describe() != told, step.tells);
+  }
+  EXPECT_THAT(w.describe(), Contains("thumbnail late.png 32x64"));
+  EXPECT_EQ(w.describe().back(), "label \"Edited 1 minute ago\"");
+}
+
 // The two header buttons show only while the pointer is over the note.
 TEST_F(NoteWindowTest, TheHeaderButtonsShowWhileThePointerIsOverTheNote) {
   NoteWindow& w = open("text");

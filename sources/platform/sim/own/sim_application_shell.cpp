@@ -44,19 +44,28 @@ MenuItems shownItems(const MenuItems& items, bool optionHeld) {
   return shown;
 }
 
+// A menu of more items than this (a submenu of every note) is told by its first items and how
+// many it holds, so opening it costs the telling what a short menu does.
+constexpr std::size_t kMostMenuItemsTold = 24;
+
 std::string describe(const MenuItems& items) {
   std::string line;
-  for (const auto& item : items) {
+  const std::size_t told = std::min(items.size(), kMostMenuItemsTold);
+  for (std::size_t i = 0; i < told; ++i) {
+    const MenuItem& item = *items[i];
     if (!line.empty()) line += " | ";
-    if (item->separator) {
+    if (item.separator) {
       line += "---";
     } else {
-      if (item->checked) line += "✓ ";
-      line += item->title;
-      if (!item->enabled) line += " (disabled)";
-      if (!item->submenu.empty()) line += " ▸";
+      if (item.checked) line += "✓ ";
+      line += item.title;
+      if (!item.enabled) line += " (disabled)";
+      if (!item.submenu.empty()) line += " ▸";
     }
   }
+  if (told < items.size())
+    line += " | … " + std::to_string(items.size() - told) + " more, " +
+            std::to_string(items.size()) + " items in all";
   return line;
 }
 

@@ -275,6 +275,45 @@ TEST_F(SimApplicationShellTest, TheMenuIsToldWithItsCheckMarks) {
                                 "submenu \"Recent Notes\": ✓ Trip plan | Milk", "chose \"Milk\""));
 }
 
+// A submenu of thousands of notes is told by its first items and how many it holds, however it
+// is opened; one just short of the limit is told whole.
+TEST_F(SimApplicationShellTest, ALongMenuIsToldByItsFirstItemsAndItsCount) {
+  using Choice = sim::SimApplicationShell::Choice;
+  std::size_t notes = 0;
+  auto item = shell().makeStatusItem(20);
+  item->setMenuNeedsUpdate([&notes](MenuItems& menu) {
+    auto recent = std::make_shared<MenuItem>();
+    recent->title = "Recent Notes";
+    for (std::size_t i = 1; i <= notes; ++i) {
+      auto note = std::make_shared<MenuItem>();
+      note->title = "Note " + std::to_string(i);
+      note->action = [] {};
+      recent->submenu.push_back(note);
+    }
+    menu = {recent};
+  });
+  std::vector<std::string> said;
+  shell().setEcho([&said](const std::string& line) { said.push_back(line); });
+  const auto notesTold = [](std::size_t count) {
+    std::string line = "submenu \"Recent Notes\": ";
+    for (std::size_t i = 1; i <= count; ++i)
+      line += (i > 1 ? " | Note " : "Note ") + std::to_string(i);
+    return line;
+  };
+
+  notes = 2000;
+  EXPECT_EQ(shell().showMenu({"Recent Notes"}), Choice::chosen);
+  shell().closeMenu();
+  EXPECT_EQ(shell().choose({"Recent Notes", "Note 1500"}), Choice::chosen);
+  const std::string told = notesTold(24) + " | … 1976 more, 2000 items in all";
+  EXPECT_THAT(said, ElementsAre("status menu: Recent Notes ▸", told, "status menu closed",
+                                "status menu: Recent Notes ▸", told, "chose \"Note 1500\""));
+  said.clear();
+  notes = 24;
+  EXPECT_EQ(shell().showMenu({"Recent Notes"}), Choice::chosen);
+  EXPECT_THAT(said, ElementsAre("status menu: Recent Notes ▸", notesTold(24)));
+}
+
 TEST_F(SimApplicationShellTest, ActivationPolicyIsTheProcesssOwn) {
   shell().setActivationPolicy(ActivationPolicy::regular);
   EXPECT_EQ(sim().desktop().applications().application(4242)->activationPolicy,
