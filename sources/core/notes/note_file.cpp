@@ -65,18 +65,21 @@ std::string NoteFile::unquote(std::string_view value) {
 std::string NoteFile::render(const Note& note, const std::vector<std::string>& otherLines) {
   const NoteOrigin& origin = note.origin;
   std::string out;
-  const auto line = [&](std::string_view key, std::string_view value) {
+  const auto bare = [&](std::string_view key, std::string_view value) {
     out += key;
     out += ": ";
-    out += quote(value);
+    out += value;
     out += '\n';
   };
+  const auto line = [&](std::string_view key, std::string_view value) { bare(key, quote(value)); };
   out += kRule;
   out += '\n';
-  line("id", note.id.string());
-  line("created", internetDateTime(note.createdAt));
+  // Values of our own making, which never need quotes: tools that read front matter then see
+  // the creation time as a date rather than text.
+  bare("id", note.id.string());
+  bare("created", internetDateTime(note.createdAt));
   line("from", origin.label());
-  line("kind", rawValue(origin.kind));
+  bare("kind", rawValue(origin.kind));
   if (origin.appName) line("app", *origin.appName);
   if (origin.bundleID) line("bundle", *origin.bundleID);
   if (origin.windowTitle && !origin.windowTitle->empty()) line("window", *origin.windowTitle);

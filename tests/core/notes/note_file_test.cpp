@@ -31,16 +31,44 @@ TEST(NoteFileTest, RendersTheHeaderThenTheTextVerbatim) {
   note.text = "# Title\nbody";
   EXPECT_EQ(NoteFile::render(note),
             "---\n"
-            "id: \"0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6\"\n"
-            "created: \"2026-01-05T13:00:00Z\"\n"
+            "id: 0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6\n"
+            "created: 2026-01-05T13:00:00Z\n"
             "from: \"example.com\"\n"
-            "kind: \"web\"\n"
+            "kind: web\n"
             "app: \"Safari\"\n"
             "bundle: \"com.apple.Safari\"\n"
             "url: \"https://example.com/a/b?q=\\\"x\\\"\"\n"
             "---\n"
             "\n"
             "# Title\nbody");
+}
+
+// Earlier builds quoted every value; their files read as the ones written now.
+TEST(NoteFileTest, FilesWithQuotedIdCreationAndKindReadAsBareOnes) {
+  Note note;
+  note.id = kId;
+  note.createdAt = date("2026-01-05T13:00:32Z");
+  note.origin = {NoteOrigin::Kind::app, "TextEdit", "com.apple.TextEdit", "Plan.txt", std::nullopt};
+  note.text = "Trip plan\n";
+  const std::string earlier =
+      "---\n"
+      "id: \"0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6\"\n"
+      "created: \"2026-01-05T13:00:32Z\"\n"
+      "from: \"TextEdit\"\n"
+      "kind: \"app\"\n"
+      "app: \"TextEdit\"\n"
+      "bundle: \"com.apple.TextEdit\"\n"
+      "window: \"Plan.txt\"\n"
+      "---\n"
+      "\n"
+      "Trip plan\n";
+  const auto now = NoteFile::parse(NoteFile::render(note));
+  const auto before = NoteFile::parse(earlier);
+  EXPECT_EQ(before.meta.id, kId);
+  EXPECT_EQ(before.meta.created, note.createdAt);
+  EXPECT_EQ(before.meta, now.meta);
+  EXPECT_EQ(before.body, now.body);
+  EXPECT_EQ(before.body, note.text);
 }
 
 TEST(NoteFileTest, EveryNoteSurvivesARoundTrip) {
