@@ -40,10 +40,27 @@ std::size_t lineEndAt(std::string_view text, std::size_t i) {
   }
 }
 
-// The first line that holds more than spaces and tabs, trimmed of them. Lines end at every line
-// end other programs write, so a title never holds one, which a menu would draw as a box. Only
-// the text up to that line is looked at, however long the note.
+// A line of three or more "-", "*" or "_" (all one of them, spaces and tabs between allowed):
+// Markdown's rule, which says nothing, and the opening line of a header that never closes.
+bool isRuleLine(std::string_view line) {
+  char mark = 0;
+  std::size_t marks = 0;
+  for (const char c : line) {
+    if (c == ' ' || c == '\t') continue;
+    if (c != '-' && c != '*' && c != '_') return false;
+    if (mark != 0 && c != mark) return false;
+    mark = c;
+    ++marks;
+  }
+  return marks >= 3;
+}
+
+// The first line that holds more than spaces and tabs, trimmed of them, passing over rules when
+// a line with words follows. Lines end at every line end other programs write, so a title never
+// holds one, which a menu would draw as a box. Only the text up to that line is looked at,
+// however long the note.
 std::string_view firstFilledLine(std::string_view text) {
+  std::string_view firstRule;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size();) {
     const std::size_t end = i < text.size() ? lineEndAt(text, i) : 1;
@@ -52,11 +69,12 @@ std::string_view firstFilledLine(std::string_view text) {
       continue;
     }
     const std::string_view trimmed = trimSpacesAndTabs(text.substr(start, i - start));
-    if (!trimmed.empty()) return trimmed;
+    if (!trimmed.empty() && !isRuleLine(trimmed)) return trimmed;
+    if (!trimmed.empty() && firstRule.empty()) firstRule = trimmed;
     i += end;
     start = i;
   }
-  return {};
+  return firstRule;
 }
 
 // One leading heading, bullet (with an optional task box), ordered-list or quote marker; the

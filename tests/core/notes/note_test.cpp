@@ -46,6 +46,14 @@ TEST(NoteTest, TitleAndStemFollowTheFirstLine) {
       {"**bold** `code` ~~gone~~", "bold code gone", "bold code gone"},
       {"***", "***", "***"},
       {"___", "___", "___"},
+      // A rule says nothing: a header that never closes, or a rule above the first words, gives
+      // its place to the text below it.
+      {"---\nid: 0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6\nno closing rule",
+       "id: 0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6", "id 0F8E2C4A-1B2C-4D3E-8F90-A1B2C3D4E5F6"},
+      {"---\r\n\r\n# Trip plan\r\n", "Trip plan", "Trip plan"},
+      {" - - -\n***\n_ _ _\nwords", "words", "words"},
+      {"---\n\n", "---", "---"},
+      {"--\nshort dash", "--", "--"},
       {"\n\n   \n  first  \nsecond", "first", "first"},
       {fortyEight, fortyEight, fortyEight},
       {fortyNine, repeated("abcdefgh", 5) + "abcdefg…", repeated("abcdefgh", 5) + "abcdefg"},
