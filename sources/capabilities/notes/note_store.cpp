@@ -30,6 +30,7 @@ NoteStore::NoteStore(Services services, fs::path folder)
   readWindows();
   prepareFolder();
   recoverLeftovers(folder_);
+  recoverAttachmentLeftovers();
   migrateLegacyNotes();
   reload();
   recoverLeftovers(unsavedFolder());
@@ -297,6 +298,7 @@ void NoteStore::switchFolder(fs::path folder) {
   files_.clear();
   cache_.clear();
   recoverLeftovers(folder_);
+  recoverAttachmentLeftovers();
   reload();
   for (Note& note : unsaved) {
     const Uuid id = note.id;

@@ -122,6 +122,9 @@ class NoteStore {
   // folder, and those of the window-state file.
   void recoverLeftovers(const std::filesystem::path& folder);
   void recoverWindowsLeftovers();
+  // Finishes the attachment files of the notes folder a kill left unwritten under their names,
+  // and clears away the rest; nothing the user sees is removed.
+  void recoverAttachmentLeftovers();
   // Brings back the notes an earlier run could not save, open, and saves them.
   void offerUnsaved();
   // The first free name for the stem in the notes folder: nothing at its path and no other

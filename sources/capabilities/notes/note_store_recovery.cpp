@@ -1,8 +1,8 @@
 // What earlier runs and older versions left for the store to take in at start: the temporary
-// files of saves a kill interrupted, the kept copies of notes whose saves kept failing, and the
-// notes of the older storage. A temporary file an earlier run left is somebody's text until
-// proven otherwise: it is finished into place, kept beside, or sent to the Trash, never simply
-// dropped while it holds text that is nowhere else.
+// files of saves and attachment writes a kill interrupted, the kept copies of notes whose saves
+// kept failing, and the notes of the older storage. A temporary file an earlier run left is
+// somebody's text until proven otherwise: it is finished into place, kept beside, or sent to the
+// Trash, never simply dropped while it holds text that is nowhere else.
 #include <set>
 
 #include "capabilities/notes/note_store.h"
@@ -98,6 +98,48 @@ void NoteStore::recoverLeftovers(const fs::path& folder) {
           free->string());
     else
       log("unfinished note save left in place: " + temporary);
+  }
+}
+
+void NoteStore::recoverAttachmentLeftovers() {
+  const fs::path folder = folder_ / "attachments";
+  const auto leftovers = services_.files.leftoverWrites(folder);
+  if (!leftovers) return;
+  for (const LeftoverWrite& left : *leftovers) {
+    const std::string temporary = left.temporary.string();
+    // Cut short, it is no picture or movie, and the card it came from is still held; a second
+    // name of the file at its place (the write was done but for its last step) holds nothing
+    // more.
+    const auto placed = services_.files.entry(left.target);
+    const bool sameFile = placed && placed->version == left.entry.version;
+    if (!left.complete || sameFile) {
+      if (FileResult removed = services_.files.remove(left.temporary); !removed)
+        log("attachment write left in place, it could not be removed: " + temporary + ": " +
+            removed.error);
+      else if (sameFile)
+        log("second name left by a finished attachment write removed: " + temporary);
+      else
+        log("unfinished attachment write removed: " + temporary);
+      continue;
+    }
+    // Whole: under its own name, or beside what took it meanwhile, never replacing it.
+    const std::string stem = left.target.stem().string();
+    const std::string extension = left.target.extension().string();
+    std::optional<fs::path> recovered;
+    for (int n = 1; n <= kMaxCollisionNumber && !recovered; ++n) {
+      std::string name = stem;
+      if (n > 1) name.append(" ").append(std::to_string(n));
+      name += extension;
+      const fs::path candidate = folder / name;
+      if (services_.files.moveNoReplace(left.temporary, candidate))
+        recovered = candidate;
+      else if (!services_.files.exists(candidate))
+        break;
+    }
+    if (recovered)
+      log("attachment recovered from an unfinished write: " + recovered->string());
+    else
+      log("unfinished attachment write left in place: " + temporary);
   }
 }
 

@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/folders.h"
+#include "support/files.h"
 #include "support/sim_desktop_test.h"
 
 namespace moxel {
@@ -207,6 +210,98 @@ TEST_F(NotesControllerTest, CarriedCardsBecomeAttachmentsThatNeverReplaceAFile) 
   const auto decoded = platform().imageCodec.decode(Bytes(png->begin(), png->end()));
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->image.width(), 40);
+}
+
+// Cards added to a note, the run killed part way through an attachment's write: before its name
+// is claimed, right after, and in the middle of its bytes. The next start finishes a whole file
+// under its name (or beside what took the name meanwhile), clears away the rest, says each, and
+// leaves nothing hidden; nothing the user sees is removed.
+TEST_F(NotesControllerTest, AttachmentWritesAKillCutShortAreFinishedOrClearedAtTheNextStart) {
+  using Step = sim::SimKillPoint::Step;
+  const fs::path movie = home() / "Movies" / "take.mov";
+  fs::create_directories(movie.parent_path());
+  std::ofstream(movie, std::ios::binary) << "movie bytes";
+  const fs::path attachments = folder() / "attachments";
+  const auto secondNameGoes = [](const sim::SimKillPoint::Event& e) {
+    return e.step == Step::other && e.path.filename().string().starts_with(".shot-aaaaaaaa.png.");
+  };
+  struct Row {
+    const char* what;
+    bool isMovie;
+    sim::SimKillPoint::Trigger killAt;
+    // Put at the attachment's name between the kill and the next start.
+    std::optional<std::string> meanwhile;
+    // The visible files of the folder afterwards: the attachment's, and its bytes when it is a
+    // movie (a picture's are checked by decoding).
+    std::map<std::string, std::string> files;
+    std::string logged;
+  };
+  const std::string shot = "shot-aaaaaaaa.png";
+  const std::vector<Row> rows{
+      {"a picture, before its name is claimed",
+       false,
+       sim::SimKillPoint::nth(Step::link, 1, shot),
+       std::nullopt,
+       {{shot, ""}},
+       "attachment recovered from an unfinished write: " + (attachments / shot).string()},
+      {"a picture, right after its name is claimed",
+       false,
+       secondNameGoes,
+       std::nullopt,
+       {{shot, ""}},
+       "second name left by a finished attachment write removed: "},
+      {"a picture, in the middle of its bytes",
+       false,
+       sim::SimKillPoint::nth(Step::write, 1, shot),
+       std::nullopt,
+       {},
+       "unfinished attachment write removed: "},
+      {"a picture, and another file took its name meanwhile",
+       false,
+       sim::SimKillPoint::nth(Step::link, 1, shot),
+       "someone else's",
+       {{shot, "someone else's"}, {"shot-aaaaaaaa 2.png", ""}},
+       "attachment recovered from an unfinished write: " +
+           (attachments / "shot-aaaaaaaa 2.png").string()},
+      {"a movie, before its name is claimed",
+       true,
+       sim::SimKillPoint::nth(Step::link, 1, "recording-aaaaaaaa.mov"),
+       std::nullopt,
+       {{"recording-aaaaaaaa.mov", "movie bytes"}},
+       "attachment recovered from an unfinished write: " +
+           (attachments / "recording-aaaaaaaa.mov").string()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(folder());
+    ids = {idFrom("AAAAAAAA-0000-4000-8000-000000000000"),
+           idFrom("BBBBBBBB-0000-4000-8000-000000000000")};
+    nextId = 0;
+    auto notes = make();
+    const std::vector<HeldScreenshot> cards{row.isMovie ? card(8, 8, movie) : card(40, 30)};
+    notes->carriedScreenshots = [&] { return cards; };
+    sim().killPoint().arm(row.killAt);
+    notes->attachCarriedScreenshots();
+    ASSERT_TRUE(sim().killPoint().killed());
+    if (row.meanwhile) std::ofstream(attachments / shot, std::ios::binary) << *row.meanwhile;
+
+    notes.reset();
+    sim().killPoint() = sim::SimKillPoint();
+    sim().systemLog().clear();
+    notes = make();
+    std::map<std::string, std::string> files;
+    for (const auto& name : namesIn(attachments)) {
+      const auto bytes = platform().fileSystem.read(attachments / name).value_or("");
+      const auto picture = platform().imageCodec.decode(Bytes(bytes.begin(), bytes.end()));
+      files[name] = picture && picture->image.width() == 40 ? "" : bytes;
+    }
+    EXPECT_EQ(files, row.files);
+    const auto lines = logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.starts_with(row.logged); }),
+              1)
+        << ::testing::PrintToString(lines);
+  }
 }
 
 TEST_F(NotesControllerTest, CarryingNothingChangesNothing) {
