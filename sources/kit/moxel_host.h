@@ -61,6 +61,9 @@ class MoxelHost {
   virtual std::vector<HeldScreenshot> carried() const = 0;
   // These cards leave the pile one after another, shown as delivered, with the hint.
   virtual void delivered(const std::vector<Uuid>& ids, const std::string& hint) = 0;
+  // Cards that could not go where the user put them stay carried, and the hint says so, as
+  // every refused delivery is said. Hosts without a companion ignore it.
+  virtual void refused(const std::string& hint) { (void)hint; }
   // Claims or releases, per owner, that a capture interface is on the screen.
   virtual void setCaptureUIVisible(bool visible, const std::string& owner) = 0;
   // Claims or releases, per owner, exclusive use of the screen.

@@ -114,6 +114,10 @@ void AppDelegate::delivered(const std::vector<Uuid>& ids, const std::string& hin
   state_.deliver(ids, hint);
 }
 
+void AppDelegate::refused(const std::string& hint) {
+  state_.reject(hint);
+}
+
 void AppDelegate::setCaptureUIVisible(bool visible, const std::string& owner) {
   const bool wasEmpty = captureUIOwners_.empty();
   if (visible)

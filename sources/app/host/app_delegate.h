@@ -59,6 +59,7 @@ class AppDelegate final : public MoxelHost, public CursorEventHost {
   std::vector<std::filesystem::path> captureFilesInUse() const override;
   std::vector<HeldScreenshot> carried() const override;
   void delivered(const std::vector<Uuid>& ids, const std::string& hint) override;
+  void refused(const std::string& hint) override;
   void setCaptureUIVisible(bool visible, const std::string& owner) override;
   void setExclusive(bool exclusive, const std::string& owner) override;
   bool isScreenBusy() const override;

@@ -94,4 +94,8 @@ std::string addedToNoteHint(std::size_t count) {
   return count == 1 ? "added to note" : "added " + std::to_string(count) + " to note";
 }
 
+std::string notAddedToNoteHint(std::size_t notTaken, std::size_t taken) {
+  return taken == 0 ? "couldn't add to note" : "couldn't add " + std::to_string(notTaken);
+}
+
 }  // namespace moxel

@@ -51,5 +51,7 @@ std::optional<Size> thumbnailSize(Size picture);
 
 // What the companion says when a note took `count` cards.
 std::string addedToNoteHint(std::size_t count);
+// What it says when a note could not take `notTaken` cards, after it took `taken` others.
+std::string notAddedToNoteHint(std::size_t notTaken, std::size_t taken);
 
 }  // namespace moxel

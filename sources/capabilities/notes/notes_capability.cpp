@@ -10,6 +10,13 @@
 #include "capabilities/notes/note_labels.h"
 
 namespace moxel {
+namespace {
+
+// How long each card a note took takes to leave the companion: a hint about the cards it could
+// not take waits for them, so the two hints do not talk over each other.
+constexpr double kAddedCardSeconds = 0.4;
+
+}  // namespace
 
 NotesCapability::NotesCapability(const Platform& platform)
     : platform_(platform),
@@ -49,6 +56,13 @@ void NotesCapability::activate(std::weak_ptr<MoxelHost> host) {
   };
   notes_->onScreenshotsTaken = [this](const std::vector<Uuid>& ids) {
     if (const auto current = host_.lock()) current->delivered(ids, addedToNoteHint(ids.size()));
+  };
+  notes_->onScreenshotsRefused = [this](std::size_t notTaken, std::size_t taken) {
+    platform_.scheduler.mainQueue().asyncAfter(
+        double(taken) * kAddedCardSeconds,
+        [host = host_, hint = notAddedToNoteHint(notTaken, taken)] {
+          if (const auto current = host.lock()) current->refused(hint);
+        });
   };
   notes_->restore();
   if (const auto shared = host_.lock()) {

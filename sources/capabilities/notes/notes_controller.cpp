@@ -14,6 +14,7 @@
 #include "capabilities/notes/origin_opening.h"
 #include "kit/action_menu_item.h"
 #include "kit/folders.h"
+#include "kit/moxel_log.h"
 
 namespace moxel {
 namespace {
@@ -290,11 +291,15 @@ void NotesController::openOrigin(const Uuid& id) {
 
 // A fresh random name for each try; a name already taken is never replaced, only passed over.
 std::optional<std::filesystem::path> NotesController::attach(const HeldScreenshot& card,
-                                                             const std::filesystem::path& folder) {
+                                                             const std::filesystem::path& folder,
+                                                             std::string& failure) {
   std::optional<Bytes> png;
   if (!card.movie()) {
     png = card.pngData(platform_.imageCodec);
-    if (!png) return std::nullopt;
+    if (!png) {
+      failure = folder.string() + ": the picture could not be made into a PNG";
+      return std::nullopt;
+    }
   }
   for (int attempt = 0; attempt < kAttachmentAttempts; ++attempt) {
     const std::string stem = lowercased(newAttachmentId().string().substr(0, 8));
@@ -307,8 +312,14 @@ std::optional<std::filesystem::path> NotesController::attach(const HeldScreensho
                            target, std::string_view(reinterpret_cast<const char*>(png->data()),
                                                     png->size()));
     if (result) return target;
-    if (!files_.exists(target)) return std::nullopt;
+    if (!files_.exists(target)) {
+      // A movie that is gone is named, not the name it was going to.
+      const bool movieGone = card.movie() && !files_.exists(*card.movie());
+      failure = (movieGone ? *card.movie() : target).string() + ": " + result.error;
+      return std::nullopt;
+    }
   }
+  failure = folder.string() + ": no free file name";
   return std::nullopt;
 }
 
@@ -320,15 +331,20 @@ std::optional<std::string> NotesController::attachCarriedScreenshots() {
   std::vector<std::string> lines;
   std::vector<Uuid> taken;
   for (const HeldScreenshot& card : cards) {
-    const auto written = attach(card, folder);
-    if (!written) continue;
+    std::string failure;
+    const auto written = attach(card, folder, failure);
+    if (!written) {
+      logDiagnostic(platform_.systemLog, "attachment save failed: " + failure);
+      continue;
+    }
     const std::string name = written->filename().string();
     lines.push_back(card.movie() ? "[recording](attachments/" + name + ")"
                                  : "![screenshot](attachments/" + name + ")");
     taken.push_back(card.id());
   }
+  if (!taken.empty()) onScreenshotsTaken(taken);
+  if (taken.size() < cards.size()) onScreenshotsRefused(cards.size() - taken.size(), taken.size());
   if (lines.empty()) return std::nullopt;
-  onScreenshotsTaken(taken);
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
   return joined;

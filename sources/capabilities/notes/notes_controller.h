@@ -41,6 +41,10 @@ class NotesController {
   };
   // The cards a note took, in card order.
   std::function<void(const std::vector<Uuid>&)> onScreenshotsTaken = [](const auto&) {};
+  // How many carried cards a note could not take (each said in the log with its path and
+  // why), after `taken` others went in; they stay carried.
+  std::function<void(std::size_t notTaken, std::size_t taken)> onScreenshotsRefused =
+      [](std::size_t, std::size_t) {};
   // Where attachment names come from; random unless a test fixes it.
   std::function<Uuid()> newAttachmentId = [this] { return platform_.random.uuid(); };
 
@@ -81,8 +85,10 @@ class NotesController {
   void pointerMoved(Point global);
   std::vector<ScreenArea> screens() const;
   std::optional<ScreenArea> mainScreen() const;
+  // The card's file in the folder; absent with the path and the reason in `failure`.
   std::optional<std::filesystem::path> attach(const HeldScreenshot& card,
-                                              const std::filesystem::path& folder);
+                                              const std::filesystem::path& folder,
+                                              std::string& failure);
 
   Platform platform_;
   FileSystem& files_;

@@ -116,8 +116,11 @@ class NotesHost final : public MoxelHost {
   }
   std::filesystem::path capturesFolder() const override { return "/captures"; }
 
+  void refused(const std::string& hint) override { refusals.push_back(hint); }
+
   std::vector<HeldScreenshot> cards;
   std::vector<std::pair<std::vector<Uuid>, std::string>> deliveries;
+  std::vector<std::string> refusals;
   std::map<std::string, DropZone> zones;
 };
 
@@ -187,6 +190,71 @@ TEST_F(NotesCapabilityTest, ANoteIsSummonedFilledAndComesBackAfterReactivation) 
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0]->submenu[0]->title, "Hello");
   again.deactivate();
+}
+
+// Cards a note cannot take stay carried, and the companion and the log say so, as every refused
+// delivery is said: on a full disk at once; with one of two taken, once that one has left.
+TEST_F(NotesCapabilityTest, CardsANoteCannotTakeAreSaidWithTheirPathAndReason) {
+  const std::filesystem::path attachments =
+      sim().locations().homeFolder() / "Documents" / "Moxel Notes" / "attachments";
+  const std::filesystem::path gone = sim().locations().homeFolder() / "Movies" / "gone.mov";
+  const struct {
+    const char* what;
+    bool diskFull;
+    std::size_t added;
+    std::vector<std::string> refusals;
+    std::string logged;
+  } rows[] = {
+      {"the disk is full", true, 0, {"couldn't add to note"}, ": No space left on device"},
+      {"a movie that is gone",
+       false,
+       1,
+       {"couldn't add 1"},
+       gone.string() + ": No such file or directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(attachments.parent_path());
+    sim().systemLog().clear();
+    auto host = std::make_shared<NotesHost>();
+    NotesCapability capability(platform());
+    capability.activate(host);
+    capability.notes()->create({700, 300}, NoteOrigin{});
+    sim().scheduler().advance(0.5);
+    NoteWindow& w = *capability.notes()->open().begin()->second;
+    sim().desktop().input().type("Hello");
+    sim().scheduler().advance(0.5);
+    const Rect frame = w.window().frame();
+    const NoteWindow::Layout l = w.layout();
+    const Point text{frame.x + l.text.x + 200, frame.maxY() - l.text.y - 10};
+
+    const HeldScreenshot picture = someCard(platform().random, sim().clock().now());
+    const HeldScreenshot other = row.diskFull
+                                     ? someCard(platform().random, sim().clock().now())
+                                     : HeldScreenshot(platform().random.uuid(), picture.image(), 1,
+                                                      sim().clock().now(), false, 0, gone, 2.0);
+    host->cards = {other, picture};
+    if (row.diskFull) sim().fileSystem().refuse(attachments, "No space left on device");
+    sim().desktop().input().doubleClick({text.x, 900 - text.y});
+    sim().scheduler().advance(0.1);
+    EXPECT_EQ(host->deliveries.size(), row.added);
+    EXPECT_EQ(host->cards.size(), 2 - row.added);
+    if (row.added > 0) {
+      EXPECT_TRUE(host->refusals.empty()) << "said before the card left";
+    }
+    sim().scheduler().advance(0.4 * double(row.added));
+    EXPECT_EQ(host->refusals, row.refusals);
+    const auto lines = logLines();
+    const auto failed = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with("attachment save failed: ") && line.ends_with(row.logged);
+    });
+    EXPECT_EQ(failed, row.diskFull ? 2 : 1) << ::testing::PrintToString(lines);
+    if (row.diskFull) {
+      EXPECT_EQ(w.model().text(), "Hello");
+      sim().fileSystem().allow(attachments);
+    }
+    capability.deactivate();
+  }
 }
 
 }  // namespace

@@ -313,17 +313,25 @@ TEST_F(NotesControllerTest, CarryingNothingChangesNothing) {
   EXPECT_FALSE(fs::exists(folder() / "attachments"));
 }
 
-// A card whose file cannot be written stays carried: it is left out of the lines and the ids.
+// A card whose file cannot be written stays carried: it is left out of the lines and the ids,
+// and the log and the host are told.
 TEST_F(NotesControllerTest, ACardThatCannotBeWrittenIsLeftOut) {
   ids = {idFrom("AAAAAAAA-0000-4000-8000-000000000000"),
          idFrom("BBBBBBBB-0000-4000-8000-000000000000")};
   auto notes = make();
   const std::vector<HeldScreenshot> cards{card(4, 4, home() / "gone.mov"), card(4, 4)};
   std::vector<Uuid> reported;
+  std::vector<std::pair<std::size_t, std::size_t>> refused;
   notes->carriedScreenshots = [&] { return cards; };
   notes->onScreenshotsTaken = [&](const std::vector<Uuid>& got) { reported = got; };
+  notes->onScreenshotsRefused = [&](std::size_t notTaken, std::size_t taken) {
+    refused.emplace_back(notTaken, taken);
+  };
   EXPECT_EQ(notes->attachCarriedScreenshots(), "![screenshot](attachments/shot-bbbbbbbb.png)");
   EXPECT_THAT(reported, ElementsAre(cards[1].id()));
+  EXPECT_THAT(refused, ElementsAre(std::make_pair(std::size_t{1}, std::size_t{1})));
+  EXPECT_THAT(logLines(), ElementsAre("attachment save failed: " + (home() / "gone.mov").string() +
+                                      ": No such file or directory"));
 }
 
 TEST_F(NotesControllerTest, SwitchingTheFolderAndBackReopensTheSameNotes) {
