@@ -14,6 +14,28 @@
 
 namespace moxel {
 namespace fs = std::filesystem;
+namespace {
+
+// Why the bytes are no note's text, or nothing, with the note they are parsed into. A NUL byte
+// says another program's file of another kind (a UTF-16 text, a binary), which a rewrite would
+// spoil; a note of our own that the user pasted one into is still read.
+std::optional<std::string> whyNotText(const std::string& bytes, NoteFile::Parsed& parsed) {
+  if (!isValidUtf8(bytes)) return "it is not UTF-8 text";
+  parsed = NoteFile::parse(bytes);
+  if (bytes.find('\0') != std::string::npos && !parsed.meta.id) return "it holds NUL bytes";
+  return std::nullopt;
+}
+
+// Names in a fixed order, a plain name before its numbered and longer forms: "Plan.md" before
+// "Plan 2.md" and "Plan copy.md".
+bool comesFirstByName(const fs::path& a, const fs::path& b) {
+  const std::string aStem = a.stem().string(), bStem = b.stem().string();
+  if (aStem != bStem) return aStem < bStem;
+  return a.filename().native() < b.filename().native();
+}
+
+}  // namespace
+
 NoteStore::Services NoteStore::servicesOf(const Platform& platform) {
   return Services{
       platform.fileSystem, platform.scheduler,
@@ -315,10 +337,15 @@ void NoteStore::readFolder(std::set<Uuid>& seen, const std::function<bool(const 
   std::unordered_map<std::string_view, Uuid> idOfFile;
   idOfFile.reserve(files_.size());
   for (const auto& [id, path] : files_) idOfFile.emplace(path.native(), id);
-  std::vector<std::pair<fs::path*, fs::path*>> newFiles;
-  const Date now = services_.clock.now();
-  const Rect fallbackFrame = defaultFrame();
   ++cacheGeneration_;
+
+  // The note files of the folder, in the listing's order, with what they say.
+  struct Found {
+    FileEntry* entry;
+    CachedFile* file;
+  };
+  std::vector<Found> found;
+  found.reserve(entries->size());
   for (FileEntry& entry : *entries) {
     if (entry.isFolder || !hasMarkdownExtension(entry.path.native())) continue;
     // Only files that changed since the last reading are read and parsed again.
@@ -326,34 +353,73 @@ void NoteStore::readFolder(std::set<Uuid>& seen, const std::function<bool(const 
     if (cached == cache_.end() || cached->second.version != entry.version) {
       auto read = services_.files.readAtMost(entry.path, kMaxFileBytes);
       if (read.tooLarge) {
-        log("note file left unread, it is larger than " + std::to_string(kMaxFileBytes >> 20) +
-            " MiB: " + entry.path.string());
-        CachedFile unread{entry.version, {}, cacheGeneration_};
-        unread.tooLarge = true;
-        cache_.insert_or_assign(entry.path.native(), std::move(unread));
+        leaveUnread(entry, "it is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
         continue;
       }
-      if (!read.bytes || !isValidUtf8(*read.bytes)) continue;
+      if (!read.bytes) continue;
+      NoteFile::Parsed parsed;
+      if (const auto notText = whyNotText(*read.bytes, parsed)) {
+        leaveUnread(entry, *notText);
+        continue;
+      }
       cached = cache_
                    .insert_or_assign(entry.path.native(),
-                                     CachedFile{entry.version, NoteFile::parse(*read.bytes), 0})
+                                     CachedFile{entry.version, std::move(parsed), 0})
                    .first;
     }
     cached->second.generation = cacheGeneration_;
-    if (cached->second.tooLarge) continue;
-    const NoteFile::Parsed& parsed = cached->second.parsed;
+    if (cached->second.unread) continue;
+    // The cache's entries stay where they are while others are added.
+    found.push_back({&entry, &cached->second});
+  }
+
+  // An id two files say is kept by one of them: the file the store knows under it, else the
+  // first by name, so the decision does not hang on the order of the listing.
+  std::unordered_map<Uuid, const FileEntry*> claimedBy;
+  std::unordered_map<Uuid, const FileEntry*> keeperOf;
+  claimedBy.reserve(found.size());
+  for (const Found& f : found) {
+    const std::optional<Uuid>& said = f.file->parsed.meta.id;
+    if (!said) continue;
+    const auto [first, added] = claimedBy.try_emplace(*said, f.entry);
+    if (added) continue;
+    const FileEntry*& keeper = keeperOf.try_emplace(*said, first->second).first->second;
+    const auto known = files_.find(*said);
+    const auto isKnown = [&](const FileEntry* e) {
+      return known != files_.end() && known->second.native() == e->path.native();
+    };
+    if (isKnown(keeper)) continue;
+    if (isKnown(f.entry) || comesFirstByName(f.entry->path, keeper->path)) keeper = f.entry;
+  }
+
+  std::vector<std::pair<fs::path*, fs::path*>> newFiles;
+  const Date now = services_.clock.now();
+  const Rect fallbackFrame = defaultFrame();
+  for (const Found& f : found) {
+    FileEntry& entry = *f.entry;
+    const NoteFile::Parsed& parsed = f.file->parsed;
     const NoteFile::Meta& meta = parsed.meta;
 
     // Ids stay unique within one reading, whatever the files say.
     Uuid id;
-    if (meta.id && !seen.count(*meta.id)) {
+    const auto keeper = meta.id ? keeperOf.find(*meta.id) : keeperOf.end();
+    if (meta.id && !seen.count(*meta.id) &&
+        (keeper == keeperOf.end() || keeper->second == &entry)) {
       id = *meta.id;
-    } else if (const auto known = idOfFile.find(entry.path.native());
-               known != idOfFile.end() && !seen.count(known->second)) {
-      id = known->second;
     } else {
-      do id = services_.random.uuid();
-      while (seen.count(id));
+      const auto usable = [&](const Uuid& candidate) {
+        return !seen.count(candidate) && !claimedBy.count(candidate);
+      };
+      if (const auto known = idOfFile.find(entry.path.native());
+          known != idOfFile.end() && usable(known->second)) {
+        id = known->second;
+      } else {
+        do id = services_.random.uuid();
+        while (!usable(id) || notes_.count(id));
+      }
+      // Written into the file, so that the note's saves find their file again.
+      if (keeper != keeperOf.end() && !f.file->newIdRefused)
+        giveNewId(entry, *f.file, id, keeper->second->path);
     }
     seen.insert(id);
     if (meta.otherLines.empty())
@@ -385,6 +451,33 @@ void NoteStore::readFolder(std::set<Uuid>& seen, const std::function<bool(const 
   // Files gone from the folder are forgotten.
   std::erase_if(cache_,
                 [this](const auto& file) { return file.second.generation != cacheGeneration_; });
+}
+
+void NoteStore::leaveUnread(const FileEntry& entry, const std::string& reason) {
+  log("note file left unread, " + reason + ": " + entry.path.string());
+  CachedFile unread{entry.version, {}, cacheGeneration_};
+  unread.unread = true;
+  cache_.insert_or_assign(entry.path.native(), std::move(unread));
+}
+
+void NoteStore::giveNewId(const FileEntry& entry, CachedFile& cached, const Uuid& id,
+                          const fs::path& keptBy) {
+  const std::string path = entry.path.string();
+  const auto bytes = readNoteFile(entry.path);
+  const auto rewritten = bytes ? NoteFile::withId(*bytes, id) : std::nullopt;
+  FileResult result{"it cannot be read again"};
+  if (rewritten) result = services_.files.writeAtomically(entry.path, *rewritten);
+  if (!result) {
+    cached.newIdRefused = true;
+    log("note file has the id of " + keptBy.string() +
+        " and could not be given one of its own: " + path + ": " + result.error);
+    return;
+  }
+  // A new id is no edit: the note keeps its time of last change.
+  if (entry.modified) services_.files.setModified(entry.path, *entry.modified);
+  if (const auto now = services_.files.entry(entry.path)) cached.version = now->version;
+  cached.parsed = NoteFile::parse(*rewritten);
+  log("note file had the id of " + keptBy.string() + ", given one of its own: " + path);
 }
 
 Rect NoteStore::defaultFrame() const {

@@ -103,13 +103,21 @@ class NoteStore {
     std::uint64_t version = 0;
     NoteFile::Parsed parsed;
     std::uint64_t generation = 0;
-    // Too large to read: passed over, and told once, until the file changes.
-    bool tooLarge = false;
+    // Too large to read or no text: passed over, and told once, until the file changes.
+    bool unread = false;
+    // It says the id another file keeps and could not be given one of its own: told once, and
+    // tried again when the file changes.
+    bool newIdRefused = false;
   };
 
   // Reads the folder: every note file found gets an id for this reading, recorded in `seen`;
   // the notes whose ids `takes` accepts are written into `notes` and `files`.
   void readFolder(std::set<Uuid>& seen, const std::function<bool(const Uuid&)>& takes);
+  // Passes over the file until it changes, and says why once.
+  void leaveUnread(const FileEntry& entry, const std::string& reason);
+  // Writes `id` into the file of a note whose id a file named `keptBy` keeps.
+  void giveNewId(const FileEntry& entry, CachedFile& cached, const Uuid& id,
+                 const std::filesystem::path& keptBy);
   void saveWindows();
   void readWindows();
   // Writes the note's file; `target` names the file it went to or was going to.

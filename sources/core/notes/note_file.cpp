@@ -98,6 +98,34 @@ std::string NoteFile::render(const Note& note, const std::vector<std::string>& o
   return out;
 }
 
+std::optional<std::string> NoteFile::withId(std::string_view text, const Uuid& id) {
+  // Only what the reader takes for a header's "id" line is changed.
+  if (!parse(text).meta.id) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() + 4);
+  std::size_t at = text.find('\n') + 1;
+  out.append(text.substr(0, at));
+  while (at < text.size()) {
+    const std::size_t newline = text.find('\n', at);
+    const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+    const std::string_view line = withoutCarriageReturn(text.substr(at, end - at));
+    if (isRule(line)) break;
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && trimSpacesAndTabs(line.substr(0, colon)) == "id") {
+      out.append(line.substr(0, colon + 1));
+      out += ' ';
+      out += id.string();
+      out.append(text.substr(at + line.size(), end - at - line.size()));
+    } else {
+      out.append(text.substr(at, end - at));
+    }
+    if (newline != std::string_view::npos) out += '\n';
+    at = end + 1;
+  }
+  if (at < text.size()) out.append(text.substr(at));
+  return out;
+}
+
 NoteFile::Parsed NoteFile::parse(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   Parsed all{Meta{}, std::string(text)};

@@ -32,6 +32,10 @@ struct NoteFile {
   // Never fails and never loses text: a file without a note header is all body.
   static Parsed parse(std::string_view text);
 
+  // The file's text with every "id" line of its header giving `id`, and every other byte as it
+  // was; absent when the text has no header with an "id" line.
+  static std::optional<std::string> withId(std::string_view text, const Uuid& id);
+
   // A header value as written: a JSON string literal; text that is not UTF-8 is replaced.
   static std::string quote(std::string_view value);
   // A value that opens with a double quote and is one JSON string gives its text; any other

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -246,6 +247,47 @@ TEST_F(NoteStoreTest, FilesOverTheLimitAndThingsThatAreNoFilesAreLeftUnread) {
   EXPECT_EQ(fs::file_size(folder() / "Over.md"), NoteStore::kMaxFileBytes + 1);
 }
 
+// A file that is no text (not UTF-8, or with NUL bytes, as a UTF-16 text or a picture has) is
+// left unread and unchanged and said once, by path and reason; a note of our own holding a NUL
+// the user pasted is still read.
+TEST_F(NoteStoreTest, FilesThatAreNoTextAreLeftUnreadSaidOnceAndNeverWrittenOver) {
+  using namespace std::string_literals;
+  const Uuid pasted = platform().random.uuid();
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } files[] = {
+      {"Latin.md", "---\nid: " + platform().random.uuid().string() + "\n---\n\ncaf\xE9",
+       "it is not UTF-8 text"},
+      {"Wide.md", "\xFF\xFE-\0-\0-\0\n\0W\0i\0d\0e\0"s, "it is not UTF-8 text"},
+      {"Wide BE.md", "\0-\0-\0-\0\n\0W\0i\0d\0e"s, "it holds NUL bytes"},
+      {"Pasted.md", noteFile(pasted, "Pasted\n\0 from a page"s), nullptr},
+  };
+  for (const auto& f : files) writeOutside(folder() / f.name, f.bytes);
+  auto store = makeStore();
+  store->refresh({});
+  store->refresh({});
+  std::set<std::string> read;
+  for (const auto& [id, file] : store->files()) read.insert(file.filename().string());
+  EXPECT_EQ(read, (std::set<std::string>{"Pasted.md"}));
+  EXPECT_EQ(store->note(pasted)->text, "Pasted\n\0 from a page"s);
+  const auto lines = logLines();
+  for (const auto& f : files) {
+    if (!f.reason) continue;
+    const std::string told =
+        "note file left unread, "s + f.reason + ": " + (folder() / f.name).string();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), told), 1) << told;
+  }
+  EXPECT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+
+  // A note that takes one of their names writes a file of its own.
+  const Note wide = newNote(*store, "Wide");
+  store->flush();
+  EXPECT_EQ(store->files().at(wide.id).filename(), "Wide 2.md");
+  for (const auto& f : files) EXPECT_EQ(readFile(folder() / f.name), f.bytes) << f.name;
+}
+
 // A note whose file another program made larger than a note file may be is not written over:
 // the note's next save goes to a file of its own.
 TEST_F(NoteStoreTest, AFileGrownPastTheLimitIsNotWrittenOver) {
@@ -283,18 +325,89 @@ TEST_F(NoteStoreTest, AFileRenamedOutsideKeepsItsNote) {
   EXPECT_EQ(store->files(), files);
 }
 
-TEST_F(NoteStoreTest, TwoFilesWithOneIdBecomeTwoNotes) {
-  const Uuid id = platform().random.uuid();
-  writeOutside(folder() / "a.md", noteFile(id, "first"));
-  writeOutside(folder() / "b.md", noteFile(id, "second"));
-  writeOutside(folder() / "c.md", "no header at all");
+// Two files that say one id (a note file copied in the Finder, or restored beside the note)
+// stay two notes, whatever order the folder lists them in: the plain name keeps the id, the
+// other file gets an id of its own written into it, every other byte and its time of last change
+// as they were, and each note's edits go to its own file. A file without a header is not
+// rewritten.
+TEST_F(NoteStoreTest, TwoFilesWithOneIdStayTwoNotesEachEditedInItsOwnFile) {
+  for (const bool copyMadeFirst : {false, true}) {
+    SCOPED_TRACE(copyMadeFirst ? "the copy made first" : "the copy made last");
+    fs::remove_all(folder());
+    sim().systemLog().clear();
+    const Uuid id = platform().random.uuid();
+    const fs::path plan = folder() / "Trip plan.md", copy = folder() / "Trip plan 2.md";
+    const std::string planned = noteFile(id, "Trip plan\n- tickets");
+    // Written by another program: carriage returns and a header line of its own.
+    std::string copied =
+        "---\r\nid: " + id.string() + "\r\ntags: [trip]\r\n---\r\n\r\nTrip plan\r\n";
+    for (const bool copyNow : {copyMadeFirst, !copyMadeFirst})
+      writeOutside(copyNow ? copy : plan, copyNow ? copied : planned);
+    writeOutside(folder() / "Plain.md", "no header at all");
+    const auto copyChanged =
+        std::chrono::floor<std::chrono::seconds>(fs::last_write_time(copy)) - std::chrono::hours(5);
+    fs::last_write_time(copy, copyChanged);
+
+    auto store = makeStore();
+    ASSERT_EQ(store->notes().size(), 3u);
+    EXPECT_EQ(store->files().at(id), plan);
+    EXPECT_EQ(readFile(plan), planned);
+    const auto copyId = NoteFile::parse(readFile(copy)).meta.id;
+    ASSERT_TRUE(copyId.has_value());
+    ASSERT_NE(*copyId, id);
+    EXPECT_EQ(store->files().at(*copyId), copy);
+    EXPECT_EQ(readFile(copy), NoteFile::withId(copied, *copyId));
+    EXPECT_EQ(fs::last_write_time(copy), copyChanged);
+    EXPECT_EQ(readFile(folder() / "Plain.md"), "no header at all");
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"note file had the id of " + plan.string() +
+                                                    ", given one of its own: " + copy.string()}));
+
+    // Read again, and after a new start, the two notes are the same two.
+    const auto files = store->files();
+    store->refresh({});
+    EXPECT_EQ(store->files(), files);
+    type(*store, id, "Trip plan\n- tickets\n- bags");
+    type(*store, *copyId, "Trip plan\n- the copy, edited");
+    store->flush();
+    EXPECT_EQ(mdFiles(), (std::set<std::string>{"Trip plan.md", "Trip plan 2.md", "Plain.md"}));
+    EXPECT_EQ(bodyOf(plan), "Trip plan\n- tickets\n- bags");
+    EXPECT_EQ(bodyOf(copy), "Trip plan\n- the copy, edited");
+    EXPECT_NE(readFile(copy).find("tags: [trip]"), std::string::npos);
+    restart(store);
+    EXPECT_EQ(store->files().at(id), plan);
+    EXPECT_EQ(store->files().at(*copyId), copy);
+    EXPECT_TRUE(logLines().empty()) << ::testing::PrintToString(logLines());
+  }
+}
+
+// A file of an open note keeps its id against a copy whose name comes first; a copy that cannot
+// be given an id of its own is said once, stays a note of its own for the run and is left as it
+// was.
+TEST_F(NoteStoreTest, TheFileANoteIsKnownByKeepsItsIdAndARefusedRewriteIsSaidOnce) {
   auto store = makeStore();
-  ASSERT_EQ(store->notes().size(), 3u);
-  EXPECT_TRUE(store->note(id));
-  const auto before = store->files();
-  store->refresh({});
-  store->refresh({});
-  EXPECT_EQ(store->files(), before);
+  const Note note = newNote(*store, "Plan");
+  const fs::path plan = folder() / "Plan.md", early = folder() / "A copy.md";
+  const std::string bytes = readFile(plan);
+  writeOutside(early, bytes);
+  store->refresh({note.id});
+  EXPECT_EQ(store->files().at(note.id), plan);
+  const auto earlyId = NoteFile::parse(readFile(early)).meta.id;
+  ASSERT_TRUE(earlyId.has_value());
+  EXPECT_NE(*earlyId, note.id);
+  EXPECT_EQ(store->files().at(*earlyId), early);
+
+  const fs::path later = folder() / "B copy.md";
+  writeOutside(later, bytes);
+  sim().fileSystem().refuse(later, "Permission denied");
+  sim().systemLog().clear();
+  store->refresh({note.id});
+  store->refresh({note.id});
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"note file has the id of " + plan.string() +
+                                                  " and could not be given one of its own: " +
+                                                  later.string() + ": Permission denied"}));
+  EXPECT_EQ(readFile(later), bytes);
+  EXPECT_EQ(store->notes().size(), 3u);
+  EXPECT_EQ(store->files().at(note.id), plan);
 }
 
 TEST_F(NoteStoreTest, AnUnreadableWindowsFileIsSetAsideAndItsReadableEntriesKept) {

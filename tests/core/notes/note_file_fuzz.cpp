@@ -1,5 +1,6 @@
-// Any bytes as a note file: reading never crashes and never loses text, and a note written from
-// what was read reads back the same, so a file that went through the store once is stable.
+// Any bytes as a note file: reading never crashes and never loses text, a note written from what
+// was read reads back the same, so a file that went through the store once is stable, and a file
+// given a new id reads as before but for the id.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,5 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (second.body != note.text || second.meta.id != note.id) std::abort();
   if (second.meta.otherLines != first.meta.otherLines) std::abort();
   if (NoteFile::render(note, second.meta.otherLines) != written) std::abort();
+  // A new id changes the id and nothing else the reader sees.
+  const Uuid other = Uuid::version4(0x0123456789ABCDEFULL, 0xFEDCBA9876543210ULL);
+  if (const auto renamed = NoteFile::withId(text, other)) {
+    const NoteFile::Parsed third = NoteFile::parse(*renamed);
+    if (third.meta.id != other || third.body != first.body) std::abort();
+    if (third.meta.origin != first.meta.origin || third.meta.created != first.meta.created)
+      std::abort();
+    if (third.meta.otherLines != first.meta.otherLines) std::abort();
+  } else if (first.meta.id) {
+    std::abort();
+  }
   return 0;
 }

@@ -123,6 +123,37 @@ TEST(NoteFileTest, AValueThatIsNotUtf8IsReplacedNotWrittenRaw) {
   EXPECT_EQ(NoteFile::parse(file).meta.origin.appName, "bad \uFFFD byte");
 }
 
+// A file whose id another file keeps gets one of its own, and nothing else of it changes.
+TEST(NoteFileTest, AnIdIsWrittenIntoTheHeaderAndNowhereElse) {
+  const Uuid other = *Uuid::parse("11111111-2222-4333-8444-555555555555");
+  const std::string id = kId.string(), to = other.string();
+  const struct {
+    std::string file;
+    std::optional<std::string> written;
+  } cases[] = {
+      {"---\nid: " + id + "\ncreated: 2026-01-05T13:00:00Z\n---\n\nid: " + id + "\n",
+       "---\nid: " + to + "\ncreated: 2026-01-05T13:00:00Z\n---\n\nid: " + id + "\n"},
+      {"---\nid: \"" + id + "\"\n---\n\nx", "---\nid: " + to + "\n---\n\nx"},
+      {"\xEF\xBB\xBF---\r\n  id :\t" + id + "\r\ntags: [a]\r\n---\r\n\r\nx\r\n",
+       "\xEF\xBB\xBF---\r\n  id : " + to + "\r\ntags: [a]\r\n---\r\n\r\nx\r\n"},
+      {"---\nid: 0\nid: " + id + "\n---", "---\nid: " + to + "\nid: " + to + "\n---"},
+      {"plain text id: " + id, std::nullopt},
+      {"---\nkind: app\n---\n\nno id", std::nullopt},
+      {"---\nid: " + id + "\nno closing rule", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto written = NoteFile::withId(c.file, other);
+    EXPECT_EQ(written, c.written);
+    if (!written) continue;
+    const auto before = NoteFile::parse(c.file), after = NoteFile::parse(*written);
+    EXPECT_EQ(after.meta.id, other);
+    EXPECT_EQ(after.meta.origin, before.meta.origin);
+    EXPECT_EQ(after.meta.otherLines, before.meta.otherLines);
+    EXPECT_EQ(after.body, before.body);
+  }
+}
+
 struct HeaderCase {
   std::string file;
   std::optional<std::string> id;
