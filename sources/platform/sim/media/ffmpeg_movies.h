@@ -6,6 +6,7 @@
 // conversion's time hides behind the encoder's.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,6 +102,8 @@ class FfmpegMovies final : public Movies {
   WriterControls controls_;
   bool held_ = false;
   std::vector<std::weak_ptr<Pipeline>> pipelines_;
+  // The number in the last temporary name claimed; see partial_movie_name.h.
+  std::uint64_t temporaryCounter_ = 0;
 };
 
 }  // namespace moxel::sim
