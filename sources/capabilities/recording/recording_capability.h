@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "capabilities/recording/cursor_scale.h"
 #include "capabilities/recording/ink_overlay.h"
 #include "capabilities/recording/recording_frame.h"
 #include "capabilities/recording/recording_input.h"
+#include "capabilities/recording/recording_leftovers.h"
 #include "capabilities/recording/screen_recorder.h"
 #include "kit/capability.h"
 #include "kit/folders.h"
@@ -31,6 +33,9 @@ class RecordingCapability final : public Capability,
   static constexpr float cursorEnlargement = 1.75f;
   static constexpr int posterMaxSide = 1200;
   static constexpr double posterScale = 2.0;
+  // A movie's dated name: "Screen Recording 2026-01-05 at 14.00.38.mov".
+  static constexpr std::string_view movieBaseName = "Screen Recording";
+  static constexpr std::string_view movieExtension = "mov";
   // How long a quit or a switch-off waits for the movie to be finished.
   static constexpr double finishWaitSeconds = 3.0;
 
@@ -62,17 +67,8 @@ class RecordingCapability final : public Capability,
   void finish(bool waitForFile);
   void settleStop(const std::shared_ptr<Recorder>& recorder, const std::shared_ptr<MoxelHost>& host,
                   Recorder::Stopped stopped);
-  struct Poster {
-    Image image;
-    double durationSeconds = 0;
-  };
-  std::optional<Poster> poster(const std::filesystem::path& movie);
   // Carries the movie; `notice` is said after the card's own hint.
   void handOver(const std::filesystem::path& movie, const std::optional<std::string>& notice);
-  void recoverLeftovers(MoxelHost& host);
-  // The movie's path once it is under a visible name; absent when it was removed or stays.
-  std::optional<std::filesystem::path> placeLeftover(const UnfinishedMovie& left,
-                                                     const std::filesystem::path& folder);
   void showInk(DisplayId display);
   void closeInk();
   void startCompleted(const std::shared_ptr<Recorder>& recorder, DisplayId display,
@@ -84,6 +80,7 @@ class RecordingCapability final : public Capability,
   Permissions permissions_;
   Folders folders_;
   CursorScale cursorScale_;
+  RecordingLeftovers leftovers_;
   RecorderFactory makeRecorder_;
   std::weak_ptr<MoxelHost> host_;
   std::unique_ptr<RecordingInput> input_;
