@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "capabilities/screenshots/screenshot_overlay.h"
-#include "capabilities/screenshots/screenshot_saver.h"
+#include "capabilities/screenshots/screenshot_leftovers.h"
+#include "capabilities/screenshots/screenshot_sessions.h"
 #include "capabilities/screenshots/screenshot_settings.h"
 #include "capabilities/screenshots/system_screenshot_takeover.h"
 #include "core/capture_watchdog.h"
@@ -22,7 +22,6 @@
 #include "kit/folders.h"
 #include "kit/moxel_log.h"
 #include "platform/platform.h"
-#include "platform/timer_handle.h"
 #include "screenshot-monitor/screenshot_monitor.h"
 
 namespace moxel {
@@ -70,27 +69,13 @@ class ScreenshotsCapability final : public Capability,
   ScreenshotSettings& settings() { return *settings_; }
   const std::shared_ptr<ScreenshotSettings>& sharedSettings() const { return settings_; }
   SystemScreenshotTakeover& takeover() { return *takeover_; }
-  const CaptureWatchdog& watchdog() const { return watchdog_; }
-  bool isWatchdogTimerRunning() const { return watchdogTimer_.isActive(); }
+  const CaptureWatchdog& watchdog() const { return sessions_.watchdog(); }
+  bool isWatchdogTimerRunning() const { return sessions_.isWatchdogTimerRunning(); }
   // Present while active.
   ScreenshotMonitor* monitor() const { return monitor_.get(); }
 
  private:
-  void offerLeftovers();
-  // A capture left under a temporary name: a whole picture that has no other name is put in
-  // place under a dated one, which is answered; anything else is removed. Each is logged.
-  std::optional<std::filesystem::path> settleTemporary(
-      const SystemScreenshotTakeover::Leftover& leftover, bool picture);
-  // Writes the capture into the private folder, off the main queue, under a name of its own,
-  // and answers that name; absent while the tool is not taken over.
-  std::optional<std::filesystem::path> holdOnDisk(const Image& image, double scale, Date takenAt);
   void startMonitor();
-  void sessionStarted(ScreenshotMonitor::Mode mode, ScreenshotMonitor::Destination destination);
-  void captured(const ScreenshotMonitor::Capture& capture);
-  void sessionEnded(bool cancelled);
-  void startWatchdogTimer();
-  void watchdogTick();
-  void stopWatchdogTimer();
   // Shot number `offset` of `count`, due `offset` × 0.4 s after `startSeconds`; each shot
   // schedules the next, so a large count holds one pending step rather than all of them.
   void scheduleDemoShot(long long offset, long long count, double startSeconds);
@@ -100,18 +85,12 @@ class ScreenshotsCapability final : public Capability,
   std::weak_ptr<MoxelHost> host_;
   std::shared_ptr<ScreenshotMonitor> monitor_;
   std::shared_ptr<ScreenshotSettings> settings_;
-  CaptureWatchdog watchdog_;
-  // The private folder is ours and a real folder.
-  bool takenOver_ = false;
-  TimerHandle watchdogTimer_;
-
   MoxelLog log_;
   // Shared with the purges scheduled after each session, which run even after a deactivation.
   std::shared_ptr<SystemScreenshotTakeover> takeover_;
-  ScreenshotSaver saver_;
-  ScreenshotOverlay overlay_;
+  ScreenshotSessions sessions_;
+  ScreenshotLeftovers leftovers_;
   Folders folders_;
-  // Memory of the settings row's animations between two builds.
 };
 
 }  // namespace moxel
