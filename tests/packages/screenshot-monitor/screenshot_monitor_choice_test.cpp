@@ -332,6 +332,43 @@ TEST_F(ScreenshotMonitorTest, PanelClickOnTheScreen) {
   }
 }
 
+// The tool acts on a click on its panel as the button comes up, and a panel set to record the
+// screen closes right then, before the click reaches the monitor's queue: the click is still one
+// on the toolbar the user pressed.
+TEST_F(ScreenshotMonitorTest, APanelGoneByTheReleaseIsStillTheOneClicked) {
+  struct Row {
+    const char* name;
+    bool video;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"recording video", true, "cancel"},
+      {"taking a picture", false, "display"},
+  };
+  ProcessId pid = 600;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    system = ScriptedSystem();
+    system.toolbar = Rect{410, 744, 620, 56};
+    system.style = "selection";
+    system.video = row.video;
+    startMonitor();
+    openSession(++pid, kHotkeyPanel);
+    input().moveTo({950, 770});
+    input().mouseDown();
+    settle();
+    system.toolbar.reset();
+    input().mouseUp();
+    advance(0.2);
+    const std::string got = !system.displayGrabs.empty()        ? "display"
+                            : trace.back() == "ended:cancelled" ? "cancel"
+                                                                : "nothing";
+    EXPECT_EQ(got, row.expected);
+    EXPECT_EQ(logged("panel is recording video → session ends without a capture"), row.video);
+    monitor->stop();
+  }
+}
+
 TEST_F(ScreenshotMonitorTest, APanelDragOnlyMovesTheSelection) {
   system.toolbar = Rect{410, 744, 620, 56};
   system.style = "display";

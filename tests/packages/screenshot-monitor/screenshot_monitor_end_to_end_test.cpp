@@ -236,6 +236,24 @@ TEST_F(ScreenshotMonitorEndToEndTest, ThePanelsCaptureButtonTakesTheSelection) {
   EXPECT_EQ(tool().runs()[0].region, (Rect{200, 120, 320, 260}));
 }
 
+// Set to record the screen, the tool closes its panel as it takes the click on the capture
+// button, before the click reaches the monitor's queue: the session still ends at once, without
+// a picture, and the companion is not kept waiting for the session's time-out.
+TEST_F(ScreenshotMonitorEndToEndTest, ThePanelsRecordButtonEndsTheSessionAtOnce) {
+  sim().defaults().set("video", true, UserDefaults::kScreenCapture);
+  startMonitor();
+  press(key_code::digit5);
+  advance(0.2);
+  const auto panel = sim().desktop().windowServer().find(*tool().panelWindow());
+  ASSERT_NE(panel, nullptr);
+  input().click({panel->bounds.maxX() - 40, panel->bounds.midY()});
+  advance(0.3);
+  EXPECT_FALSE(tool().panelWindow());
+  EXPECT_EQ(sessionTrace(), (Lines{"started:interactive", "ended:cancelled"}));
+  EXPECT_TRUE(logged("panel is recording video → session ends without a capture"));
+  EXPECT_TRUE(captures.empty());
+}
+
 TEST_F(ScreenshotMonitorEndToEndTest, EscapeEndsTheToolAndTheSession) {
   startMonitor();
   press(key_code::digit4);
