@@ -2,13 +2,18 @@
 // one shot are told apart from two shots by their pixels.
 #include "capabilities/screenshots/screenshot_leftovers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "capabilities/screenshots/screenshots_capability.h"
 #include "kit/moxel_log.h"
+#include "kit/system_screenshot_location.h"
 
 namespace moxel {
 
@@ -39,6 +44,8 @@ void ScreenshotLeftovers::offer(MoxelHost& host) {
     const std::optional<std::filesystem::path> file =
         leftover.hidden ? settleTemporary(leftover, picture) : std::optional(leftover.file);
     if (!file) continue;
+    // Looked at here, it is no shot that lands unclaimed later: it goes with the sweeps.
+    takeover_.claimFile(*file);
     if (!picture) {
       logDiagnostic(platform_.systemLog,
                     "left by an earlier run, not a picture: " + file->string());
@@ -56,9 +63,17 @@ void ScreenshotLeftovers::offer(MoxelHost& host) {
       cards.push_back(tool);
       continue;
     }
-    files.remove(tool.file);
-    logDiagnostic(platform_.systemLog,
-                  "removed " + tool.file.string() + ", the same shot as " + same->file.string());
+    FileResult failure;
+    if (files.moveToTrash(tool.file, &failure)) {
+      logDiagnostic(
+          platform_.systemLog,
+          "moved " + tool.file.string() + " to the Trash, the same shot as " + same->file.string());
+    } else {
+      // Claimed above, it goes with the next sweep.
+      logDiagnostic(platform_.systemLog, "could not move " + tool.file.string() +
+                                             ", the same shot as " + same->file.string() +
+                                             ", to the Trash: " + failure.error);
+    }
   }
   std::stable_sort(cards.begin(), cards.end(), [](const Found& a, const Found& b) {
     return a.modified != b.modified ? a.modified < b.modified : a.file < b.file;
@@ -98,6 +113,37 @@ std::optional<std::filesystem::path> ScreenshotLeftovers::settleTemporary(
   }
   logDiagnostic(platform_.systemLog, "recovered a finished capture: " + placed->string());
   return placed;
+}
+
+void ScreenshotLeftovers::keepUsersShot(const Platform& platform, const std::filesystem::path& file,
+                                        Date modified) {
+  const std::filesystem::path folder =
+      SystemScreenshotLocation(platform.defaults, platform.locations).original();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::optional<std::filesystem::path> placed;
+  // A link never replaces what is at its name.
+  const std::filesystem::path named = folder / file.filename();
+  if (::link(file.c_str(), named.c_str()) == 0) {
+    ::unlink(file.c_str());
+    placed = named;
+  } else if (errno == EEXIST) {
+    placed = Folders(platform.clock, platform.workspace, platform.folderChooser, platform.locations)
+                 .placeCaptureFile(ScreenshotsCapability::kRecoveredBaseName,
+                                   ScreenshotSaver::kExtension, modified, folder, file, error);
+  } else {
+    error = std::error_code(errno, std::generic_category());
+  }
+  if (placed) {
+    logDiagnostic(platform.systemLog,
+                  "a screenshot no session of ours took landed in the private folder; moved to " +
+                      placed->string());
+  } else {
+    logDiagnostic(platform.systemLog, "a screenshot no session of ours took landed in " +
+                                          file.string() + " and could not be moved to " +
+                                          folder.string() + " (" + error.message() +
+                                          "); it stays there");
+  }
 }
 
 }  // namespace moxel

@@ -3,6 +3,7 @@
 #include "capabilities/screenshots/screenshot_sessions.h"
 
 #include <charconv>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -61,6 +62,8 @@ std::optional<std::filesystem::path> ScreenshotSessions::holdOnDisk(const Image&
 
 void ScreenshotSessions::started(ScreenshotMonitor::Mode mode,
                                  ScreenshotMonitor::Destination destination) {
+  sessionStartedAt_ = platform_.clock.now();
+  tookCapture_ = false;
   const auto host = host_.lock();
   if (!host) return;
   log_.write("screenshot session started (" + std::string(rawValue(mode)) + ", " +
@@ -103,6 +106,7 @@ void ScreenshotSessions::captured(const ScreenshotMonitor::Capture& capture) {
   log_.write("captured " + std::to_string(capture.image().width()) + "x" +
              std::to_string(capture.image().height()) + " @" + scaleText(capture.scale()) +
              "x mode=" + std::string(rawValue(capture.mode())));
+  tookCapture_ = true;
   if (watchdog_.isStale()) {
     // The user had already been given the companion back; carrying now would surprise them,
     // dropping would lose the shot.
@@ -130,6 +134,19 @@ void ScreenshotSessions::ended(bool cancelled) {
   watchdog_.sessionEnded();
   stopWatchdogTimer();
   if (cancelled) log_.write("screenshot session cancelled");
+  if (tookCapture_) {
+    // The tool writes its file as the session ends, and may have begun a moment before we heard
+    // of the session; what it wrote until the sweep below is this session's.
+    const Date now = platform_.clock.now();
+    const auto seconds = [](double value) {
+      return std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(value));
+    };
+    takeover_->claimWrittenBetween(
+        sessionStartedAt_.value_or(now) - seconds(ScreenshotsCapability::kPurgeAgeSeconds),
+        now + seconds(ScreenshotsCapability::kPurgeDelaySeconds));
+  }
+  sessionStartedAt_.reset();
+  tookCapture_ = false;
   // Holds the takeover, not the capability: the sweep runs even after a deactivation. What the
   // host's cards and its memory for Restore hold then stays.
   platform_.scheduler.mainQueue().asyncAfter(

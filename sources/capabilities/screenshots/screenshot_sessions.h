@@ -68,6 +68,10 @@ class ScreenshotSessions {
   bool takenOver_ = false;
   CaptureWatchdog watchdog_;
   TimerHandle watchdogTimer_;
+  // The open session's start, and whether its capture was taken: the tool's files of such a
+  // session are the application's to sweep.
+  std::optional<Date> sessionStartedAt_;
+  bool tookCapture_ = false;
 };
 
 }  // namespace moxel

@@ -22,7 +22,13 @@ ScreenshotsCapability::ScreenshotsCapability(const Platform& platform)
                                                            platform.locations, platform.systemLog)),
       sessions_(platform, staticManifest().id, settings_, takeover_),
       leftovers_(platform, *takeover_),
-      folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations) {}
+      folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations) {
+  // Held by the takeover, which the sweeps scheduled after each session share: the platform's
+  // services are all it refers to.
+  takeover_->keepUsersShot = [platform](const std::filesystem::path& file, Date modified) {
+    ScreenshotLeftovers::keepUsersShot(platform, file, modified);
+  };
+}
 
 // The monitor's own destructor ends an open session; its callbacks then find no capability.
 ScreenshotsCapability::~ScreenshotsCapability() = default;

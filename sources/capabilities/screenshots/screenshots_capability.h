@@ -37,7 +37,8 @@ class ScreenshotsCapability final : public Capability,
   static constexpr double kPurgeAgeSeconds = 1.0;
   // Names of the private capture files that hold the cards' pictures, and of a tool's capture
   // recovered from its temporary name.
-  static constexpr std::string_view kCaptureFilePrefix = "Capture ";
+  static constexpr std::string_view kCaptureFilePrefix =
+      SystemScreenshotTakeover::kCaptureFilePrefix;
   static constexpr std::string_view kRecoveredBaseName = "Screenshot";
   // The status-menu item while every screenshot is kept.
   static constexpr std::string_view kOpenFolderTitle = "Open Screenshots Folder";

@@ -81,6 +81,12 @@ double secondsOf(const struct timespec& time) {
   return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
+Date dateOf(const struct timespec& time) {
+  const auto sinceEpoch =
+      std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+  return Date(std::chrono::duration_cast<Date::duration>(sinceEpoch));
+}
+
 }  // namespace
 
 SystemScreenshotTakeover::SystemScreenshotTakeover(UserDefaults& defaults, const Clock& clock,
@@ -196,6 +202,14 @@ void SystemScreenshotTakeover::restore() {
   purge(0);
 }
 
+void SystemScreenshotTakeover::claimWrittenBetween(Date from, Date until) {
+  claims_.push_back({from, until});
+}
+
+void SystemScreenshotTakeover::claimFile(const fs::path& file) {
+  if (file.parent_path() == capturesFolder()) claimedNames_.insert(file.filename().string());
+}
+
 void SystemScreenshotTakeover::purge(double olderThanSeconds, const std::vector<fs::path>& inUse) {
   // A relative path would be read against whatever the working folder happens to be.
   if (!capturesFolder().is_absolute()) return;
@@ -206,6 +220,7 @@ void SystemScreenshotTakeover::purge(double olderThanSeconds, const std::vector<
   const int folder = ::open(capturesFolder().c_str(), kOpenFolder);
   if (folder < 0) return;
   const double now = secondsSince1970(clock_.now());
+  std::vector<std::pair<fs::path, Date>> usersShots;
   if (const auto names = entryNames(folder)) {
     for (const std::string& name : *names) {
       if (kept.contains(name)) continue;
@@ -213,6 +228,10 @@ void SystemScreenshotTakeover::purge(double olderThanSeconds, const std::vector<
       const bool known = ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
       // A date that cannot be read counts as the distant past.
       if (known && now - secondsOf(status.st_mtim) < olderThanSeconds) continue;
+      if (known && S_ISREG(status.st_mode) && isUsersShot(name, dateOf(status.st_mtim))) {
+        usersShots.emplace_back(capturesFolder() / name, dateOf(status.st_mtim));
+        continue;
+      }
       if (known && S_ISDIR(status.st_mode))
         removeTree(folder, name);
       else
@@ -220,6 +239,18 @@ void SystemScreenshotTakeover::purge(double olderThanSeconds, const std::vector<
     }
   }
   ::close(folder);
+  for (const auto& [file, modified] : usersShots) {
+    if (keepUsersShot) keepUsersShot(file, modified);
+  }
+}
+
+bool SystemScreenshotTakeover::isUsersShot(const std::string& name, Date modified) const {
+  // Hidden names are the tool's writes under way or cut short, never a shot by themselves.
+  if (name.starts_with('.') || name.starts_with(kCaptureFilePrefix)) return false;
+  if (claimedNames_.contains(name)) return false;
+  return std::none_of(claims_.begin(), claims_.end(), [modified](const Claim& claim) {
+    return claim.from <= modified && modified <= claim.until;
+  });
 }
 
 std::vector<SystemScreenshotTakeover::Leftover> SystemScreenshotTakeover::leftovers() const {
@@ -233,11 +264,8 @@ std::vector<SystemScreenshotTakeover::Leftover> SystemScreenshotTakeover::leftov
       if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISREG(status.st_mode))
         continue;
-      const auto sinceEpoch = std::chrono::seconds(status.st_mtim.tv_sec) +
-                              std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-      found.push_back({capturesFolder() / name,
-                       Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
-                       name.starts_with('.'), std::uint64_t(status.st_nlink)});
+      found.push_back({capturesFolder() / name, dateOf(status.st_mtim), name.starts_with('.'),
+                       std::uint64_t(status.st_nlink)});
     }
   }
   ::close(folder);

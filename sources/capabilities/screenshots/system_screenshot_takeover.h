@@ -6,11 +6,18 @@
 // until they are put back, so a crash in between never loses them: the next activation keeps
 // them and the default captures folder still reads them. What the tool wrote into the private
 // folder before such a crash stays until it is old enough to sweep, so it can be offered back.
+//
+// The sweep deletes only what the application answers for: its own files of the cards, and the
+// tool's files that a session whose capture it took claimed. Anything else the tool wrote there
+// is a shot of the user's (one taken while the capability was off, written late, when the
+// tool's thumbnail went), which is never swept away.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +37,9 @@ class SystemScreenshotTakeover {
   static constexpr std::string_view kOriginalThumbnailKey = "takeover.originalShowThumbnail";
   // Left by an older version; only ever removed.
   static constexpr std::string_view kLegacyEnabledKey = "takeover.enabled";
+  // The start of the names of the application's own files in the private folder, which hold the
+  // cards' pictures; every other file there is the tool's.
+  static constexpr std::string_view kCaptureFilePrefix = "Capture ";
 
   // A file left in the private folder by a run that ended without its sweep.
   struct Leftover {
@@ -68,11 +78,21 @@ class SystemScreenshotTakeover {
   void restore();
   // Removes every entry directly inside the private folder whose modification date is at least
   // `olderThanSeconds` before now by the wall clock, a folder with everything in it, except the
-  // files in `inUse`: captures that a card or the memory for Restore still holds. Only the
-  // private folder's own entries are ever touched: a symbolic link is removed as a link and
-  // never followed, and when the private folder itself is not a real folder (a link to
-  // elsewhere) nothing is removed. Failures are ignored.
+  // files in `inUse` (captures that a card or the memory for Restore still holds) and the tool's
+  // visible files that nothing claimed, which go to `keepUsersShot` instead. Only the private
+  // folder's own entries are ever touched: a symbolic link is removed as a link and never
+  // followed, and when the private folder itself is not a real folder (a link to elsewhere)
+  // nothing is removed. Failures are ignored.
   void purge(double olderThanSeconds, const std::vector<std::filesystem::path>& inUse = {});
+  // The tool's files dated from `from` to `until` are the application's: a session whose
+  // capture it took was open then, or had just ended.
+  void claimWrittenBetween(Date from, Date until);
+  // A file of the tool's found in the private folder that the application answers for (one a
+  // killed run left, offered back through Restore).
+  void claimFile(const std::filesystem::path& file);
+  // Handed each of the tool's files that nothing claimed, with its modification date, when a
+  // purge comes to it; without it such a file stays where it is.
+  std::function<void(const std::filesystem::path& file, Date modified)> keepUsersShot;
   // The regular files directly inside the private folder, hidden ones included, oldest first:
   // what a run that ended without its sweep left there.
   std::vector<Leftover> leftovers() const;
@@ -89,6 +109,8 @@ class SystemScreenshotTakeover {
   // tool.
   bool savedLocationTrusted() const;
   bool savedThumbnailTrusted() const;
+  // A visible file of the tool's that neither a session nor the leftovers claimed.
+  bool isUsersShot(const std::string& name, Date modified) const;
 
   struct ToolValues {
     std::optional<DefaultsValue> location;
@@ -102,6 +124,12 @@ class SystemScreenshotTakeover {
   SystemScreenshotLocation location_;
   // The tool's two values as this run read and saved them, until they are put back.
   std::optional<ToolValues> readFromTool_;
+  struct Claim {
+    Date from;
+    Date until;
+  };
+  std::vector<Claim> claims_;
+  std::set<std::string> claimedNames_;
 };
 
 }  // namespace moxel

@@ -43,6 +43,14 @@ TEST_F(CrashRecoveryTest, AShotKilledBeforeItsSweepComesBackOnce) {
                                      card.captureFile()->string()});
   EXPECT_EQ(namesIn(privateFolder()),
             std::set<std::string>{card.captureFile()->filename().string()});
+  // The tool's copy of the same shot is in the Trash, as whatever the application deletes.
+  std::set<std::string> toolsCopy = left;
+  toolsCopy.erase(card.captureFile()->filename().string());
+  ASSERT_EQ(toolsCopy.size(), 1u);
+  EXPECT_TRUE(fs::exists(home() / ".Trash" / *toolsCopy.begin()));
+  EXPECT_THAT(logLines(),
+              Contains("moved " + (privateFolder() / *toolsCopy.begin()).string() +
+                       " to the Trash, the same shot as " + card.captureFile()->string()));
   ASSERT_EQ(sim().applicationShell().choose({StatusMenu::kRestore}),
             sim::SimApplicationShell::Choice::chosen);
   run(1);

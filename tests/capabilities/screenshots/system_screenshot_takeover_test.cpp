@@ -300,6 +300,8 @@ TEST_F(SystemScreenshotTakeoverTest, TheToolWritesIntoThePrivateFolderOnlyWhileT
   // No thumbnail, so the file is there at once.
   EXPECT_FALSE(sim().screenshotTool().thumbnailWindow());
 
+  // As the session of ours that took the shot claims it.
+  takeover.claimWrittenBetween(secondsAgo(60), now());
   takeover.restore();
   EXPECT_TRUE(namesIn(privateFolder()).empty());
   press(key_code::digit3);
@@ -324,6 +326,8 @@ TEST_F(SystemScreenshotTakeoverTest, ThePurgeGoesByAge) {
     writeFile(privateFolder() / row.name);
     setDate(privateFolder() / row.name, secondsAgo(row.ageSeconds));
   }
+  // Every one of them the tool wrote for a session of ours that took its shot.
+  takeover.claimWrittenBetween(secondsAgo(86400), secondsAgo(-10));
   // A file that a card refers to stays however old; one of that name elsewhere is no reason.
   const std::vector<fs::path> inUse{privateFolder() / "held a day.png",
                                     sim().locations().homeFolder() / "a day.png"};
@@ -338,6 +342,51 @@ TEST_F(SystemScreenshotTakeoverTest, ThePurgeGoesByAge) {
   EXPECT_EQ(namesIn(privateFolder()), (std::set<std::string>{"future.png", "held a day.png"}));
   takeover.purge(0);
   EXPECT_EQ(namesIn(privateFolder()), std::set<std::string>{"future.png"});
+}
+
+// The sweep deletes only what the application answers for: its own files of the cards, the
+// tool's files of sessions that took their shot, and the files the leftovers looked at. Any
+// other file of the tool's is a shot of the user's, handed on and never removed.
+TEST_F(SystemScreenshotTakeoverTest, ThePurgeHandsTheUsersShotsOnInsteadOfDeletingThem) {
+  struct Row {
+    const char* name;
+    double ageSeconds;
+    bool usersShot;
+  };
+  const std::vector<Row> rows{
+      {"a session's.png", 5, false},        {"the session's last.png", 2, false},
+      {"looked at.png", 600, false},        {"Capture 0A1B.png", 600, false},
+      {".screencapture-Xy12", 600, false},  {"before the session.png", 12.5, true},
+      {"after the session.png", 1.5, true}, {"long before.png", 3600, true},
+  };
+  for (const Row& row : rows) {
+    writeFile(privateFolder() / row.name);
+    setDate(privateFolder() / row.name, secondsAgo(row.ageSeconds));
+  }
+  takeover.claimWrittenBetween(secondsAgo(12), secondsAgo(2));
+  takeover.claimFile(privateFolder() / "looked at.png");
+  // A name elsewhere is no claim.
+  takeover.claimFile(sim().locations().homeFolder() / "long before.png");
+
+  // Without anyone to hand them to, the user's shots stay where they are.
+  takeover.purge(1.0);
+  std::set<std::string> users;
+  for (const Row& row : rows)
+    if (row.usersShot) users.insert(row.name);
+  EXPECT_EQ(namesIn(privateFolder()), users);
+
+  std::vector<std::pair<fs::path, Date>> handed;
+  takeover.keepUsersShot = [&handed](const fs::path& file, Date modified) {
+    handed.emplace_back(file, modified);
+  };
+  takeover.purge(0);
+  std::set<std::string> handedNames;
+  for (const auto& [file, modified] : handed) {
+    handedNames.insert(file.filename().string());
+    EXPECT_EQ(file.parent_path(), privateFolder());
+  }
+  EXPECT_EQ(handedNames, users);
+  EXPECT_EQ(namesIn(privateFolder()), users);
 }
 
 TEST_F(SystemScreenshotTakeoverTest, ThePurgeTakesHiddenEntriesAndFoldersWithTheirContents) {
