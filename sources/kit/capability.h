@@ -33,6 +33,10 @@ class Capability {
 
   // The same value for the life of the process.
   virtual const CapabilityManifest& manifest() const = 0;
+  // Called once as the application launches, before anything is activated, whether or not the
+  // capability is switched on and its permissions granted: puts in place what a run that ended
+  // without its quit path left on disk. Nothing by default.
+  virtual void recoverLeftovers(MoxelHost& /*host*/) {}
   virtual void activate(std::weak_ptr<MoxelHost> host) = 0;
   // Stops the work, undoes what it changed in the system and drops the host.
   virtual void deactivate() = 0;

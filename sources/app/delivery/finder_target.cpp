@@ -248,7 +248,9 @@ std::optional<fs::path> FinderTarget::copy(const fs::path& file, const fs::path&
     return std::nullopt;
   }
   const SaveJournal::Entry entry = begin(folder, copiedFileName(file, 1), size);
-  fs::copy_file(file, entry.partialFile(), fs::copy_options::none, error);
+  // Copied by our own loop: the library's copy_file says "Input/output error" for a write the
+  // disk refused, whatever the reason, where this says the system's own (the disk is full).
+  error = copyIntoNewFile(file, entry.partialFile());
   if (error) {
     std::error_code ignored;
     if (error != std::errc::file_exists) fs::remove(entry.partialFile(), ignored);

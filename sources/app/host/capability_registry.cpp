@@ -43,6 +43,10 @@ std::set<Permission> CapabilityRegistry::neededPermissions() const {
   return needed;
 }
 
+void CapabilityRegistry::recoverLeftovers(MoxelHost& host) {
+  for (const auto& capability : all_) capability->recoverLeftovers(host);
+}
+
 void CapabilityRegistry::start(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
   for (const auto& capability : enabled()) activate(*capability);

@@ -43,6 +43,9 @@ class CapabilityRegistry {
   // Accessibility always, plus every permission of every enabled capability.
   std::set<Permission> neededPermissions() const;
 
+  // Called once at launch, before watching starts: every capability, switched on or off, puts in
+  // place what a run killed part way left on disk.
+  void recoverLeftovers(MoxelHost& host);
   // Called once watching starts: keeps the host weakly and activates every enabled capability.
   void start(std::weak_ptr<MoxelHost> host);
   // Switching on asks for the capability's missing permissions and activates it once watching

@@ -47,6 +47,8 @@ void AppShell::applicationDidFinishLaunching() {
   if (relocation_.moveToApplicationsIfNeeded()) return;
   // Before anything can start a save of its own.
   app_->finderTarget().recoverUnfinishedSaves();
+  // Needs no permission, so a kill's leftovers never wait for one to be granted.
+  app_->capabilities().recoverLeftovers(*app_);
   panel_ = std::make_unique<MoxelPanel>(platform_, app_->state());
   follower_ = std::make_unique<Follower>(platform_, *panel_);
   follower_->offset = kFollowerOffset;

@@ -62,7 +62,6 @@ const CapabilityManifest& RecordingCapability::staticManifest() {
 void RecordingCapability::activate(std::weak_ptr<MoxelHost> host) {
   host_ = std::move(host);
   cursorScale_.restore();
-  if (auto owner = host_.lock()) leftovers_.recover(*owner);
   auto input =
       std::make_unique<RecordingInput>(platform_.eventTaps, platform_.scheduler, platform_.clock);
   std::weak_ptr<RecordingCapability> weak = weak_from_this();
@@ -97,6 +96,10 @@ void RecordingCapability::activate(std::weak_ptr<MoxelHost> host) {
     log_.write("recording shortcut unavailable — grant Accessibility and relaunch");
   }
   input_ = std::move(input);
+}
+
+void RecordingCapability::recoverLeftovers(MoxelHost& host) {
+  leftovers_.recover(host);
 }
 
 void RecordingCapability::deactivate() {

@@ -49,6 +49,7 @@ class RecordingCapability final : public Capability,
   static std::string inkOwner() { return staticManifest().id + ".ink"; }
 
   const CapabilityManifest& manifest() const override { return staticManifest(); }
+  void recoverLeftovers(MoxelHost& host) override;
   void activate(std::weak_ptr<MoxelHost> host) override;
   void deactivate() override;
   MenuItems menuItems() override;

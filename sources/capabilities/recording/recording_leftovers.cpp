@@ -1,5 +1,6 @@
 // A leftover is put in place by a link, which never replaces what is at its name; a name taken
-// meanwhile sends the movie to the next free dated name instead.
+// meanwhile, or a hidden one, sends the movie to the next free dated name instead. Recovering a
+// file needs no permission, so it happens as the application launches.
 #include "capabilities/recording/recording_leftovers.h"
 
 #include <string>
@@ -40,19 +41,28 @@ std::optional<std::filesystem::path> RecordingLeftovers::place(
     return left.destination;
   }
   if (!platform_.movies.salvage(left.file)) {
-    std::filesystem::remove(left.file, error);
-    logDiagnostic(platform_.systemLog,
-                  "recording left by an earlier run holds nothing that plays, removed: " +
-                      left.file.string());
+    const std::string what = "recording left by an earlier run holds nothing that plays";
+    FileResult failure;
+    if (platform_.fileSystem.moveToTrash(left.file, &failure)) {
+      logDiagnostic(platform_.systemLog, what + ", moved to the Trash: " + left.file.string());
+    } else {
+      // Hidden, it would stay unseen for good.
+      std::filesystem::remove(left.file, error);
+      logDiagnostic(platform_.systemLog, what + ", removed (the Trash refused it: " +
+                                             failure.error + "): " + left.file.string());
+    }
     return std::nullopt;
   }
-  // A link never replaces what is at its name.
-  std::filesystem::create_hard_link(left.file, left.destination, error);
-  if (!error) {
-    std::filesystem::remove(left.file, error);
-    return left.destination;
+  // A name that is itself hidden ("..mov") would keep the movie out of sight.
+  if (!left.destination.filename().string().starts_with('.')) {
+    // A link never replaces what is at its name.
+    std::filesystem::create_hard_link(left.file, left.destination, error);
+    if (!error) {
+      std::filesystem::remove(left.file, error);
+      return left.destination;
+    }
   }
-  // Its name was taken meanwhile: the movie takes the next free one.
+  // Its name was taken meanwhile, or is no name to show: the movie takes the next free one.
   auto movie = folders_.placeCaptureFile(RecordingCapability::movieBaseName,
                                          RecordingCapability::movieExtension, platform_.clock.now(),
                                          folder, left.file, error);

@@ -1,7 +1,7 @@
 // A run that ended without its quit path (a crash, a kill) may have left a movie under its
 // temporary name: the pieces written until then, or a movie finished but not yet in place.
 // Each is put under its visible name, never over another file, and kept for Restore; one that
-// holds nothing that plays is removed. Every outcome is logged.
+// holds nothing that plays goes to the Trash. Every outcome is logged.
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -221,6 +225,43 @@ TEST_F(FinderTargetTest, AMovieIsCopiedUnlessItIsAlreadyThere) {
   EXPECT_EQ(readFile(*copied), "movie bytes");
   EXPECT_EQ(readFile(folder / "Recording.mov"), "someone else's movie");
   EXPECT_THAT(namesIn(folder), ElementsAre("Recording (2).mov", "Recording.mov"));
+}
+
+// A disk that fills up part way through a movie's copy: the log says so in the system's words,
+// and nothing is left in the folder. The disk is a small tmpfs mounted over the folder in a
+// mount namespace of a child process; where the system grants no such namespace (a test run
+// without the privilege), there is no full disk to copy onto.
+TEST_F(FinderTargetTest, AMovieCopyOnAFullDiskSaysTheDiskIsFull) {
+  const fs::path movie = folder / "Recording.mov";
+  writeFile(movie, std::string(256 * 1024, 'm'));
+  const fs::path full = sim().locations().homeFolder() / "Full";
+  fs::create_directories(full);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    std::string answer = "no full disk here";
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") == 0) {
+      answer = target.copy(movie, full) ? std::string("copied") : sim().systemLog().lines().back();
+      for (const std::string& name : namesIn(full)) answer += "; left " + name;
+    }
+    const ssize_t written = ::write(report[1], answer.data(), answer.size());
+    ::_exit(written == ssize_t(answer.size()) ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string answer;
+  char buffer[1024];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, std::size_t(got));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (answer == "no full disk here") GTEST_SKIP() << "no mount namespace for a small disk";
+  EXPECT_EQ(answer, "[MoxelCursor] copy failed: No space left on device (" + movie.string() + ")");
 }
 
 TEST_F(FinderTargetTest, AMissingMovieIsLoggedAsACopyFailure) {

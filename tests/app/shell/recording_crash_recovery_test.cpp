@@ -130,8 +130,8 @@ TEST_F(RecordingCrashRecoveryTest, AMovieKilledAtItsFinalLinkIsKeptOnceAndOffere
 }
 
 // A partial whose own name was taken meanwhile takes the next free name; one that holds
-// nothing that plays is removed. Both are logged, and nothing of the user's is replaced.
-TEST_F(RecordingCrashRecoveryTest, ALeftMovieNeverReplacesAFileAndAnEmptyOneIsRemoved) {
+// nothing that plays goes to the Trash. Both are logged, and nothing of the user's is replaced.
+TEST_F(RecordingCrashRecoveryTest, ALeftMovieNeverReplacesAFileAndAnEmptyOneGoesToTheTrash) {
   start();
   toggleRecording();
   run(2.5);
@@ -152,8 +152,39 @@ TEST_F(RecordingCrashRecoveryTest, ALeftMovieNeverReplacesAFileAndAnEmptyOneIsRe
   EXPECT_EQ(test::readMovieFacts(recovered.front()).pts.size(), 120u);
   EXPECT_TRUE(
       logged("recording left by an earlier run, kept for Restore: " + recovered.front().string()));
-  EXPECT_TRUE(logged("recording left by an earlier run holds nothing that plays, removed: " +
-                     (desktop() / ".Screen Recording x.mov.17.partial").string()));
+  EXPECT_TRUE(
+      logged("recording left by an earlier run holds nothing that plays, moved to the Trash: " +
+             (desktop() / ".Screen Recording x.mov.17.partial").string()));
+  EXPECT_EQ(readFile(home() / ".Trash" / ".Screen Recording x.mov.17.partial"), "not a movie");
+}
+
+// Recovering a file needs no permission: a movie a kill left is put in place as the application
+// starts, though neither Accessibility nor Screen Recording is granted yet, and so is one whose
+// temporary name stands for a hidden one.
+TEST_F(RecordingCrashRecoveryTest,
+       LeftMoviesAreRecoveredAtStartUnderVisibleNamesWithoutPermissions) {
+  start();
+  toggleRecording();
+  run(2.5);
+  const auto left = platform().movies.unfinishedMovies(desktop());
+  ASSERT_EQ(left.size(), 1u);
+  kill();
+  // A second movie whose temporary name stands for "..mov".
+  fs::copy_file(left.front().file, desktop() / "...mov.5.partial");
+
+  start(60, [this] {
+    sim().permissions().setAccessibilityTrusted(false);
+    sim().permissions().setScreenCaptureAccess(false);
+  });
+  EXPECT_FALSE(platform().permissions.isAccessibilityTrusted());
+  EXPECT_TRUE(hidden().empty());
+  const auto kept = movies();
+  ASSERT_EQ(kept.size(), 2u);
+  for (const fs::path& movie : kept) {
+    EXPECT_TRUE(movie.filename().string().starts_with("Screen Recording 2026-01-05 at ")) << movie;
+    EXPECT_EQ(test::readMovieFacts(movie).pts.size(), 120u);
+    EXPECT_TRUE(logged("recording left by an earlier run, kept for Restore: " + movie.string()));
+  }
 }
 
 TEST_F(RecordingCrashRecoveryTest, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten) {
