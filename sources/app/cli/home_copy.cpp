@@ -148,6 +148,14 @@ class HomeCopier {
 
 }  // namespace
 
+std::optional<std::string> whyNoHome(const fs::path& home) {
+  if (home.empty()) return std::nullopt;
+  std::error_code error;
+  if (fs::is_directory(home, error)) return std::nullopt;
+  return "cannot start on the home " + home.string() + ": " +
+         (error ? error.message() : "it is not a folder");
+}
+
 std::optional<std::string> copyHome(const fs::path& from, const fs::path& to) {
   std::error_code error;
   const fs::path source = fs::absolute(from, error).lexically_normal();

@@ -10,6 +10,10 @@
 
 namespace moxel::cli {
 
+// Why a run cannot start on the home `home` ("cannot start on the home …: it is not a folder");
+// absent when it can, and when no home is given.
+std::optional<std::string> whyNoHome(const std::filesystem::path& home);
+
 // Copies the folder `from` to `to`, which must not exist yet. Absent on success, else what
 // could not be copied and why.
 std::optional<std::string> copyHome(const std::filesystem::path& from,

@@ -1,11 +1,14 @@
 // An earlier run's output is recognised by its mark and by holding only what a run writes;
 // everything else in a folder is the user's, so the folder is refused with the name of what is
 // in the way rather than emptied. The mark goes last when a folder is emptied, so a run stopped
-// half way through leaves a folder that is still recognised.
+// half way through leaves a folder that is still recognised. The hold is a lock on the folder
+// itself rather than on a file in it: no name of ours is added to a folder that is then
+// refused, and nothing that holds the lock can be replaced or wiped with the earlier run.
 #include "app/cli/output_folder.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,20 +72,43 @@ std::optional<std::string> mark(const fs::path& folder) {
 
 }  // namespace
 
-std::optional<std::string> claimOutputFolder(const fs::path& folder) {
-  std::error_code error;
-  const auto status = fs::status(folder, error);
-  if (status.type() == fs::file_type::not_found) {
-    fs::create_directories(folder, error);
-    if (error) return "cannot create the output folder " + folder.string() + ": " + error.message();
-    return mark(folder);
+OutputFolderHold& OutputFolderHold::operator=(OutputFolderHold&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
   }
-  if (error) return "cannot use the output folder " + folder.string() + ": " + error.message();
-  if (status.type() != fs::file_type::directory)
-    return "the output folder " + folder.string() + " is not a folder";
+  return *this;
+}
 
+OutputFolderHold::~OutputFolderHold() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+// The folder held, or why it cannot be: another run holds it, or it cannot be opened.
+std::variant<OutputFolderHold, std::string> hold(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return "cannot use the output folder " + folder.string() + ": " + errnoText(errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+      return "the output folder " + folder.string() +
+             " is in use by another run that is still playing; wait for it to end or give "
+             "another folder";
+    return "cannot hold the output folder " + folder.string() + ": " + errnoText(error);
+  }
+  return OutputFolderHold(fd);
+}
+
+// What of the folder a new run would remove, or why it must not be used. `marked` tells
+// whether an earlier run's mark is there.
+std::variant<std::vector<fs::directory_entry>, std::string> replaceable(const fs::path& folder,
+                                                                        bool& marked) {
+  std::error_code error;
   std::vector<fs::directory_entry> entries;
-  bool marked = false;
+  marked = false;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     if (isMark(*it))
       marked = true;
@@ -100,19 +126,64 @@ std::optional<std::string> claimOutputFolder(const fs::path& folder) {
     return "the output folder " + folder.string() + " holds an earlier run and also " + name +
            ", which no run writes; move it away or give another folder";
   }
-  for (const auto& entry : entries) {
+  return entries;
+}
+
+// Whether `folder` can be used at all: absent when it is missing or a folder.
+std::optional<std::string> notAFolder(const fs::path& folder, fs::file_type& type) {
+  std::error_code error;
+  type = fs::status(folder, error).type();
+  if (type == fs::file_type::not_found) return std::nullopt;
+  if (error) return "cannot use the output folder " + folder.string() + ": " + error.message();
+  if (type != fs::file_type::directory)
+    return "the output folder " + folder.string() + " is not a folder";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> checkOutputFolder(const fs::path& folder) {
+  fs::file_type type{};
+  if (auto problem = notAFolder(folder, type)) return problem;
+  if (type == fs::file_type::not_found) return std::nullopt;
+  // Taken and let go at once: only whether another run holds it now is asked.
+  auto held = hold(folder);
+  if (auto* problem = std::get_if<std::string>(&held)) return *problem;
+  bool marked = false;
+  auto entries = replaceable(folder, marked);
+  if (auto* problem = std::get_if<std::string>(&entries)) return *problem;
+  return std::nullopt;
+}
+
+std::variant<OutputFolderHold, std::string> claimOutputFolder(const fs::path& folder) {
+  fs::file_type type{};
+  if (auto problem = notAFolder(folder, type)) return *problem;
+  std::error_code error;
+  if (type == fs::file_type::not_found) {
+    fs::create_directories(folder, error);
+    if (error) return "cannot create the output folder " + folder.string() + ": " + error.message();
+  }
+  // Held before anything is looked at or removed: a run still playing here keeps its files.
+  auto held = hold(folder);
+  if (std::holds_alternative<std::string>(held)) return held;
+  bool marked = false;
+  auto entries = replaceable(folder, marked);
+  if (auto* problem = std::get_if<std::string>(&entries)) return *problem;
+  for (const auto& entry : std::get<std::vector<fs::directory_entry>>(entries)) {
     fs::remove_all(entry.path(), error);
     if (error)
       return "cannot remove the earlier run's " + entry.path().string() + ": " + error.message();
   }
-  return mark(folder);
+  if (auto problem = mark(folder)) return *problem;
+  return held;
 }
 
-std::variant<fs::path, std::string> freshOutputFolder() {
+std::variant<FreshOutputFolder, std::string> freshOutputFolder() {
   std::string pattern = (fs::temp_directory_path() / "moxel-dazuvu-run-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return "cannot create an output folder: " + errnoText(errno);
-  if (const auto problem = mark(pattern)) return *problem;
-  return fs::path(pattern);
+  auto claimed = claimOutputFolder(pattern);
+  if (auto* problem = std::get_if<std::string>(&claimed)) return *problem;
+  return FreshOutputFolder{pattern, std::move(std::get<OutputFolderHold>(claimed))};
 }
 
 std::optional<std::string> writeWhole(const fs::path& path, std::string_view bytes) {

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "app/cli/default_scenario.h"
+#include "app/cli/home_copy.h"
 #include "app/cli/output_folder.h"
 #include "app/cli/scenario.h"
 #include "app/cli/scenario_player.h"
@@ -187,7 +188,7 @@ std::variant<CommandLine, std::string> parse(const std::vector<std::string>& arg
 // The home to copy must not be inside the output folder, which is emptied first, nor hold it,
 // which would copy the copy into itself.
 std::optional<std::string> homeAndOutputOverlap(const fs::path& home, const fs::path& out) {
-  if (home.empty()) return std::nullopt;
+  if (home.empty() || out.empty()) return std::nullopt;
   std::error_code error;
   const fs::path a = fs::weakly_canonical(fs::absolute(home, error), error);
   const fs::path b = fs::weakly_canonical(fs::absolute(out, error), error);
@@ -250,27 +251,44 @@ int runCommand(const std::vector<std::string>& arguments, const std::string& res
     err << report << std::flush;
     return 1;
   }
+  // The folders are looked at before anything else, whatever the scenario holds: a scenario
+  // of comments alone on an output that is a file is as wrong as any other.
+  if (const auto problem = homeAndOutputOverlap(options.homeFolder, options.outputFolder)) {
+    complain(err, *problem);
+    return 1;
+  }
+  if (const auto problem = whyNoHome(options.homeFolder)) {
+    complain(err, *problem);
+    return 1;
+  }
   if (reading.scenario->steps.empty()) {
+    if (!options.outputFolder.empty()) {
+      if (const auto problem = checkOutputFolder(options.outputFolder)) {
+        complain(err, *problem);
+        return 1;
+      }
+    }
     out << name << " holds no actions; nothing was played\n";
     return 0;
   }
 
+  // Held until the run is over; the system lets go of it when the process ends.
+  OutputFolderHold hold;
   if (options.outputFolder.empty()) {
     auto fresh = freshOutputFolder();
     if (const auto* problem = std::get_if<std::string>(&fresh)) {
       complain(err, *problem);
       return 1;
     }
-    options.outputFolder = std::get<fs::path>(fresh);
+    options.outputFolder = std::get<FreshOutputFolder>(fresh).folder;
+    hold = std::move(std::get<FreshOutputFolder>(fresh).hold);
   } else {
-    if (const auto problem = homeAndOutputOverlap(options.homeFolder, options.outputFolder)) {
+    auto claimed = claimOutputFolder(options.outputFolder);
+    if (const auto* problem = std::get_if<std::string>(&claimed)) {
       complain(err, *problem);
       return 1;
     }
-    if (const auto problem = claimOutputFolder(options.outputFolder)) {
-      complain(err, *problem);
-      return 1;
-    }
+    hold = std::move(std::get<OutputFolderHold>(claimed));
   }
   out << "playing " << name << '\n';
   return playScenario(*reading.scenario, options, out, err);

@@ -253,9 +253,10 @@ class Player {
       if (error) return cannot("create " + home.string(), error.message());
       return true;
     }
-    if (!std::filesystem::is_directory(options_.homeFolder, error))
-      return cannot("start on the home " + options_.homeFolder.string(),
-                    error ? error.message() : "it is not a folder");
+    if (const auto problem = whyNoHome(options_.homeFolder)) {
+      cannotRun(*problem);
+      return false;
+    }
     if (std::filesystem::symlink_status(home, error).type() !=
         std::filesystem::file_type::not_found)
       return cannot("copy the home into " + home.string(), "it is already there");

@@ -6,8 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -400,6 +399,74 @@ TEST_F(RunCommandTest, AnEarlierRunsOutputIsReplacedAndAnythingElseRefused) {
       EXPECT_FALSE(std::filesystem::exists(folder / "second.png"));
     }
   }
+}
+
+// A run holds its output folder while it plays: a second run given it is refused with the
+// reason and changes nothing of it, and once the first lets go the folder can be used again.
+TEST_F(RunCommandTest, AnOutputFolderHeldByAnotherRunIsRefusedAndLeftAsItWas) {
+  const auto folder = folder_ / "run";
+  ASSERT_EQ(run({write("first.txt", "snapshot first\n").string(), "--out", folder.string()}), 0)
+      << err.str();
+  const auto before = tree(folder);
+  // The hold another run would have: a lock on the folder, held by another open of it.
+  const int other = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const auto second = write("second.txt", "snapshot second\n").string();
+  for (const auto& scenario : {second, write("comments.txt", "# nothing\n").string()}) {
+    SCOPED_TRACE(scenario);
+    out.str(""), err.str("");
+    EXPECT_EQ(run({scenario, "--out", folder.string()}), 1);
+    EXPECT_EQ(err.str(), "moxel-dazuvu: the output folder " + folder.string() +
+                             " is in use by another run that is still playing; wait for it to "
+                             "end or give another folder\n");
+    EXPECT_EQ(tree(folder), before);
+  }
+  ::close(other);
+  out.str(""), err.str("");
+  EXPECT_EQ(run({second, "--out", folder.string()}), 0) << err.str();
+  EXPECT_TRUE(std::filesystem::exists(folder / "second.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "first.png"));
+}
+
+// A scenario with nothing to play still has its folders looked at, without any being made or
+// changed.
+TEST_F(RunCommandTest, AScenarioWithoutActionsStillChecksItsFolders) {
+  const auto scenario = write("comments.txt", "# only comments\nwait 2\n").string();
+  const auto aFile = write("a-file", "not a folder");
+  write("someone/notes.txt", "the user's");
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string problem;  // empty: accepted
+  };
+  const Row rows[] = {
+      {{"--out", aFile.string()}, "the output folder " + aFile.string() + " is not a folder"},
+      {{"--out", (folder_ / "someone").string()},
+       "the output folder " + (folder_ / "someone").string() + " is not empty and holds no "
+                                                               "earlier run (notes.txt is there)"},
+      {{"--home", aFile.string(), "--out", (folder_ / "new").string()},
+       "cannot start on the home " + aFile.string() + ": it is not a folder"},
+      {{"--home", (folder_ / "someone").string(), "--out", (folder_ / "someone" / "run").string()},
+       "lies inside the home"},
+      {{"--out", (folder_ / "new").string()}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.problem);
+    out.str(""), err.str("");
+    std::vector<std::string> arguments{scenario};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    if (row.problem.empty()) {
+      EXPECT_EQ(run(arguments), 0);
+      EXPECT_EQ(out.str(), scenario + " holds no actions; nothing was played\n");
+    } else {
+      EXPECT_EQ(run(arguments), 1);
+      EXPECT_THAT(err.str(), HasSubstr(row.problem));
+      EXPECT_THAT(out.str(), IsEmpty());
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "new"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "someone" / "run"));
+  EXPECT_EQ(std::filesystem::file_size(aFile), std::string("not a folder").size());
 }
 
 TEST_F(RunCommandTest, AHomeInsideTheOutputFolderOrHoldingItIsRefused) {
