@@ -18,7 +18,12 @@ NotesSettings::NotesSettings(UserDefaults& defaults, const Locations& locations,
   const auto stored = defaults.text(kFolderKey);
   if (!stored) return;
   const std::filesystem::path path(*stored);
-  if (!path.is_absolute()) return;
+  if (!path.is_absolute()) {
+    logDiagnostic(log, "the stored notes folder \"" + *stored +
+                           "\" cannot be used (it is not an absolute path); using " +
+                           folder_.string());
+    return;
+  }
   if (const auto problem = whyUnusable(path)) {
     logDiagnostic(log, "the stored notes folder " + *stored + " cannot be used (" + *problem +
                            "); using " + folder_.string());

@@ -1,6 +1,9 @@
 // The preferences file is JSON that states each value's type, so a Boolean never comes back as a
 // number and bytes never come back as text. What this system cannot read is kept as the text
-// it was, since other programs share the file.
+// it was, since other programs share the file. The file is walked by a scanner of our own that
+// knows where each value lies in the text: the JSON library refuses a whole document over one
+// number past the range of a double, and respells what it reads, so it only ever sees one
+// value's text at a time.
 #include "platform/sim/desktop/sim_defaults_file.h"
 
 #include <array>
@@ -9,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <utility>
 
 #include "core/text/utf8.h"
@@ -170,39 +174,270 @@ std::optional<DefaultsValue> valueFromJson(const json& entry) {
   return std::nullopt;
 }
 
+
+// Where the values of a JSON document lie in its text. It checks the grammar as the JSON
+// library does (strict UTF-8, paired surrogate escapes) but takes any number the grammar
+// allows, and it keeps its own stack, so no nesting depth can exhaust the call stack.
+class JsonScanner {
+ public:
+  explicit JsonScanner(std::string_view text) : text_(text) {}
+
+  // The end of the value that starts at `at` (after any whitespace), or npos when no value
+  // starts there or it breaks the grammar.
+  std::size_t skipValue(std::size_t at) const {
+    enum class Next { value, valueOrEnd, keyOrEnd, key, colon, commaOrEnd };
+    std::vector<char> open;
+    Next next = Next::value;
+    std::size_t i = at;
+    while (true) {
+      i = skipSpace(i);
+      if (i >= text_.size()) return std::string_view::npos;
+      const char c = text_[i];
+      bool ended = false;
+      switch (next) {
+        case Next::valueOrEnd:
+          if (c == ']') {
+            open.pop_back();
+            ++i;
+            ended = true;
+            break;
+          }
+          [[fallthrough]];
+        case Next::value:
+          if (c == '{' || c == '[') {
+            open.push_back(c);
+            next = c == '{' ? Next::keyOrEnd : Next::valueOrEnd;
+            ++i;
+            continue;
+          }
+          i = skipScalar(i);
+          ended = true;
+          break;
+        case Next::keyOrEnd:
+          if (c == '}') {
+            open.pop_back();
+            ++i;
+            ended = true;
+            break;
+          }
+          [[fallthrough]];
+        case Next::key:
+          i = c == '"' ? skipString(i) : std::string_view::npos;
+          next = Next::colon;
+          break;
+        case Next::colon:
+          if (c != ':') return std::string_view::npos;
+          ++i;
+          next = Next::value;
+          continue;
+        case Next::commaOrEnd:
+          if (c == ',') {
+            next = open.back() == '{' ? Next::key : Next::value;
+            ++i;
+            continue;
+          }
+          if (c != (open.back() == '{' ? '}' : ']')) return std::string_view::npos;
+          open.pop_back();
+          ++i;
+          ended = true;
+          break;
+      }
+      if (i == std::string_view::npos) return i;
+      if (ended) {
+        if (open.empty()) return i;
+        next = Next::commaOrEnd;
+      }
+    }
+  }
+
+  std::size_t skipSpace(std::size_t i) const {
+    while (i < text_.size() &&
+           (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\n' || text_[i] == '\r'))
+      ++i;
+    return i;
+  }
+
+  // The members of the object whose "{" is at `at`, each as its key's text (quotes included)
+  // and its value's; the object must have passed skipValue.
+  struct Member {
+    std::string_view key;
+    std::string_view value;
+  };
+  std::vector<Member> members(std::size_t at) const {
+    std::vector<Member> found;
+    std::size_t i = skipSpace(at + 1);
+    while (i < text_.size() && text_[i] == '"') {
+      const std::size_t keyEnd = skipString(i);
+      const std::size_t valueStart = skipSpace(skipSpace(keyEnd) + 1);
+      const std::size_t valueEnd = skipValue(valueStart);
+      found.push_back({text_.substr(i, keyEnd - i), text_.substr(valueStart, valueEnd - valueStart)});
+      i = skipSpace(valueEnd);
+      if (i < text_.size() && text_[i] == ',') i = skipSpace(i + 1);
+    }
+    return found;
+  }
+
+ private:
+  std::size_t skipScalar(std::size_t i) const {
+    const char c = text_[i];
+    if (c == '"') return skipString(i);
+    if (c == '-' || (c >= '0' && c <= '9')) return skipNumber(i);
+    for (const std::string_view word : {"true", "false", "null"})
+      if (text_.substr(i, word.size()) == word) return i + word.size();
+    return std::string_view::npos;
+  }
+
+  std::size_t digits(std::size_t i) const {
+    while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9') ++i;
+    return i;
+  }
+
+  std::size_t skipNumber(std::size_t i) const {
+    if (text_[i] == '-') ++i;
+    if (i >= text_.size()) return std::string_view::npos;
+    if (text_[i] == '0') {
+      ++i;
+    } else {
+      const std::size_t end = digits(i);
+      if (end == i) return std::string_view::npos;
+      i = end;
+    }
+    if (i < text_.size() && text_[i] == '.') {
+      const std::size_t end = digits(i + 1);
+      if (end == i + 1) return std::string_view::npos;
+      i = end;
+    }
+    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+      ++i;
+      if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
+      const std::size_t end = digits(i);
+      if (end == i) return std::string_view::npos;
+      i = end;
+    }
+    return i;
+  }
+
+  // The four hex digits of a \u escape at `i`, or -1.
+  long hexAt(std::size_t i) const {
+    if (i + 4 > text_.size()) return -1;
+    long value = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      const char c = text_[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return -1;
+      value = value * 16 + digit;
+    }
+    return value;
+  }
+
+  std::size_t skipString(std::size_t i) const {
+    const std::size_t start = ++i;
+    while (i < text_.size()) {
+      const unsigned char c = static_cast<unsigned char>(text_[i]);
+      if (c == '"') {
+        // Escapes are ASCII, so the raw bytes are UTF-8 exactly when the text they spell is.
+        if (!isValidUtf8(text_.substr(start, i - start))) return std::string_view::npos;
+        return i + 1;
+      }
+      if (c < 0x20) return std::string_view::npos;
+      if (c != '\\') {
+        ++i;
+        continue;
+      }
+      if (i + 1 >= text_.size()) return std::string_view::npos;
+      const char escaped = text_[i + 1];
+      if (escaped != 'u') {
+        if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos)
+          return std::string_view::npos;
+        i += 2;
+        continue;
+      }
+      const long unit = hexAt(i + 2);
+      if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return std::string_view::npos;
+      i += 6;
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        // A high surrogate counts only with its low half right after it.
+        if (text_.substr(i, 2) != "\\u") return std::string_view::npos;
+        const long low = hexAt(i + 2);
+        if (low < 0xDC00 || low > 0xDFFF) return std::string_view::npos;
+        i += 6;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  std::string_view text_;
+};
+
 }  // namespace
 
 DefaultsFileReading readDefaultsFile(std::string_view text) {
   DefaultsFileReading reading;
   try {
-    // Dropping the reader's own exceptions keeps an error deep in a nested value from
-    // escaping; a document that does not parse as a whole comes back "discarded".
-    const json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
+    // A byte order mark is read past, as the JSON library does.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const JsonScanner scanner(text);
+    const std::size_t start = scanner.skipSpace(0);
+    const std::size_t end = scanner.skipValue(start);
+    if (end == std::string_view::npos || scanner.skipSpace(end) != text.size()) {
       reading.problem = "not JSON";
       return reading;
     }
-    if (!root.is_object()) {
+    if (text[start] != '{') {
       reading.problem = "not an object of domains";
       return reading;
     }
+    // A key's text is valid JSON, so the library reads every one.
+    const auto name = [](std::string_view key) {
+      return json::parse(key, nullptr, false).get<std::string>();
+    };
     DefaultsFileContents contents;
-    for (const auto& [domainName, entries] : root.items()) {
-      if (!entries.is_object()) {
-        contents.keptDomains.emplace(domainName, entries.dump());
-        reading.skipped.push_back(domainName);
+    // The last of two members with one name wins, as in the JSON library.
+    for (const auto& [domainKey, domainText] : scanner.members(start)) {
+      const std::string domainName = name(domainKey);
+      contents.keptDomains.erase(domainName);
+      contents.keptEntries.erase(domainName);
+      contents.domains.erase(domainName);
+      contents.readTexts.erase(domainName);
+      if (!domainText.starts_with('{')) {
+        contents.keptDomains.emplace(domainName, domainText);
         continue;
       }
       DefaultsDomain domain;
-      for (const auto& [key, entry] : entries.items()) {
-        if (auto value = valueFromJson(entry)) {
-          domain.emplace(key, std::move(*value));
+      auto& kept = contents.keptEntries[domainName];
+      auto& read = contents.readTexts[domainName];
+      for (const auto& [entryKey, entryText] :
+           scanner.members(std::size_t(domainText.data() - text.data()))) {
+        std::string key = name(entryKey);
+        domain.erase(key);
+        kept.erase(key);
+        read.erase(key);
+        // Discarded only for a number past the range of a double: a value that cannot be used.
+        const json entry = json::parse(entryText, nullptr, false);
+        if (auto value = entry.is_discarded() ? std::nullopt : valueFromJson(entry)) {
+          read.emplace(key, entryText);
+          domain.emplace(std::move(key), std::move(*value));
         } else {
-          contents.keptEntries[domainName].emplace(key, entry.dump());
-          reading.skipped.push_back(std::string(domainName).append(": ").append(key));
+          kept.emplace(std::move(key), entryText);
         }
       }
+      if (kept.empty()) contents.keptEntries.erase(domainName);
+      if (read.empty()) contents.readTexts.erase(domainName);
       if (!domain.empty()) contents.domains.emplace(domainName, std::move(domain));
+    }
+    // In the order of the names, domains and their entries alike.
+    std::set<std::string_view> names;
+    for (const auto& [domainName, domainText] : contents.keptDomains) names.insert(domainName);
+    for (const auto& [domainName, entries] : contents.keptEntries) names.insert(domainName);
+    for (const std::string_view domainName : names) {
+      if (contents.keptDomains.contains(domainName)) reading.skipped.emplace_back(domainName);
+      if (const auto kept = contents.keptEntries.find(domainName);
+          kept != contents.keptEntries.end())
+        for (const auto& [key, entryText] : kept->second)
+          reading.skipped.push_back(std::string(domainName).append(": ").append(key));
     }
     reading.contents = std::move(contents);
   } catch (const std::exception& error) {
@@ -213,24 +448,46 @@ DefaultsFileReading readDefaultsFile(std::string_view text) {
 }
 
 std::string writeDefaultsFile(const DefaultsFileContents& contents) {
-  json root = json::object();
-  for (const auto& [domainName, text] : contents.keptDomains) {
-    // Read back from text this reader wrote itself, so it always parses.
-    root[domainName] = json::parse(text, nullptr, false);
-  }
-  for (const auto& [domainName, entries] : contents.keptEntries) {
-    if (entries.empty()) continue;
-    json& domain = root[domainName];
-    if (!domain.is_object()) domain = json::object();
-    for (const auto& [key, text] : entries) domain[key] = json::parse(text, nullptr, false);
-  }
-  for (const auto& [domainName, domain] : contents.domains) {
-    json& entries = root[domainName];
-    if (!entries.is_object()) entries = json::object();
-    for (const auto& [key, value] : domain) entries[key] = valueToJson(value);
-  }
   // Names are the program's own and normally UTF-8; one that is not must not stop the write.
-  return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const auto quoted = [](const std::string& name) {
+    return json(name).dump(-1, ' ', false, json::error_handler_t::replace);
+  };
+  // Each value as the JSON library would write it two levels down, or the text it was read
+  // from; a domain kept unread as it was.
+  std::map<std::string, std::string, std::less<>> domainTexts;
+  for (const auto& [domainName, text] : contents.keptDomains) domainTexts[domainName] = text;
+  std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> entryTexts;
+  for (const auto& [domainName, entries] : contents.keptEntries)
+    for (const auto& [key, text] : entries) entryTexts[domainName][key] = text;
+  for (const auto& [domainName, domain] : contents.domains) {
+    auto& texts = entryTexts[domainName];
+    const auto read = contents.readTexts.find(domainName);
+    for (const auto& [key, value] : domain) {
+      if (read != contents.readTexts.end()) {
+        if (const auto was = read->second.find(key); was != read->second.end()) {
+          texts[key] = was->second;
+          continue;
+        }
+      }
+      std::string text;
+      for (const char c : valueToJson(value).dump(2, ' ', false, json::error_handler_t::replace))
+        text += c == '\n' ? std::string("\n    ") : std::string(1, c);
+      texts[key] = std::move(text);
+    }
+  }
+  for (const auto& [domainName, entries] : entryTexts) {
+    if (entries.empty() && contents.domains.find(domainName) == contents.domains.end()) continue;
+    std::string text = "{";
+    for (const auto& [key, entry] : entries)
+      text += (text.size() > 1 ? ",\n    " : "\n    ") + quoted(key) + ": " + entry;
+    text += entries.empty() ? "}" : "\n  }";
+    domainTexts[domainName] = std::move(text);
+  }
+  if (domainTexts.empty()) return "{}\n";
+  std::string file = "{";
+  for (const auto& [domainName, text] : domainTexts)
+    file += (file.size() > 1 ? ",\n  " : "\n  ") + quoted(domainName) + ": " + text;
+  return file + "\n}\n";
 }
 
 }  // namespace moxel::sim

@@ -23,6 +23,10 @@ struct DefaultsFileContents {
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> keptEntries;
   // Domains that are not an object of keys, kept the same way.
   std::map<std::string, std::string, std::less<>> keptDomains;
+  // The text each value in `domains` was read from. A value nobody has set since is written
+  // back as these very bytes, so reading and saving never respells what another program wrote
+  // (a number too long for a double, an escape). Whoever changes a value drops its text here.
+  std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> readTexts;
 };
 
 struct DefaultsFileReading {
@@ -34,7 +38,8 @@ struct DefaultsFileReading {
   std::vector<std::string> skipped;
 };
 
-// Never throws: any text gives either contents or a problem.
+// Never throws: any text gives either contents or a problem. Any JSON document is read, even
+// one with a number past the range of a double: such a value is one that cannot be used.
 DefaultsFileReading readDefaultsFile(std::string_view text);
 
 // The file's text for `contents`, with the kept entries as they were read. Never throws.

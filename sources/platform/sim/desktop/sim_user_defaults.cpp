@@ -74,6 +74,11 @@ void SimUserDefaults::set(std::string_view key, DefaultsValue value, std::string
 
   auto& domains = contents_.domains;
   auto d = domains.find(domain);
+  // Whatever changes, the value is ours from now on and is written as we write values.
+  const auto forgetReadText = [&] {
+    if (const auto read = contents_.readTexts.find(domain); read != contents_.readTexts.end())
+      eraseKey(read->second, key);
+  };
   if (d == domains.end()) d = domains.emplace(std::string(domain), DefaultsDomain{}).first;
   auto v = d->second.find(key);
   if (v == d->second.end()) {
@@ -83,6 +88,7 @@ void SimUserDefaults::set(std::string_view key, DefaultsValue value, std::string
   } else {
     v->second = std::move(value);
   }
+  forgetReadText();
   save();
 }
 
@@ -90,6 +96,8 @@ void SimUserDefaults::remove(std::string_view key, std::string_view domain) {
   bool removed = false;
   if (const auto kept = contents_.keptEntries.find(domain); kept != contents_.keptEntries.end())
     removed = eraseKey(kept->second, key);
+  if (const auto read = contents_.readTexts.find(domain); read != contents_.readTexts.end())
+    eraseKey(read->second, key);
   if (const auto d = contents_.domains.find(domain); d != contents_.domains.end()) {
     removed = eraseKey(d->second, key) || removed;
     if (d->second.empty()) contents_.domains.erase(d);

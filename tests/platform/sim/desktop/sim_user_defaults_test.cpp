@@ -290,6 +290,69 @@ TEST_F(SimUserDefaultsTest, EntriesItCannotReadAreWrittenBackUnchanged) {
   EXPECT_FALSE(after["com.apple.screencapture"].contains("style"));
 }
 
+// Any JSON is read: a number past the range of a double is one value that cannot be used, not
+// a damaged file. What nobody changed is written back as the bytes it was, usable or not.
+TEST_F(SimUserDefaultsTest, ValuesNobodyChangedAreWrittenBackByteForByte) {
+  const std::vector<std::string> asWritten = {
+      R"("past a double": {"type": "number", "value": 1e400})",
+      R"("long date": {"type":"date","value":99999999999999999999999})",
+      R"("long number": {"type": "number", "value": 99999999999999999999999})",
+      R"("escaped": {"type": "text", "value": "caf\u00e9 \ud83d\ude00"})",
+      R"("deep": [[[[[[[[[[1e400]]]]]]]]]])",
+  };
+  std::string text = "{\"com.moxel.dazuvu\": {";
+  for (std::size_t i = 0; i + 1 < asWritten.size(); ++i)
+    text += (i ? ",\n  " : "") + asWritten[i];
+  text += "},\n " + asWritten.back() + ", \"com.example.other\": {\"mine\": 1e999}}";
+  writeFile(file_, text);
+  {
+    SimUserDefaults defaults(file_, log_);
+    ASSERT_EQ(log_.lines.size(), 1u) << text;
+    EXPECT_THAT(log_.lines[0], ::testing::HasSubstr(
+                                   "skipped 4 unreadable value(s) in " + file_.string() +
+                                   " (com.example.other: mine, com.moxel.dazuvu: long date, "
+                                   "com.moxel.dazuvu: past a double, deep)"));
+    EXPECT_EQ(defaults.value("past a double"), std::nullopt);
+    EXPECT_EQ(defaults.number("long number"), 1e23);
+    EXPECT_EQ(defaults.text("escaped"), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    // The same value set again changes nothing; another value is ours to write.
+    defaults.set("long number", 1e23);
+    defaults.set("mine", true);
+  }
+  const std::string written = contentsOf(file_);
+  for (const std::string& entry : asWritten) EXPECT_THAT(written, ::testing::HasSubstr(entry));
+  EXPECT_THAT(written, ::testing::HasSubstr(R"("mine": 1e999)"));
+  EXPECT_THAT(written, ::testing::HasSubstr("\"mine\": {\n      \"type\": \"boolean\""));
+  EXPECT_EQ(fs::exists(folder_ / "defaults.json.corrupt-1"), false);
+
+  // A value changed is written as ours; the rest stay as they were.
+  SimUserDefaults(file_, log_).set("long number", 2.0);
+  const std::string changed = contentsOf(file_);
+  EXPECT_THAT(changed, ::testing::Not(::testing::HasSubstr(asWritten[2])));
+  EXPECT_THAT(changed, ::testing::HasSubstr(asWritten[3]));
+  EXPECT_EQ(SimUserDefaults(file_, log_).number("long number"), 2.0);
+}
+
+// What breaks the grammar anywhere, however deep, still makes the file one that is not JSON.
+TEST_F(SimUserDefaultsTest, TextThatIsNoJsonIsStillSetAside) {
+  const std::string rows[] = {
+      R"({"d": {"k": 1e400})",
+      R"({"d": {"k": 01}})",
+      R"({"d": {"k": "\ud83d"}})",
+      "{\"d\": {\"k\": \"\xC0\xAF\"}}",
+      R"({"d": [1,]})",
+      std::string(100000, '[') + std::string(99999, ']'),
+      R"({"d": {}} x)",
+  };
+  for (const std::string& text : rows) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EXPECT_EQ(readDefaultsFile(text).problem, "not JSON");
+  }
+  EXPECT_TRUE(readDefaultsFile(std::string(100000, '[') + std::string(100000, ']'))
+                  .problem.starts_with("not an object"));
+  EXPECT_TRUE(readDefaultsFile("\xEF\xBB\xBF{\"d\": {}}").contents.has_value());
+}
+
 // A file that is fine but not ours to read stays where it is, and nothing is written over it.
 TEST_F(SimUserDefaultsTest, AFileItMayNotReadIsLeftInPlaceAndTheAppRunsFromMemory) {
   const std::string text = R"({"com.moxel.dazuvu": {"a": {"type": "boolean", "value": true}}})";
