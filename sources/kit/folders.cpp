@@ -131,6 +131,20 @@ std::string Folders::displayPath(const fs::path& path, const fs::path& home) {
   return text;
 }
 
+std::string Folders::storedPath(const fs::path& folder, const fs::path& home) {
+  // The same rule as the one shown: the user reads the setting as it is kept.
+  return displayPath(folder, home);
+}
+
+fs::path Folders::storedFolder(std::string_view stored, const fs::path& home) {
+  // "~user/…" names another user's home, which is no path of this one.
+  if (stored != "~" && !stored.starts_with("~/")) return fs::path(stored);
+  // Appending an absolute rest ("~//Pictures") would replace the home folder altogether.
+  const auto rest = stored.find_first_not_of('/', 1);
+  if (rest == std::string_view::npos) return home;
+  return home / stored.substr(rest);
+}
+
 std::string folderURL(const fs::path& folder) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";

@@ -71,6 +71,15 @@ class Folders {
   static std::string displayPath(const std::filesystem::path& path,
                                  const std::filesystem::path& home);
 
+  // How a folder is kept in a setting: inside the home as "~/…" ("~" for the home itself),
+  // so the setting names the same folder of a home that was copied or moved; elsewhere as its
+  // path. `storedFolder` reads either back: a leading "~" is the home (however many slashes
+  // follow it); anything else is the path as written, absolute or not.
+  static std::string storedPath(const std::filesystem::path& folder,
+                                const std::filesystem::path& home);
+  static std::filesystem::path storedFolder(std::string_view stored,
+                                            const std::filesystem::path& home);
+
  private:
   const Clock& clock_;
   Workspace& workspace_;

@@ -56,20 +56,11 @@ fs::path SystemScreenshotLocation::original() const {
                                : defaults_.text(locationKey, UserDefaults::kScreenCapture);
   if (!location || location->empty()) return desktop();
 
-  fs::path path;
-  if (*location == "~") {
-    path = locations_.homeFolder();
-  } else if (location->starts_with("~/")) {
-    // Appending an absolute rest ("~//Pictures") would replace the home folder altogether.
-    const auto rest = location->find_first_not_of('/', 1);
-    path = locations_.homeFolder();
-    if (rest != std::string::npos) path /= location->substr(rest);
-  } else {
-    path = *location;
-  }
+  const fs::path path = Folders::storedFolder(*location, locations_.homeFolder());
   // A relative path (including "~user/...", which names another user's home) would resolve
-  // against whatever the working directory happens to be.
-  if (!path.is_absolute()) return desktop();
+  // against whatever the working directory happens to be; whyOutOfReach refuses it.
+  // Nor can a folder off the user's disk be where the tool saved.
+  if (locations_.whyOutOfReach(path)) return desktop();
   if (isInsidePrivateFolder(path)) return desktop();
   return fs::path(withoutTrailingSlashes(path.lexically_normal().string()));
 }

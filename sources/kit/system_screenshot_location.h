@@ -41,6 +41,9 @@ class SystemScreenshotLocation {
   // "Desktop" in the user's home folder.
   std::filesystem::path desktop() const;
 
+  // The user's folders these are found in.
+  const Locations& locations() const { return locations_; }
+
  private:
   const UserDefaults& defaults_;
   const Locations& locations_;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace moxel {
 
@@ -15,6 +17,10 @@ class Locations {
   virtual std::filesystem::path applicationSupportFolder() const = 0;
   // The per-user temporary folder.
   virtual std::filesystem::path temporaryFolder() const = 0;
+  // Why the user's files may not be kept at `path`, followed through its links: it is not
+  // absolute, or it lies outside the disk the user's files live on (another volume, a system
+  // folder); absent when they may. A folder stored in a setting is asked this before use.
+  virtual std::optional<std::string> whyOutOfReach(const std::filesystem::path& path) const = 0;
 };
 
 }  // namespace moxel

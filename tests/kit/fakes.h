@@ -53,6 +53,10 @@ class FakeLocations final : public Locations {
     return home_ / "Library" / "Application Support";
   }
   std::filesystem::path temporaryFolder() const override { return home_ / "tmp"; }
+  std::optional<std::string> whyOutOfReach(const std::filesystem::path& path) const override {
+    if (path.is_absolute()) return std::nullopt;
+    return "it is not an absolute path";
+  }
 
  private:
   std::filesystem::path home_;

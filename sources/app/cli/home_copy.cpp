@@ -1,6 +1,7 @@
 // The copy walks the given home itself rather than asking the standard library to copy it:
 // that copy makes separate files of hard links, dates every file now, and keeps a link to the
-// given home pointing there, so a run on the copy could change the home it was given.
+// given home pointing there, so a run on the copy could change the home it was given. Where a
+// link leads is judged by its text alone: the given home is never followed through a link.
 #include "app/cli/home_copy.h"
 
 #include <fcntl.h>
@@ -30,7 +31,8 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
 
 class HomeCopier {
  public:
-  HomeCopier(fs::path from, fs::path to) : from_(std::move(from)), to_(std::move(to)) {
+  HomeCopier(fs::path from, fs::path to, std::vector<LinkLeftOut>* leftOut)
+      : from_(std::move(from)), to_(std::move(to)), leftOut_(leftOut) {
     std::error_code ignored;
     const fs::path real = fs::canonical(from_, ignored);
     if (!real.empty()) realFrom_ = real;
@@ -114,8 +116,8 @@ class HomeCopier {
     return std::nullopt;
   }
 
-  // A link keeps leading where it led from the given home; what it led to inside that home, it
-  // now leads to inside the copy.
+  // What a link led to inside the given home, it now leads to inside the copy; a link that led
+  // anywhere else is left out.
   std::optional<std::string> copyLink(const fs::path& source, const fs::path& target,
                                       const struct stat& status) {
     std::string text(std::size_t(status.st_size > 0 ? status.st_size : 0) + 256, '\0');
@@ -125,12 +127,16 @@ class HomeCopier {
     const fs::path written(text);
     const fs::path leadsTo =
         (written.is_absolute() ? written : source.parent_path() / written).lexically_normal();
-    fs::path link = leadsTo;
+    fs::path link;
     for (const fs::path* home : {&from_, &realFrom_}) {
       if (!home->empty() && isWithin(leadsTo, *home)) {
         link = (to_ / leadsTo.lexically_relative(*home)).lexically_normal();
         break;
       }
+    }
+    if (link.empty()) {
+      if (leftOut_) leftOut_->push_back({source.lexically_relative(from_), written});
+      return std::nullopt;
     }
     if (::symlink(link.c_str(), target.c_str()) != 0) return failure(target, errno);
     const Times times = timesOf(status);
@@ -142,6 +148,7 @@ class HomeCopier {
   fs::path from_;
   fs::path realFrom_;
   fs::path to_;
+  std::vector<LinkLeftOut>* leftOut_;
   // The copy of each file that has more than one name, by its device and inode.
   std::map<std::pair<dev_t, ino_t>, fs::path> copied_;
 };
@@ -156,13 +163,14 @@ std::optional<std::string> whyNoHome(const fs::path& home) {
          (error ? error.message() : "it is not a folder");
 }
 
-std::optional<std::string> copyHome(const fs::path& from, const fs::path& to) {
+std::optional<std::string> copyHome(const fs::path& from, const fs::path& to,
+                                    std::vector<LinkLeftOut>* leftOut) {
   std::error_code error;
   const fs::path source = fs::absolute(from, error).lexically_normal();
   if (error) return from.string() + ": " + error.message();
   const fs::path target = fs::absolute(to, error).lexically_normal();
   if (error) return to.string() + ": " + error.message();
-  return HomeCopier(source, target).copy();
+  return HomeCopier(source, target, leftOut).copy();
 }
 
 }  // namespace moxel::cli

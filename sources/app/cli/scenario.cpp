@@ -207,6 +207,15 @@ std::string folderInHome(const std::string& written) {
   return inHome;
 }
 
+// A grant and a withdrawal name the same permissions.
+GrantAction permissionChange(LineReader& reader, bool granted) {
+  reader.expectCount(1);
+  const std::string name = reader.take();
+  if (name == "accessibility") return GrantAction{Permission::accessibility, granted};
+  if (name == "screen-recording") return GrantAction{Permission::screenRecording, granted};
+  throw LineError{"unknown permission " + inQuotes(name) + " (accessibility or screen-recording)"};
+}
+
 std::vector<std::string> menuTitles(LineReader& reader) {
   std::vector<std::string> titles;
   while (reader.remaining() > 0) titles.push_back(reader.takeTitle("a menu title"));
@@ -280,14 +289,9 @@ constexpr std::array kLineKinds = std::to_array<LineKind>({
        return TypeAction{std::move(typed)};
      }},
     {"grant", "grant accessibility|screen-recording",
-     [](LineReader& reader) -> ScenarioAction {
-       reader.expectCount(1);
-       const std::string name = reader.take();
-       if (name == "accessibility") return GrantAction{Permission::accessibility};
-       if (name == "screen-recording") return GrantAction{Permission::screenRecording};
-       throw LineError{"unknown permission " + inQuotes(name) +
-                       " (accessibility or screen-recording)"};
-     }},
+     [](LineReader& reader) -> ScenarioAction { return permissionChange(reader, true); }},
+    {"withdraw", "withdraw accessibility|screen-recording",
+     [](LineReader& reader) -> ScenarioAction { return permissionChange(reader, false); }},
     {"menu", "menu \"TITLE\" [\"SUBMENU ITEM\"]",
      [](LineReader& reader) -> ScenarioAction {
        reader.expectAtLeast(1);
@@ -463,8 +467,12 @@ ScenarioReading readScenario(std::string_view text) {
 }
 
 bool isPlayedBeforeLaunch(const ScenarioStep& step) {
+  // A permission withdrawn at 0 is withdrawn before the launch, so the application starts as
+  // on a machine that never granted it.
+  const auto* grant = std::get_if<GrantAction>(&step.action);
   return step.atSeconds == 0 && (std::holds_alternative<AnswerAction>(step.action) ||
-                                 std::holds_alternative<StartFromDownloadsAction>(step.action));
+                                 std::holds_alternative<StartFromDownloadsAction>(step.action) ||
+                                 (grant && !grant->granted));
 }
 
 }  // namespace moxel::cli

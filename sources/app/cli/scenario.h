@@ -55,8 +55,11 @@ struct ModifierAction {
 struct TypeAction {
   std::string text;
 };
+// A permission granted, or withdrawn, in System Settings; a withdrawal at 0 comes before the
+// launch.
 struct GrantAction {
   Permission permission = Permission::accessibility;
+  bool granted = true;
 };
 struct MenuAction {
   // One title per menu level, the status menu's first.

@@ -1,6 +1,8 @@
 // The run starts the way a first launch on a fresh Mac does: no permission granted, nothing in
 // the user defaults. The scenario grants what it wants the application to have, the way a user
 // would in System Settings, so the application's waiting for Accessibility is part of the show.
+// A run on an earlier home starts with what that home's machine had granted, as a Mac keeps
+// its privacy settings; a scenario withdraws what it wants the application to lack.
 #include "app/cli/scenario_player.h"
 
 #include <stdlib.h>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "app/cli/default_desktop.h"
+#include "app/cli/home_clock.h"
 #include "app/cli/home_copy.h"
 #include "app/cli/output_folder.h"
 #include "app/cli/told_note.h"
@@ -91,7 +94,8 @@ std::string describe(const ScenarioAction& action) {
     }
     std::string operator()(const TypeAction& a) const { return "type \"" + oneLine(a.text) + "\""; }
     std::string operator()(const GrantAction& a) const {
-      return "grant " + std::string(title(a.permission)) + " in System Settings";
+      return (a.granted ? "grant " : "withdraw ") + std::string(title(a.permission)) +
+             " in System Settings";
     }
     std::string operator()(const MenuAction& a) const {
       if (a.staysOpen) {
@@ -165,6 +169,10 @@ class Player {
     config.arguments = options_.applicationArguments;
     // The system's own folders (its Applications) are a sandbox beside the home.
     config.systemRoot = options_.outputFolder / "system";
+    // The output folder is the machine's whole disk: whatever the home's settings or links
+    // say, nothing outside it is touched.
+    config.disk = options_.outputFolder;
+    config.wallClockStart = clockStartFor(config.home, config.wallClockStart, config.utcOffset);
     sim_ = sim::makePlatform(std::move(config));
     // The process entry's first look, before anything of the application starts.
     if (const auto problem = unwritableHome(sim_->platform().locations)) return cannotRun(*problem);
@@ -232,6 +240,7 @@ class Player {
       sim_->scheduler().advance(0);
     }
     shell_.reset();
+    keepClock();
     if (options_.piecesRun) *options_.piecesRun = sim_->scheduler().piecesRun();
     for (const int line : answerLines_) failAt(line, "no alert showed to take this answer");
     for (const int line : chooseLines_) failAt(line, "no folder panel opened to take this answer");
@@ -261,13 +270,29 @@ class Player {
         std::filesystem::file_type::not_found)
       return cannot("copy the home into " + home.string(), "it is already there");
     std::filesystem::create_directories(options_.outputFolder, error);
+    std::vector<LinkLeftOut> leftOut;
     const std::optional<std::string> problem =
-        error ? std::optional(error.message()) : copyHome(options_.homeFolder, home);
+        error ? std::optional(error.message()) : copyHome(options_.homeFolder, home, &leftOut);
     if (problem)
       return cannot("copy the home " + options_.homeFolder.string() + " into " + home.string(),
                     *problem);
     transcript_ << "home: a copy of " << printable(options_.homeFolder.string()) << '\n';
+    for (const LinkLeftOut& link : leftOut)
+      transcript_ << "home: left out of the copy: " << printable(link.link.string())
+                  << ", a link that leads outside the home (to " << printable(link.leadsTo.string())
+                  << ")\n";
     return true;
+  }
+
+  // The machine keeps the time it stopped at, so a run on this home starts after it.
+  void keepClock() {
+    const std::filesystem::path file = clockRecordFile(sim_->locations().homeFolder());
+    auto& files = sim_->fileSystem();
+    files.createFolders(file.parent_path());
+    if (const FileResult kept = files.writeAtomically(file, clockRecordText(sim_->clock().now()));
+        !kept)
+      transcript_ << "system: could not keep the time in " << printable(file.string()) << ": "
+                  << printable(kept.error) << '\n';
   }
 
   // Problems with the folders given go where the command's other errors go.
@@ -674,9 +699,9 @@ class Player {
   }
   void act(const ScenarioStep&, const GrantAction& action) {
     if (action.permission == Permission::accessibility)
-      sim_->permissions().setAccessibilityTrusted(true);
+      sim_->permissions().setAccessibilityTrusted(action.granted);
     else
-      sim_->permissions().setScreenCaptureAccess(true);
+      sim_->permissions().setScreenCaptureAccess(action.granted);
   }
   void act(const ScenarioStep& step, const MenuAction& action) {
     const auto choice = action.staysOpen ? sim_->applicationShell().showMenu(action.titles)

@@ -84,26 +84,35 @@ AppSettings::AppSettings(UserDefaults& defaults, const SystemScreenshotLocation&
   capturesFolder_ = screenshotLocation_.original();
   const auto stored = defaults_.text(kCapturesFolderKey);
   if (!stored) return;
-  if (const auto problem = whyUnusable(*stored)) {
+  const std::filesystem::path home = screenshotLocation_.locations().homeFolder();
+  const std::filesystem::path folder = Folders::storedFolder(*stored, home);
+  if (const auto problem = whyUnusable(folder)) {
+    storedRefusal_ = "the stored captures folder " + *stored + " cannot be used (" + *problem +
+                     "); using " + Folders::displayPath(capturesFolder_, home);
     logDiagnostic(log_, "the stored captures folder " + *stored + " cannot be used (" + *problem +
                             "); using " + capturesFolder_.string());
     return;
   }
-  capturesFolder_ = *stored;
+  capturesFolder_ = folder;
 }
 
 FolderChoice AppSettings::setCapturesFolder(std::filesystem::path folder) {
   if (const auto problem = whyUnusable(folder))
     return {"cannot keep captures in " + folder.string() + ": " + *problem};
   capturesFolder_ = std::move(folder);
-  defaults_.set(kCapturesFolderKey, capturesFolder_.string());
+  storedRefusal_.reset();
+  // Kept as a folder of the home where it is one, so a copy of the home keeps its own.
+  defaults_.set(kCapturesFolderKey,
+                Folders::storedPath(capturesFolder_, screenshotLocation_.locations().homeFolder()));
   return {};
 }
 
-// An empty or relative path would put kept files wherever the process happens to run; the
-// private folder is emptied behind the user's back.
+// An empty or relative path would put kept files wherever the process happens to run, and a
+// folder off the user's disk is not the user's to fill; the private folder is emptied behind
+// the user's back.
 std::optional<std::string> AppSettings::whyUnusable(const std::filesystem::path& folder) const {
-  if (!folder.is_absolute()) return "it is not an absolute path";
+  // Off the user's disk (or not absolute), nothing of the user's may be written there.
+  if (auto problem = screenshotLocation_.locations().whyOutOfReach(folder)) return problem;
   if (screenshotLocation_.isInsidePrivateFolder(folder))
     return "it is the screenshot tool's private folder, which is emptied after every screenshot";
   return Folders::whyCannotHoldFiles(folder);

@@ -37,10 +37,14 @@ class AppSettings {
   AppSettings& operator=(const AppSettings&) = delete;
 
   const std::filesystem::path& capturesFolder() const { return capturesFolder_; }
+  // Why the stored folder was passed over for the default, until another is taken; absent
+  // when it was used or none was stored.
+  const std::optional<std::string>& storedRefusal() const { return storedRefusal_; }
   // Takes and stores the folder at once when files can be kept there: it exists or can be
-  // made, and takes a file. Refuses, keeping the current folder and the stored value, a path
-  // that is not absolute, that lies in the screenshot tool's private folder (whose files are
-  // swept away), or that cannot hold files.
+  // made, and takes a file; a folder of the home is stored as "~/…". Refuses, keeping the
+  // current folder and the stored value, a path that is not absolute or lies off the user's
+  // disk, that lies in the screenshot tool's private folder (whose files are swept away), or
+  // that cannot hold files.
   FolderChoice setCapturesFolder(std::filesystem::path folder);
 
  private:
@@ -53,6 +57,7 @@ class AppSettings {
   const SystemScreenshotLocation& screenshotLocation_;
   SystemLog& log_;
   std::filesystem::path capturesFolder_;
+  std::optional<std::string> storedRefusal_;
 };
 
 }  // namespace moxel

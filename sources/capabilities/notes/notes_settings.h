@@ -34,9 +34,12 @@ class NotesSettings {
   NotesSettings(const NotesSettings&) = delete;
   NotesSettings& operator=(const NotesSettings&) = delete;
 
-  // The stored folder when it is an absolute path the notes may live in, else "Documents/Moxel
-  // Notes" in the home.
+  // The stored folder when it is one the notes may live in ("~/…" is in the home), else
+  // "Documents/Moxel Notes" in the home.
   const std::filesystem::path& folder() const { return folder_; }
+  // Why the stored folder was passed over for the default, until another is chosen; absent
+  // when it was taken or none was stored.
+  const std::optional<std::string>& storedRefusal() const { return storedRefusal_; }
   // Why the notes cannot live in `folder`; absent when they can.
   std::optional<std::string> whyUnusable(const std::filesystem::path& folder) const;
   // Takes and stores the folder, or refuses it with a sentence that names it and the reason,
@@ -50,8 +53,10 @@ class NotesSettings {
 
  private:
   UserDefaults& defaults_;
+  const Locations& locations_;
   SystemScreenshotLocation screenshotLocation_;
   std::filesystem::path folder_;
+  std::optional<std::string> storedRefusal_;
   bool summonEnabled_;
 };
 

@@ -64,6 +64,8 @@ struct SimConfig {
   std::uint64_t randomSeed = 1;
   SimEnvironment::Variables environment{};
   std::vector<std::string> arguments{};
+  // What is granted on a home whose Library keeps no grants yet; a home that does (an earlier
+  // run's) starts with what it keeps.
   bool accessibilityTrusted = true;
   bool screenCaptureAccess = true;
   // Receives every system-log line as it is written; must outlive the platform.
@@ -75,6 +77,9 @@ struct SimConfig {
   // The sandbox that stands in for the system's own folders ("Applications"); empty: a
   // folder in the home's Library.
   std::filesystem::path systemRoot{};
+  // The machine's disk, which holds the home and the system's folders: nothing of the
+  // simulation, nor any folder a setting names, reaches outside it. Empty: the home.
+  std::filesystem::path disk{};
 };
 
 class SimPlatform {

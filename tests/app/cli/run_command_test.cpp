@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/cli/home_clock.h"
 #include "app/cli/output_folder.h"
 #include "app/cli/scenario.h"
 #include "core/text/printable.h"
@@ -257,6 +258,115 @@ TEST_F(RunCommandTest, AHomeGivenIsLeftByteForByteAsItWas) {
       tree(copy / "Library" / "Application Support" / "Moxel Dazuvu" / "Unfinished Saves").empty());
 }
 
+// A home whose settings and links point outside it runs sealed in its output folder: the
+// stored folders outside are passed over for the defaults, with the reason in the log; links
+// that lead out are left out of the copy; and everything outside the output folder stays byte
+// for byte as it was, the home given included.
+TEST_F(RunCommandTest, AHomeThatPointsOutsideRunsSealedInItsOutputFolder) {
+  namespace fs = std::filesystem;
+  const fs::path home = folder_ / "home";
+  const fs::path outside = folder_ / "outside";
+  write("outside/notes/Theirs.md", "# Theirs\n");
+  write("outside/captures/kept.txt", "theirs");
+  write("outside/shots/kept.txt", "theirs");
+  write("outside/desk/kept.txt", "theirs");
+  write("outside/attachments/kept.png", "theirs");
+  const auto stored = [](const std::string& key, const std::string& type, const std::string& v) {
+    return "\"" + key + "\": {\"type\": \"" + type + "\", \"value\": " + v + "}";
+  };
+  write("home/Library/Preferences/defaults.json",
+        "{\"com.moxel.dazuvu\": {" +
+            stored("notes.folder", "text", "\"" + (outside / "notes").string() + "\"") + ", " +
+            stored("screenshots.folder", "text", "\"" + (outside / "captures").string() + "\"") +
+            ", " + stored("screenshots.keep", "boolean", "true") + ", " +
+            stored("guide.seen", "boolean", "true") + "},\n\"com.apple.screencapture\": {" +
+            stored("location", "text", "\"" + (outside / "shots").string() + "\"") + "}}\n");
+  write("home/Documents/Moxel Notes/Mine.md", "# Mine\n");
+  fs::create_directory_symlink(outside / "desk", home / "Desktop");
+  fs::create_directory_symlink(outside / "attachments",
+                               home / "Documents" / "Moxel Notes" / "attachments");
+  const auto homeBefore = tree(home);
+  const auto outsideBefore = tree(outside);
+
+  const auto scenario = write("sealed.txt",
+                              "at 0.5 grant screen-recording\n"
+                              "at 1.0 grant accessibility\n"
+                              "wait 1.5\n"
+                              "key cmd+shift+4\n"
+                              "wait 0.3\n"
+                              "drag 40 500 to 420 760\n"
+                              "wait 1.2\n"
+                              "move 1000 520\n"
+                              "wait 0.6\n"
+                              "press alt\n"
+                              "wait 0.5\n"
+                              "click 1000 520\n"
+                              "wait 0.2\n"
+                              "release alt\n"
+                              "wait 0.8\n"
+                              "type \"# Sealed\\nkept inside\"\n"
+                              "wait 1\n");
+  const fs::path output = folder_ / "run";
+  EXPECT_EQ(run({scenario.string(), "--home", home.string(), "--out", output.string()}), 0)
+      << out.str() << err.str();
+  EXPECT_EQ(tree(home), homeBefore);
+  EXPECT_EQ(tree(outside), outsideBefore);
+
+  const std::string transcript = out.str();
+  for (const char* left : {"Desktop", "Documents/Moxel Notes/attachments"}) {
+    EXPECT_THAT(transcript, HasSubstr(std::string("home: left out of the copy: ") + left +
+                                      ", a link that leads outside the home (to "));
+  }
+  const std::string offTheDisk = "(it lies outside this machine's disk, " + output.string() + ")";
+  EXPECT_THAT(transcript, HasSubstr("the stored notes folder \"" + (outside / "notes").string() +
+                                    "\" cannot be used " + offTheDisk));
+  EXPECT_THAT(transcript,
+              HasSubstr("the stored captures folder " + (outside / "captures").string() +
+                        " cannot be used " + offTheDisk));
+  // What the run made is in the copy: the note beside the one that was there, the kept shot
+  // on the copy's own Desktop.
+  const fs::path copy = output / "home";
+  EXPECT_TRUE(fs::exists(copy / "Documents" / "Moxel Notes" / "Sealed.md")) << transcript;
+  EXPECT_TRUE(fs::exists(copy / "Documents" / "Moxel Notes" / "Mine.md"));
+  EXPECT_FALSE(fs::is_symlink(copy / "Desktop"));
+  EXPECT_THAT(transcript, HasSubstr("file left: home/Desktop/Screenshot ")) << transcript;
+}
+
+// A run on an earlier run's home starts on the machine that run left: its permissions still
+// granted, unless a line withdraws one before the launch, and its clock past the time that run
+// stopped at.
+TEST_F(RunCommandTest, ARunOnAnEarlierHomeStartsWithItsGrantsAndALaterClock) {
+  const auto first = folder_ / "first";
+  ASSERT_EQ(run({write("grant.txt", "at 0.5 grant accessibility\nat 0.6 grant screen-recording\n")
+                     .string(),
+                 "--out", first.string()}),
+            0)
+      << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("[    0.000] [MoxelCursor] ready — accessibility=false"));
+  EXPECT_EQ(clockStartFor(first / "home", {2026, 1, 5, 14, 0, 0, 0}, std::chrono::hours{1}),
+            (CivilTime{2026, 1, 5, 15, 0, 0, 0}));
+
+  struct Row {
+    std::string scenario;
+    std::string ready;
+  };
+  const Row rows[] = {
+      {"at 0.2 move 10 10\n", "ready — accessibility=true"},
+      {"at 0 withdraw accessibility\nat 0.2 move 10 10\n", "ready — accessibility=false"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scenario);
+    out.str(""), err.str("");
+    const auto again = folder_ / "again";
+    EXPECT_EQ(run({write("again.txt", row.scenario).string(), "--home", (first / "home").string(),
+                   "--out", again.string()}),
+              0)
+        << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("[    0.000] [MoxelCursor] " + row.ready));
+  }
+  EXPECT_THAT(out.str(), HasSubstr("> withdraw Accessibility in System Settings  (line 1)"));
+}
+
 TEST_F(RunCommandTest, AHomeIsNeverCopiedOverOneAlreadyInTheOutputFolder) {
   write("home/a.txt", "mine");
   write("run/home/b.txt", "an earlier run's");
@@ -442,8 +552,9 @@ TEST_F(RunCommandTest, AScenarioWithoutActionsStillChecksItsFolders) {
   const Row rows[] = {
       {{"--out", aFile.string()}, "the output folder " + aFile.string() + " is not a folder"},
       {{"--out", (folder_ / "someone").string()},
-       "the output folder " + (folder_ / "someone").string() + " is not empty and holds no "
-                                                               "earlier run (notes.txt is there)"},
+       "the output folder " + (folder_ / "someone").string() +
+           " is not empty and holds no "
+           "earlier run (notes.txt is there)"},
       {{"--home", aFile.string(), "--out", (folder_ / "new").string()},
        "cannot start on the home " + aFile.string() + ": it is not a folder"},
       {{"--home", (folder_ / "someone").string(), "--out", (folder_ / "someone" / "run").string()},

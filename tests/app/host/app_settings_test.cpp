@@ -62,13 +62,14 @@ TEST_F(AppSettingsTest, WithoutAStoredFolderTheToolsOriginalFolderIsTakenAndNotW
   }
 }
 
-TEST_F(AppSettingsTest, AChosenFolderIsStoredAsItsPlainPathAndReadBackNextLaunch) {
+// Kept as a folder of the home, so a copy of the home keeps its own captures folder.
+TEST_F(AppSettingsTest, AChosenFolderIsStoredAsAFolderOfTheHomeAndReadBackNextLaunch) {
   const fs::path chosen = home() / "My Shots" / "Kept ones";
   {
     AppSettings settings(platform().defaults, location, sim().systemLog());
     EXPECT_TRUE(settings.setCapturesFolder(chosen));
     EXPECT_EQ(settings.capturesFolder(), chosen);
-    EXPECT_EQ(stored(), chosen.string());
+    EXPECT_EQ(stored(), "~/My Shots/Kept ones");
   }
   sim::SimConfig again;
   again.home = home();
@@ -100,6 +101,8 @@ TEST_F(AppSettingsTest, FoldersThatCannotHoldKeptFilesAreRefusedWithTheirReason)
   const Row rows[] = {
       {"", "it is not an absolute path"},
       {"Pictures", "it is not an absolute path"},
+      {"/etc/moxel", "it lies outside this machine's disk, " + home().string()},
+      {home() / ".." / "beside", "it lies outside this machine's disk, " + home().string()},
       {privateFolder, swept},
       {privateFolder / "inner", swept},
       {privateFolder.string() + "/", swept},
@@ -125,8 +128,11 @@ TEST_F(AppSettingsTest, FoldersThatCannotHoldKeptFilesAreRefusedWithTheirReason)
     // and the log says so once.
     platform().defaults.set("screenshots.folder", row.folder.string());
     const std::size_t linesBefore = logLines().size();
-    EXPECT_EQ(AppSettings(platform().defaults, location, sim().systemLog()).capturesFolder(),
-              home() / "Desktop");
+    const AppSettings found(platform().defaults, location, sim().systemLog());
+    EXPECT_EQ(found.capturesFolder(), home() / "Desktop");
+    // The settings show why under the folder's row.
+    EXPECT_EQ(found.storedRefusal(), "the stored captures folder " + row.folder.string() +
+                                         " cannot be used (" + row.reason + "); using ~/Desktop");
     EXPECT_EQ(logLines().size(), linesBefore + 1);
     EXPECT_EQ(logLines().back(), "the stored captures folder " + row.folder.string() +
                                      " cannot be used (" + row.reason + "); using " +

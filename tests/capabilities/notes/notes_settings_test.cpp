@@ -1,6 +1,7 @@
 // The notes settings as stored in the user defaults, their rows, and the notes log.
 #include "capabilities/notes/notes_settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,27 +21,53 @@ class NotesSettingsTest : public SimDesktopTest {
   fs::path home() { return sim().locations().homeFolder(); }
 };
 
+// A stored folder is used when it names a folder of this home ("~/…", or its path) or of its
+// disk; one that is empty, relative or off the disk is passed over for the default, and the log
+// and the settings row say why.
 TEST_F(NotesSettingsTest, StoredValuesCountOnlyWhenTheyMeanSomething) {
   const struct {
     std::optional<DefaultsValue> folder;
     std::optional<DefaultsValue> summon;
     std::optional<fs::path> expectedFolder;  // absent: the default
     bool expectedSummon;
+    std::string refusal;  // empty: none told
   } cases[] = {
-      {std::nullopt, std::nullopt, std::nullopt, true},
-      {std::string("/Volumes/Notes"), false, fs::path("/Volumes/Notes"), false},
-      {std::string(""), std::string("no"), std::nullopt, true},
-      {std::string("relative/folder"), 1.0, std::nullopt, true},
-      {true, true, std::nullopt, true},
+      {std::nullopt, std::nullopt, std::nullopt, true, ""},
+      {std::string("~/Notes"), false, home() / "Notes", false, ""},
+      {std::string("~//Notes/"), false, home() / "Notes/", false, ""},
+      {(home() / "Kept").string(), false, home() / "Kept", false, ""},
+      {std::string("/Volumes/Notes"), false, std::nullopt, false,
+       "(it lies outside this machine's disk, " + home().string() + ")"},
+      {(home() / ".." / "beside").string(), false, std::nullopt, false,
+       "(it lies outside this machine's disk"},
+      {std::string(""), std::string("no"), std::nullopt, true, "(it is not an absolute path)"},
+      {std::string("relative/folder"), 1.0, std::nullopt, true, "(it is not an absolute path)"},
+      {true, true, std::nullopt, true, ""},
   };
+  Folders folders(platform().clock, platform().workspace, platform().folderChooser,
+                  platform().locations);
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
     platform().defaults.remove(NotesSettings::kFolderKey);
     platform().defaults.remove(NotesSettings::kSummonKey);
     if (c.folder) platform().defaults.set(NotesSettings::kFolderKey, *c.folder);
     if (c.summon) platform().defaults.set(NotesSettings::kSummonKey, *c.summon);
-    const NotesSettings settings(platform().defaults, platform().locations, platform().systemLog);
-    EXPECT_EQ(settings.folder(), c.expectedFolder.value_or(home() / "Documents" / "Moxel Notes"));
-    EXPECT_EQ(settings.summonEnabled(), c.expectedSummon);
+    sim().systemLog().clear();
+    auto settings = std::make_shared<NotesSettings>(platform().defaults, platform().locations,
+                                                    platform().systemLog);
+    EXPECT_EQ(settings->folder(), c.expectedFolder.value_or(home() / "Documents" / "Moxel Notes"));
+    EXPECT_EQ(settings->summonEnabled(), c.expectedSummon);
+    const NotesSettingsRows rows(settings, folders, nullptr);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(logLines().empty());
+      EXPECT_EQ(rows.rows()[0].detail, std::string(NotesSettingsRows::kFolderDetail));
+    } else {
+      ASSERT_EQ(logLines().size(), 1u);
+      EXPECT_THAT(logLines()[0], testing::HasSubstr("cannot be used " + c.refusal));
+      const std::string detail = rows.rows()[0].detail.value_or("");
+      EXPECT_THAT(detail, testing::HasSubstr("cannot be used " + c.refusal));
+      EXPECT_THAT(detail, testing::EndsWith("; using ~/Documents/Moxel Notes"));
+    }
   }
 }
 
@@ -59,8 +86,8 @@ TEST_F(NotesSettingsTest, ChoosingAFolderStoresItBeforeTellingTheOwner) {
   EXPECT_TRUE(storedWhenTold.empty());
   sim().folderChooser().setAnswer(home() / "Elsewhere");
   rows.chooseFolder();
-  EXPECT_EQ(storedWhenTold,
-            (std::vector<std::optional<std::string>>{(home() / "Elsewhere").string()}));
+  // Kept as a folder of the home, so a copy of the home keeps its own notes folder.
+  EXPECT_EQ(storedWhenTold, (std::vector<std::optional<std::string>>{"~/Elsewhere"}));
   const SettingsRows shown = rows.rows();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].kind, SettingsRow::Kind::folder);

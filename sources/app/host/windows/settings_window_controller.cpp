@@ -48,7 +48,8 @@ SettingsModel::SettingsModel(const Platform& platform, AppSettings& settings,
       settings_(settings),
       capabilities_(capabilities),
       permissions_(permissions),
-      folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations) {
+      folders_(platform.clock, platform.workspace, platform.folderChooser, platform.locations),
+      capturesFolderProblem_(settings.storedRefusal()) {
   refresh();
 }
 
@@ -71,14 +72,15 @@ void SettingsModel::setLaunchAtLogin(bool on) {
 
 void SettingsModel::chooseCapturesFolder() {
   const auto folder = folders_.choose(settings_.capturesFolder(), kChooserPrompt);
-  capturesFolderProblem_.reset();
-  if (!folder) return;
   // A refused folder changes nothing, and the user is told why where they looked.
-  const FolderChoice choice = settings_.setCapturesFolder(*folder);
+  const FolderChoice choice = folder ? settings_.setCapturesFolder(*folder) : FolderChoice{};
   if (choice.refusal) {
     capturesFolderProblem_ = *choice.refusal;
     platform_.systemLog.write(kCapturesFolderLogPrefix + *choice.refusal);
+    return;
   }
+  // A stored folder passed over stays told until another is taken.
+  capturesFolderProblem_ = settings_.storedRefusal();
 }
 
 void SettingsModel::setEnabled(const std::string& id, bool on) {

@@ -47,8 +47,8 @@ class SettingsModel {
   // Lets the user pick the captures folder; cancelling changes nothing. A folder the settings
   // refuse leaves the folder as it was; why is logged and kept for the row to show.
   void chooseCapturesFolder();
-  // Why the captures folder last picked was refused; absent after a pick that was taken or a
-  // cancel.
+  // Why the captures folder last picked was refused, or why the stored one was passed over;
+  // absent after a pick that was taken, or a cancel with nothing stored passed over.
   const std::optional<std::string>& capturesFolderProblem() const { return capturesFolderProblem_; }
   // The capability's switch: the registry starts or stops it and stores the choice.
   void setEnabled(const std::string& id, bool on);

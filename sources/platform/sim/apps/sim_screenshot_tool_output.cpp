@@ -252,7 +252,8 @@ std::filesystem::path SimScreenshotTool::saveFolder() const {
   } else {
     path = *location;
   }
-  if (!path.is_absolute() || !std::filesystem::is_directory(path, error)) return desktop;
+  // Nor does it write off the machine's disk, wherever the setting points.
+  if (locations_.whyOutOfReach(path) || !std::filesystem::is_directory(path, error)) return desktop;
   return path;
 }
 

@@ -174,7 +174,6 @@ std::optional<DefaultsValue> valueFromJson(const json& entry) {
   return std::nullopt;
 }
 
-
 // Where the values of a JSON document lie in its text. It checks the grammar as the JSON
 // library does (strict UTF-8, paired surrogate escapes) but takes any number the grammar
 // allows, and it keeps its own stack, so no nesting depth can exhaust the call stack.
@@ -270,7 +269,8 @@ class JsonScanner {
       const std::size_t keyEnd = skipString(i);
       const std::size_t valueStart = skipSpace(skipSpace(keyEnd) + 1);
       const std::size_t valueEnd = skipValue(valueStart);
-      found.push_back({text_.substr(i, keyEnd - i), text_.substr(valueStart, valueEnd - valueStart)});
+      found.push_back(
+          {text_.substr(i, keyEnd - i), text_.substr(valueStart, valueEnd - valueStart)});
       i = skipSpace(valueEnd);
       if (i < text_.size() && text_[i] == ',') i = skipSpace(i + 1);
     }

@@ -99,8 +99,13 @@ struct timespec timespecFrom(Date at) {
 
 }  // namespace
 
-SimFileSystem::SimFileSystem(const Clock& clock, fs::path home, SimKillPoint& killPoint)
-    : clock_(clock), home_(std::move(home)), killPoint_(killPoint) {}
+SimFileSystem::SimFileSystem(const Clock& clock, fs::path home, SimKillPoint& killPoint,
+                             const SimLocations& locations)
+    : clock_(clock),
+      home_(std::move(home)),
+      killPoint_(killPoint),
+      locations_(locations),
+      offTheDisk_("it lies outside this machine's disk, " + locations.disk().string()) {}
 
 fs::path SimFileSystem::trashFolder() const {
   return home_ / ".Trash";
@@ -114,7 +119,13 @@ void SimFileSystem::allow(const fs::path& path) {
   refusals_.erase(path.lexically_normal());
 }
 
-const std::string* SimFileSystem::refusal(const fs::path& path) const {
+bool SimFileSystem::offTheDisk(const fs::path& path, bool followed) const {
+  return (followed ? locations_.whyOutOfReach(path) : locations_.whyEntryOutOfReach(path))
+      .has_value();
+}
+
+const std::string* SimFileSystem::refusal(const fs::path& path, bool followed) const {
+  if (offTheDisk(path, followed)) return &offTheDisk_;
   const fs::path normal = path.lexically_normal();
   for (const auto& [refused, reason] : refusals_) {
     const auto [end, _] =
@@ -132,6 +143,7 @@ FileResult SimFileSystem::stepAllowed(SimKillPoint::Step step, const fs::path& p
 
 std::optional<std::vector<FileEntry>> SimFileSystem::list(const fs::path& folder,
                                                           bool includeHidden) const {
+  if (offTheDisk(folder, true)) return std::nullopt;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::vector<FileEntry> entries;
@@ -147,10 +159,12 @@ std::optional<std::vector<FileEntry>> SimFileSystem::list(const fs::path& folder
 }
 
 std::optional<FileEntry> SimFileSystem::entry(const fs::path& path) const {
+  if (offTheDisk(path, false)) return std::nullopt;
   return statEntry(AT_FDCWD, path.c_str(), path);
 }
 
 std::optional<fs::path> SimFileSystem::realPath(const fs::path& path) const {
+  if (offTheDisk(path, true)) return std::nullopt;
   std::error_code error;
   fs::path real = fs::canonical(path, error);
   if (error) return std::nullopt;
@@ -159,6 +173,7 @@ std::optional<fs::path> SimFileSystem::realPath(const fs::path& path) const {
 
 std::optional<std::string> SimFileSystem::read(const fs::path& file) const {
   ++reads_;
+  if (offTheDisk(file, true)) return std::nullopt;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes;
@@ -181,6 +196,10 @@ FileSystem::BoundedRead SimFileSystem::readAtMost(const fs::path& file,
                                                   std::uint64_t maxBytes) const {
   ++reads_;
   BoundedRead result;
+  if (offTheDisk(file, true)) {
+    result.error = offTheDisk_;
+    return result;
+  }
   // Not blocking: a pipe would otherwise hold the open until a writer came.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -281,7 +300,7 @@ FileResult SimFileSystem::createExclusively(const fs::path& file, std::string_vi
 }
 
 FileResult SimFileSystem::append(const fs::path& file, std::string_view bytes) {
-  if (const auto* reason = refusal(file)) return {*reason};
+  if (const auto* reason = refusal(file, true)) return {*reason};
   if (FileResult killed = stepAllowed(SimKillPoint::Step::write, file); !killed) return killed;
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return failure(errno);
@@ -295,7 +314,7 @@ FileResult SimFileSystem::append(const fs::path& file, std::string_view bytes) {
 }
 
 FileResult SimFileSystem::createFolders(const fs::path& folder) {
-  if (const auto* reason = refusal(folder)) return {*reason};
+  if (const auto* reason = refusal(folder, true)) return {*reason};
   std::error_code error;
   if (!fs::is_directory(folder, error)) {
     if (FileResult killed = stepAllowed(SimKillPoint::Step::other, folder); !killed) return killed;
@@ -325,6 +344,7 @@ FileResult SimFileSystem::moveNoReplace(const fs::path& from, const fs::path& to
 
 FileResult SimFileSystem::copyNoReplace(const fs::path& from, const fs::path& to) {
   if (const auto* reason = refusal(to)) return {*reason};
+  if (offTheDisk(from, true)) return {offTheDisk_};
   const auto source = statEntry(AT_FDCWD, from.c_str(), from);
   if (!source) return failure(ENOENT);
   if (source->isFolder) return failure(EISDIR);
@@ -387,6 +407,7 @@ std::optional<fs::path> SimFileSystem::moveToTrashAs(const fs::path& item, const
 
 std::optional<std::vector<LeftoverWrite>> SimFileSystem::leftoverWrites(
     const fs::path& folder) const {
+  if (offTheDisk(folder, true)) return std::nullopt;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::vector<LeftoverWrite> found;

@@ -2,6 +2,9 @@
 // modification dates come from the simulated wall clock, so two runs write the same dates; the
 // Trash is the home's ".Trash", as on a Mac, shared by everything that deletes; a test can make
 // the disk refuse a write; and a test can kill the process at a chosen step (sim_kill_point.h).
+// Nothing outside the machine's disk (sim_locations.h) is read, listed, made, renamed or
+// removed: a path that leads out, through a link or a stored setting, is refused with the
+// reason, as a path on a volume that is not there.
 #pragma once
 
 #include <filesystem>
@@ -11,13 +14,15 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/sim/desktop/sim_kill_point.h"
+#include "platform/sim/desktop/sim_locations.h"
 
 namespace moxel::sim {
 
 class SimFileSystem final : public FileSystem {
  public:
-  // `killPoint` must outlive the file system.
-  SimFileSystem(const Clock& clock, std::filesystem::path home, SimKillPoint& killPoint);
+  // `killPoint` and `locations`, which say where the disk ends, must outlive the file system.
+  SimFileSystem(const Clock& clock, std::filesystem::path home, SimKillPoint& killPoint,
+                const SimLocations& locations);
 
   std::optional<std::vector<FileEntry>> list(const std::filesystem::path& folder,
                                              bool includeHidden = false) const override;
@@ -58,8 +63,11 @@ class SimFileSystem final : public FileSystem {
   std::size_t readCount() const { return reads_; }
 
  private:
-  // The refusal that covers the path, if any.
-  const std::string* refusal(const std::filesystem::path& path) const;
+  // The refusal that covers the path, if any: a test's, or the disk's end. The last part of
+  // the path is followed when it is a link only with `followed`, as opening a file does.
+  const std::string* refusal(const std::filesystem::path& path, bool followed = false) const;
+  // Whether the path leads off the disk.
+  bool offTheDisk(const std::filesystem::path& path, bool followed) const;
   // Empty when the step may go ahead; else why not (the process was killed at or before it).
   FileResult stepAllowed(SimKillPoint::Step step, const std::filesystem::path& path,
                          const std::filesystem::path& to = {});
@@ -71,6 +79,9 @@ class SimFileSystem final : public FileSystem {
   std::filesystem::path home_;
   SimKillPoint& killPoint_;
   std::map<std::filesystem::path, std::string> refusals_;
+  const SimLocations& locations_;
+  // What every operation on a path off the disk fails with.
+  std::string offTheDisk_;
   mutable std::size_t reads_ = 0;
   unsigned temporaryCounter_ = 0;
 };

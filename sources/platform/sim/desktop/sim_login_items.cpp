@@ -1,12 +1,12 @@
 // A refused change leaves the status as it was, as the real service does. The file holds one
-// word, the status, and is replaced whole through a temporary name, so a run killed while
-// writing it leaves the old status or the new one.
+// word, the status.
 #include "platform/sim/desktop/sim_login_items.h"
 
 #include <array>
-#include <fstream>
+#include <string>
 #include <string_view>
-#include <system_error>
+
+#include "platform/sim/desktop/sim_state_file.h"
 
 namespace moxel::sim {
 
@@ -27,16 +27,12 @@ constexpr std::array<StatusName, 4> kNames{{
 }  // namespace
 
 SimLoginItems::SimLoginItems(std::filesystem::path stateFile) : stateFile_(std::move(stateFile)) {
-  std::ifstream in(stateFile_, std::ios::binary);
-  if (!in) return;
-  std::string word;
   // Only the first few bytes can name a status; a larger file names none.
-  word.resize(32);
-  in.read(word.data(), std::streamsize(word.size()));
-  word.resize(std::size_t(in.gcount()));
-  while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.pop_back();
+  auto word = readStateFile(stateFile_, 32);
+  if (!word) return;
+  while (!word->empty() && (word->back() == '\n' || word->back() == '\r')) word->pop_back();
   for (const StatusName& known : kNames) {
-    if (known.name == word) status_ = known.status;
+    if (known.name == *word) status_ = known.status;
   }
 }
 
@@ -62,21 +58,7 @@ void SimLoginItems::keep() const {
   for (const StatusName& known : kNames) {
     if (known.status == status_) name = known.name;
   }
-  std::error_code error;
-  std::filesystem::create_directories(stateFile_.parent_path(), error);
-  if (error) return;
-  std::filesystem::path temporary = stateFile_;
-  temporary += ".writing";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << name << '\n';
-    if (!out.flush()) {
-      std::filesystem::remove(temporary, error);
-      return;
-    }
-  }
-  std::filesystem::rename(temporary, stateFile_, error);
-  if (error) std::filesystem::remove(temporary, error);
+  writeStateFile(stateFile_, std::string(name) + "\n");
 }
 
 }  // namespace moxel::sim

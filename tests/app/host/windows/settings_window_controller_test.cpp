@@ -234,6 +234,39 @@ TEST_F(SettingsWindowTest, ARefusedCapturesFolderShowsItsReasonUnderTheRow) {
   EXPECT_EQ(app->settings().capturesFolder(), sim().locations().homeFolder() / "Shots");
 }
 
+// A stored captures folder that cannot be used says so under the row from the first showing
+// until another folder is taken; a cancelled choice leaves it told.
+TEST_F(SettingsWindowTest, AStoredCapturesFolderPassedOverShowsWhyUnderTheRow) {
+  platform().defaults.set("screenshots.folder", std::string("/etc/elsewhere"));
+  const SystemScreenshotLocation location(platform().defaults, platform().locations);
+  AppSettings stored(platform().defaults, location, platform().systemLog);
+  controller = std::make_unique<SettingsWindowController>(
+      platform(),
+      std::make_unique<SettingsModel>(platform(), stored, app->capabilities(), app->permissions()));
+  controller->show();
+  const auto shownProblem = [&]() -> std::string {
+    const LaidOutView* node = find("FolderRow.problem:Captures folder");
+    if (!node) return "";
+    while (!node->view->as<View::Text>() && !node->children.empty()) node = &node->children[0];
+    const auto* text = node->view->as<View::Text>();
+    return text ? text->string : "";
+  };
+  const std::string told =
+      "the stored captures folder /etc/elsewhere cannot be used (it lies "
+      "outside this machine's disk, " +
+      sim().locations().homeFolder().string() + "); using ~/Desktop";
+  EXPECT_EQ(shownProblem(), told);
+  sim().folderChooser().answerNext(std::nullopt);
+  click("FolderRow.change:Captures folder");
+  EXPECT_EQ(shownProblem(), told);
+  sim().folderChooser().answerNext(sim().locations().homeFolder() / "Shots");
+  click("FolderRow.change:Captures folder");
+  EXPECT_EQ(shownProblem(), "");
+  EXPECT_EQ(platform().defaults.text("screenshots.folder"), "~/Shots");
+  // The window goes before the settings it shows.
+  controller.reset();
+}
+
 // The close button explains itself when the pointer rests on it, as does the folder's path.
 TEST_F(SettingsWindowTest, RestingOnTheCloseButtonShowsItsTooltip) {
   controller->show();
@@ -421,7 +454,7 @@ TEST_F(BuiltInOptionsTest, TogglesAndTheNotesFolderRowChangeTheirSettings) {
   click("FolderRow.change:Notes folder");
   ASSERT_EQ(sim().folderChooser().requests().size(), 1u);
   EXPECT_EQ(sim().folderChooser().requests()[0].prompt, "Use for notes");
-  EXPECT_EQ(sim().defaults().text("notes.folder"), chosen.string());
+  EXPECT_EQ(sim().defaults().text("notes.folder"), "~/Elsewhere");
   EXPECT_EQ(textOf("FolderRow.path:Notes folder"), "~/Elsewhere");
   // The captures folder's row is a different one.
   EXPECT_NE(app->settings().capturesFolder(), chosen);

@@ -4,10 +4,13 @@
 #include "platform/sim/desktop/sim_file_system.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,65 @@ TEST_F(SimFileSystemTest, ARefusedPathFailsEveryChangeWithItsReason) {
   EXPECT_EQ(readFile(folder / "a.md"), "A");
   sim().fileSystem().allow(folder);
   EXPECT_TRUE(files().writeAtomically(folder / "a.md", "B"));
+}
+
+// The machine's disk ends where its folder ends: nothing that lies outside, named outright,
+// through a link (dangling or not) or with "..", is read, listed, made, renamed or removed, and
+// what is there stays as it was. A link inside that leads out is itself the home's to remove.
+TEST_F(SimFileSystemTest, NothingOffTheDiskIsReadOrChanged) {
+  std::string pattern = (fs::temp_directory_path() / "moxel-off-the-disk-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(pattern.data()));
+  const fs::path outside = pattern;
+  writeOutside(outside / "kept.txt", "theirs");
+  fs::create_symlink(outside, home() / "out");
+  fs::create_symlink(outside / "new.txt", home() / "dangling");
+  const fs::path climbing = home() / ".." / outside.filename() / "kept.txt";
+  const fs::path kept = home() / "out" / "kept.txt";
+  const struct {
+    const char* what;
+    std::function<FileResult()> step;
+  } refused[] = {
+      {"write through a link", [&] { return files().writeAtomically(kept, "ours"); }},
+      {"write named outright", [&] { return files().writeAtomically(outside / "x", "ours"); }},
+      {"write climbing out", [&] { return files().writeAtomically(climbing, "ours"); }},
+      {"create", [&] { return files().createExclusively(home() / "out" / "x", "ours"); }},
+      {"append through a dangling link", [&] { return files().append(home() / "dangling", "x"); }},
+      {"folders", [&] { return files().createFolders(home() / "out" / "sub"); }},
+      {"move out",
+       [&] { return files().moveNoReplace(home() / "dangling", home() / "out" / "l"); }},
+      {"move in", [&] { return files().moveNoReplace(kept, home() / "taken"); }},
+      {"copy in", [&] { return files().copyNoReplace(kept, home() / "copied"); }},
+      {"copy out", [&] { return files().copyNoReplace(home() / "dangling", outside / "c"); }},
+      {"remove", [&] { return files().remove(kept); }},
+      {"date", [&] { return files().setModified(kept, sim().clock().now()); }},
+      {"trash",
+       [&] {
+         FileResult failure;
+         files().moveToTrash(climbing, &failure);
+         return failure;
+       }},
+  };
+  for (const auto& row : refused) {
+    const FileResult result = row.step();
+    EXPECT_FALSE(result) << row.what;
+    EXPECT_EQ(result.error, "it lies outside this machine's disk, " + home().string()) << row.what;
+  }
+  EXPECT_EQ(files().read(kept), std::nullopt);
+  EXPECT_EQ(files().readAtMost(climbing, 100).bytes, std::nullopt);
+  EXPECT_EQ(files().list(home() / "out"), std::nullopt);
+  EXPECT_EQ(files().entry(kept), std::nullopt);
+  EXPECT_EQ(files().realPath(home() / "out"), std::nullopt);
+  EXPECT_EQ(files().leftoverWrites(home() / "out"), std::nullopt);
+  EXPECT_EQ(namesIn(outside), (std::set<std::string>{"kept.txt"}));
+  EXPECT_EQ(readFile(outside / "kept.txt"), "theirs");
+
+  // The links themselves lie in the home.
+  ASSERT_TRUE(files().entry(home() / "out"));
+  EXPECT_TRUE(files().entry(home() / "out")->isSymbolicLink);
+  EXPECT_TRUE(files().remove(home() / "dangling"));
+  EXPECT_TRUE(files().remove(home() / "out"));
+  EXPECT_EQ(readFile(outside / "kept.txt"), "theirs");
+  fs::remove_all(outside);
 }
 
 TEST_F(SimFileSystemTest, AKillLeavesTheTemporaryOfTheWriteItCutAndSaysWhetherItIsWhole) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +85,37 @@ TEST_F(GrantedPermissionsTest, BothAreGrantedUnlessConfiguredOtherwise) {
   EXPECT_TRUE(platform().permissions.hasScreenCaptureAccess());
   sim().permissions().setAccessibilityTrusted(false);  // revoked while running
   EXPECT_FALSE(platform().permissions.checkAccessibilityTrustPrompting());
+}
+
+// The machine remembers its privacy settings as a Mac does: a platform started on the same home
+// starts with what the last one left granted or withdrawn, whatever its own configuration says;
+// a home that keeps nothing starts as configured.
+TEST(KeptPermissionsTest, APlatformOnTheSameHomeStartsWithWhatTheLastOneLeft) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "moxel-tcc-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(pattern.data()));
+  const std::filesystem::path home = pattern;
+  const auto started = [&](bool configured) {
+    return sim::makePlatform(
+        {.home = home, .accessibilityTrusted = configured, .screenCaptureAccess = configured});
+  };
+  {
+    auto first = started(false);
+    EXPECT_FALSE(first->permissions().isAccessibilityTrusted());
+    first->permissions().setAccessibilityTrusted(true);
+  }
+  {
+    auto second = started(false);
+    EXPECT_TRUE(second->permissions().isAccessibilityTrusted());
+    EXPECT_FALSE(second->permissions().hasScreenCaptureAccess());
+    second->permissions().setScreenCaptureAccess(true);
+    second->permissions().setAccessibilityTrusted(false);
+  }
+  {
+    auto third = started(true);
+    EXPECT_FALSE(third->permissions().isAccessibilityTrusted());
+    EXPECT_TRUE(third->permissions().hasScreenCaptureAccess());
+  }
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

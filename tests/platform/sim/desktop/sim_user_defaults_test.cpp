@@ -301,17 +301,16 @@ TEST_F(SimUserDefaultsTest, ValuesNobodyChangedAreWrittenBackByteForByte) {
       R"("deep": [[[[[[[[[[1e400]]]]]]]]]])",
   };
   std::string text = "{\"com.moxel.dazuvu\": {";
-  for (std::size_t i = 0; i + 1 < asWritten.size(); ++i)
-    text += (i ? ",\n  " : "") + asWritten[i];
+  for (std::size_t i = 0; i + 1 < asWritten.size(); ++i) text += (i ? ",\n  " : "") + asWritten[i];
   text += "},\n " + asWritten.back() + ", \"com.example.other\": {\"mine\": 1e999}}";
   writeFile(file_, text);
   {
     SimUserDefaults defaults(file_, log_);
     ASSERT_EQ(log_.lines.size(), 1u) << text;
-    EXPECT_THAT(log_.lines[0], ::testing::HasSubstr(
-                                   "skipped 4 unreadable value(s) in " + file_.string() +
-                                   " (com.example.other: mine, com.moxel.dazuvu: long date, "
-                                   "com.moxel.dazuvu: past a double, deep)"));
+    EXPECT_THAT(log_.lines[0],
+                ::testing::HasSubstr("skipped 4 unreadable value(s) in " + file_.string() +
+                                     " (com.example.other: mine, com.moxel.dazuvu: long date, "
+                                     "com.moxel.dazuvu: past a double, deep)"));
     EXPECT_EQ(defaults.value("past a double"), std::nullopt);
     EXPECT_EQ(defaults.number("long number"), 1e23);
     EXPECT_EQ(defaults.text("escaped"), "caf\xC3\xA9 \xF0\x9F\x98\x80");
