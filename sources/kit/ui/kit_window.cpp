@@ -90,6 +90,7 @@ KitWindow::KitWindow(const Platform& platform, Options options, Build build)
 }
 
 KitWindow::~KitWindow() {
+  *alive_ = false;
   frames_.cancel();
   if (window_) window_->close();
 }
@@ -231,7 +232,7 @@ void KitWindow::scrolled(const ScrollEvent& event) {
 }
 
 void KitWindow::pointerMoved(const PointerEvent& event) {
-  if (onPointerMoved) onPointerMoved(event);
+  if (onPointerMoved && !survives([&, handler = onPointerMoved] { handler(event); })) return;
   if (options_.showsHover) setHovered(hoverTagAt(event.location));
 }
 
@@ -264,7 +265,10 @@ void KitWindow::pointerDown(const PointerEvent& event) {
   }
   auto target = pressTarget(event.location);
   if (onPress) {
-    onPress(target ? target->first : std::string());
+    // The handler is copied, here as for every handler below: it may end the window, and
+    // itself with it, while it runs.
+    const std::string tag = target ? target->first : std::string();
+    if (!survives([&, handler = onPress] { handler(tag); })) return;
     target = pressTarget(event.location);
   }
   if (!target) {
@@ -280,7 +284,7 @@ void KitWindow::pointerDown(const PointerEvent& event) {
       pressedTag_ = tag;
       gesture_ = Gesture::track;
     }
-    // The press may close and destroy this window: nothing of it is touched afterwards.
+    // Nothing of the window is touched after the press.
     action.press(event);
   } else if (action.drag == WindowDrag::move) {
     gesture_ = Gesture::move;
@@ -294,7 +298,10 @@ void KitWindow::pointerDown(const PointerEvent& event) {
     const std::int32_t index = region.indexAt(event.location);
     if (event.clickCount == 2) {
       gesture_ = Gesture::none;
-      if (region.doubleClick && region.doubleClick(index)) return;
+      bool ownDoubleClick = false;
+      if (region.doubleClick &&
+          (!survives([&] { ownDoubleClick = region.doubleClick(index); }) || ownDoubleClick))
+        return;
       // Nothing of the controller's own: the word under the pointer, as in any text view.
       const std::int32_t character =
           region.characterAt ? region.characterAt(event.location) : index;
@@ -344,12 +351,15 @@ void KitWindow::pointerUp(const PointerEvent& event) {
     pointerDragged(event);
   const Gesture gesture = gesture_;
   gesture_ = Gesture::none;
-  if (gesture == Gesture::track) track(event, true);
+  if (gesture == Gesture::track) {
+    track(event, true);
+    return;
+  }
   if (gesture != Gesture::click) return;
   // A button acts only when released over itself, as buttons do.
   const auto target = pressTarget(event.location);
   if (!target || target->first != pressedTag_ || !target->second.click) return;
-  target->second.click();
+  if (!survives(target->second.click)) return;
   if (window_->isVisible()) refresh();
 }
 
@@ -367,6 +377,12 @@ const TextRegion* KitWindow::focusedText() const {
   return action && action->text && action->text->view ? &*action->text : nullptr;
 }
 
+void KitWindow::typedIn(const TextRegion& region) {
+  if (region.typed && !survives(region.typed)) return;
+  refresh();
+}
+
+// The text view tells its controller of every edit, which may end the window.
 bool KitWindow::textKeyDown(const TextRegion& region, const KeyPress& press) {
   TextView& view = *region.view;
   const bool command = (press.modifiers & modifier::command) != 0;
@@ -375,12 +391,12 @@ bool KitWindow::textKeyDown(const TextRegion& region, const KeyPress& press) {
                                  .control = (press.modifiers & modifier::control) != 0,
                                  .option = (press.modifiers & modifier::option) != 0,
                                  .command = command};
-    const bool handled =
-        view.performKeyEquivalent(modifiers, keyCharacter(press), window_->isKey());
-    if (handled) {
-      if (region.typed) region.typed();
-      refresh();
-    }
+    bool handled = false;
+    if (survives([&, key = window_->isKey()] {
+          handled = view.performKeyEquivalent(modifiers, keyCharacter(press), key);
+        }) &&
+        handled)
+      typedIn(region);
     return handled;
   }
   // Typed characters come as text; only the editing keys are commands.
@@ -389,16 +405,18 @@ bool KitWindow::textKeyDown(const TextRegion& region, const KeyPress& press) {
     return false;
   const auto editing = commandFor(press);
   if (!editing) return false;
-  view.doCommand(*editing);
-  if (region.typed) region.typed();
-  refresh();
+  if (survives([&] { view.doCommand(*editing); })) typedIn(region);
   return true;
 }
 
 bool KitWindow::keyDown(const KeyPress& press) {
-  if (onKey && onKey(press)) {
-    if (window_->isVisible()) refresh();
-    return true;
+  if (onKey) {
+    bool handled = false;
+    if (!survives([&, handler = onKey] { handled = handler(press); })) return handled;
+    if (handled) {
+      if (window_->isVisible()) refresh();
+      return true;
+    }
   }
   if (const TextRegion* region = focusedText()) {
     // Copied: the edit may rebuild the content and its actions.
@@ -422,9 +440,7 @@ void KitWindow::insertText(std::string_view text) {
   const TextRegion* found = focusedText();
   if (!found) return;
   const TextRegion region = *found;
-  region.view->insertText(toUtf16(text));
-  if (region.typed) region.typed();
-  refresh();
+  if (survives([&] { region.view->insertText(toUtf16(text)); })) typedIn(region);
 }
 
 bool KitWindow::shouldClose() {
@@ -435,7 +451,8 @@ bool KitWindow::shouldClose() {
 
 void KitWindow::closeByUser() {
   orderOut();
-  if (onClosed) onClosed();
+  // Nothing of the window is touched after the controller heard of it.
+  if (const auto handler = onClosed) handler();
 }
 
 void KitWindow::focusChanged() {
@@ -445,7 +462,7 @@ void KitWindow::focusChanged() {
 
 void KitWindow::frameChanged(Rect frame) {
   if (frame.size() != laidOutSize_) refresh();
-  if (onFrameChanged) onFrameChanged(frame);
+  if (const auto handler = onFrameChanged) handler(frame);
 }
 
 }  // namespace moxel

@@ -5,7 +5,10 @@
 // runs at the press (and a canvas is handed the drags and the release after it), a drag on a
 // drag area moves the window, a drag on the grip or on the band around a card's edge resizes
 // it, the wheel scrolls the scroll view under it, and keys and typed text go to the text view
-// with the focus. Controllers hold no gesture code.
+// with the focus. Controllers hold no gesture code. Any of the controller's handlers (a click, a
+// press, a key, typed text, a close, the pointer's move) may end the window, as a "Done" that
+// releases its controller does: once one has run, the kit touches nothing of a window that is
+// gone.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/card_frame.h"
@@ -51,8 +55,7 @@ enum class WindowDrag { none, move, resize };
 struct ViewAction {
   // A press and its release both on the view: a button.
   std::function<void()> click;
-  // The press itself, in the window's points: a view that acts at once. It may close or
-  // destroy the window; nothing of the window is touched after it.
+  // The press itself, in the window's points: a view that acts at once.
   std::function<void(const PointerEvent&)> press;
   // With `press`, a view that follows the pointer itself until the button is let go (a canvas
   // drawn on): the drags and the release that follow its press, in the window's points.
@@ -141,10 +144,10 @@ class KitWindow final : public WindowDelegate {
   // Keys the controller handles before the focused text view and Escape; true when handled.
   std::function<bool(const KeyPress&)> onKey;
   // Told the tag of the view a press lands on (empty for none) before the press is routed,
-  // which happens on the content as built afterwards. It must not close the window.
+  // which happens on the content as built afterwards.
   std::function<void(const std::string&)> onPress;
   // The user closed the window (its close button through the window system, or Escape): it is
-  // ordered out, then told. The controller may destroy the window from here.
+  // ordered out, then told.
   std::function<void()> onClosed;
   // After every move and resize, window-system space.
   std::function<void(Rect)> onFrameChanged;
@@ -179,6 +182,17 @@ class KitWindow final : public WindowDelegate {
   void textDragged(const PointerEvent& event);
   bool textKeyDown(const TextRegion& region, const KeyPress& press);
   void closeByUser();
+  // Runs `call`, which reaches a handler of the controller's and so may end the window, and
+  // tells whether the window is still there afterwards: only then may the caller touch it.
+  template <typename Call>
+  bool survives(Call&& call) {
+    const std::shared_ptr<const bool> alive = alive_;
+    std::forward<Call>(call)();
+    return *alive;
+  }
+  // After a key or typed text changed the text view of `region`: the controller hears of it,
+  // then the window is built again.
+  void typedIn(const TextRegion& region);
   // Hands a drag or the release to the view whose press began the gesture.
   void track(const PointerEvent& event, bool release);
   Point screenPoint(Point location) const;
@@ -208,6 +222,8 @@ class KitWindow final : public WindowDelegate {
   ResizeEdges edges_;
   Point startScreen_;
   Rect startFrame_;
+  // False once the window is destroyed; a handler's caller holds it across the call.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace moxel

@@ -44,6 +44,9 @@ ViewPtr box() {
   return shape(Shape::rectangle(), {Color::black()});
 }
 
+// The handler that destroys the window from inside itself, in a row that ends it.
+enum class Ends { nothing, click, press, key, typed, doubleClick, closed, pointerMoved, pressTold };
+
 // What the card's views heard.
 struct Heard {
   int clicks = 0;
@@ -68,16 +71,35 @@ class KitWindowTest : public SimDesktopTest {
     window = std::make_unique<KitWindow>(
         platform(), options,
         [this](ViewContext& context, ViewActions& actions) { return body(context, actions); });
-    window->onClosed = [this] { ++heard.closed; };
+    window->onClosed = [this] {
+      ++heard.closed;
+      end(Ends::closed);
+    };
+    window->onKey = [this](const KeyPress& press) {
+      // ⌘K is a key of the controller's own.
+      if (press.keyCode != key_code::k || press.modifiers != modifier::command) return false;
+      end(Ends::key);
+      return true;
+    };
+    window->onPointerMoved = [this](const PointerEvent&) { end(Ends::pointerMoved); };
+    window->onPress = [this](const std::string&) { end(Ends::pressTold); };
     window->show();
     run();
   }
 
+  // Destroys the window when the row ends it from this handler.
+  void end(Ends handler) {
+    if (ends == handler) window.reset();
+  }
+
   ViewPtr body(ViewContext& context, ViewActions& actions) {
-    actions.onClick("button") = [this] { ++heard.clicks; };
+    actions.onClick("button") = [this] {
+      ++heard.clicks;
+      end(Ends::click);
+    };
     actions["atOnce"].press = [this](const PointerEvent& event) {
       heard.presses.push_back(event.clickCount);
-      if (destroysOnPress) window.reset();
+      end(Ends::press);
     };
     actions["strip"].drag = WindowDrag::move;
     actions["grip"].drag = WindowDrag::resize;
@@ -90,8 +112,16 @@ class KitWindowTest : public SimDesktopTest {
                                            static_cast<std::int32_t>(field.string().size()));
                        },
                    .characterAt = {},
-                   .doubleClick = {},
-                   .typed = [this] { ++heard.typed; }};
+                   .doubleClick =
+                       [this](std::int32_t) {
+                         end(Ends::doubleClick);
+                         return false;
+                       },
+                   .typed =
+                       [this] {
+                         ++heard.typed;
+                         end(Ends::typed);
+                       }};
     std::vector<ViewPtr> rows;
     for (int i = 0; i < 8; ++i) rows.push_back(box()->frame(100, 50));
     std::vector<ViewPtr> views{
@@ -131,7 +161,7 @@ class KitWindowTest : public SimDesktopTest {
   NoClipboard clipboard;
   TextView field;
   Heard heard;
-  bool destroysOnPress = false;
+  Ends ends = Ends::nothing;
   std::unique_ptr<KitWindow> window;
 };
 
@@ -510,14 +540,56 @@ TEST_F(KitWindowTest, TheFocusedTextViewFollowsTheKeyboard) {
   EXPECT_EQ(field.string(), u"y");
 }
 
-// A view that acts at once may destroy its window from inside its own press; nothing of the
-// window is touched afterwards.
-TEST_F(KitWindowTest, APressMayDestroyItsOwnWindow) {
-  destroysOnPress = true;
-  hands().click(at(kAtOnce));
-  run();
-  EXPECT_EQ(window, nullptr);
-  EXPECT_EQ(heard.presses, (std::vector<std::int64_t>{1}));
+// Any handler may end its window (a Done that releases its controller, a key that closes
+// it): once a handler has run, the kit touches nothing of a window that is gone.
+TEST_F(KitWindowTest, AnyHandlerMayDestroyItsOwnWindow) {
+  // The field takes the focus first.
+  const auto typeInField = [&](const std::function<void()>& then) {
+    return [&, then] {
+      hands().click(at(kField));
+      run();
+      then();
+    };
+  };
+  struct Row {
+    const char* name;
+    Ends ends;
+    std::function<void()> play;
+  };
+  const Row rows[] = {
+      {"a click destroys its window", Ends::click, [&] { hands().click(at(kButton)); }},
+      {"a press destroys its window", Ends::press, [&] { hands().click(at(kAtOnce)); }},
+      {"a key destroys its window", Ends::key,
+       [&] { hands().keyDown(key_code::k, modifier::command); }},
+      {"typed text destroys its window", Ends::typed, typeInField([&] { hands().type("a"); })},
+      {"an editing key destroys its window", Ends::typed,
+       typeInField([&] { hands().keyDown(key_code::returnKey); })},
+      {"a shortcut in the text destroys its window", Ends::typed,
+       typeInField([&] { hands().keyDown(key_code::a, modifier::command); })},
+      {"a double-click in the text destroys its window", Ends::doubleClick,
+       [&] { hands().doubleClick(at(kField)); }},
+      {"Escape's close destroys its window", Ends::closed,
+       [&] { hands().keyDown(key_code::escape); }},
+      {"the close button's close destroys its window", Ends::closed,
+       [&] { sim().windows().clickCloseButton(window->window().windowId()); }},
+      {"the pointer's move destroys its window", Ends::pointerMoved,
+       [&] { hands().moveTo(at(kButton)); }},
+      {"the press told before it is routed destroys its window", Ends::pressTold,
+       [&] { hands().click(at(kButton)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    open();
+    // The pointer rests away from the card until the row moves it, long enough that no click
+    // of the row before counts with the row's.
+    hands().moveTo({5, 5});
+    sim().scheduler().advance(1);
+    ends = row.ends;
+    row.play();
+    run();
+    EXPECT_EQ(window, nullptr);
+    ends = Ends::nothing;
+  }
 }
 
 }  // namespace
