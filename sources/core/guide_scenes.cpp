@@ -248,6 +248,7 @@ RecordFrame GuideScenes::record(double t) {
   frame.outline = {lerp(r1.x, r2.x, z), lerp(r1.y, r2.y, z), lerp(r1.width, r2.width, z),
                    lerp(r1.height, r2.height, z)};
   frame.outlineOpacity = r;
+  frame.pill = {r1.maxX() - 62, r1.minY() - 9};
   frame.pillDotOpacity = 0.45 + 0.55 * std::abs(std::sin(1.3 * t));
   const long long seconds =
       std::min(9LL, std::max(0LL, static_cast<long long>(std::floor(t - 0.6))));

@@ -89,6 +89,9 @@ struct RecordFrame {
   SceneCursor cursor;  // meaningful while !pen
   Rect outline;
   double outlineOpacity = 0;  // the outline's and the pill's
+  // The timer pill's top-left corner, set by the whole screen's outline: a zoom of the recorded
+  // area never moves the pill.
+  Point pill;
   double pillDotOpacity = 0;
   std::string pillTime;
   double leftEye = 0;  // progress 0…1 of each eye's stroke

@@ -207,5 +207,16 @@ TEST(GuideScenesTest, RecordZoomsDrawsAFaceAndCountsSeconds) {
   expectNear(GuideScenes::record(6.0).point, {310, 150});
 }
 
+// The pill stands at the whole screen's top-right corner, as the real pill never follows the
+// recorded area: still while the outline zooms in, stays zoomed and zooms back out.
+TEST(GuideScenesTest, TheRecordScenesPillStaysPutWhileTheOutlineZooms) {
+  for (const double t : {0.7, 1.7, 2.0, 2.3, 3.5, 4.9, 5.2, 5.5, 7.3}) {
+    const RecordFrame frame = GuideScenes::record(t);
+    EXPECT_EQ(frame.pill, (Point{356, 11})) << t << " s, outline " << frame.outline.x << ", "
+                                            << frame.outline.y << " " << frame.outline.width;
+  }
+  EXPECT_EQ(GuideScenes::record(3.5).outline, (Rect{22, 32, 252, 112}));
+}
+
 }  // namespace
 }  // namespace moxel

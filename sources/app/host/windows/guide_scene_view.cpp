@@ -188,8 +188,9 @@ ViewPtr recordScene(double t) {
                   ->background(shape(Shape::capsule(), {Color::white()},
                                      {Stroke{Color::black(0.06), 0.5, 0.25}})
                                    ->shadow(ShadowLayer{Color::black(0.12), 5, 0, 3}))
-                  ->opacity(f.outlineOpacity);
-  layers.push_back(placed(pill, {f.outline.maxX() - 62, f.outline.minY() - 9}));
+                  ->opacity(f.outlineOpacity)
+                  ->tagged("GuideRecordPill");
+  layers.push_back(placed(pill, f.pill));
   if (f.pen) {
     layers.push_back(
         placed(shape(Shape::circle(), {SettingsInk::accent}, {Stroke{Color::white(), 2, 1}})

@@ -12,7 +12,9 @@
 #include "app/host/windows/guide_window_controller.h"
 #include "app/test_capability.h"
 #include "card_clicks.h"
+#include "support/fixed_advance_measurer.h"
 #include "support/sim_desktop_test.h"
+#include "ui/view_layout.h"
 
 namespace moxel {
 namespace {
@@ -226,6 +228,19 @@ TEST(GuideSceneViewTest, ThePointerIsTheArrowOutlineFilledAndRimmed) {
     EXPECT_EQ(arrows[0]->strokes[0].lineWidth, 1.8);
     EXPECT_TRUE(arrows[1]->strokes.empty());
     EXPECT_EQ(arrows[1]->fills.size(), 1u);
+  }
+}
+
+// The record scene's pill is drawn where the scene puts it, the whole screen's corner, however
+// far the outline has zoomed.
+TEST(GuideSceneViewTest, TheRecordPillStaysAtTheWholeScreensCorner) {
+  FixedAdvanceMeasurer measurer;
+  for (const double t : {1.0, 2.0, 3.5, 5.2, 6.0}) {
+    const LaidOutView laid =
+        layoutView(GuideSceneView::frame(GuideSceneKind::record, t), kGuideCanvas, measurer);
+    const LaidOutView* pill = laid.find("GuideRecordPill");
+    ASSERT_NE(pill, nullptr) << t;
+    EXPECT_EQ(pill->restingFrame.origin(), (Point{356, 11})) << t;
   }
 }
 
