@@ -110,7 +110,7 @@ void BM_Keystroke(benchmark::State& state) {
   w.editor().textView().setSelection({middle, 0});
   // The user types into a note that has been open a moment: the lines out of view have been
   // measured between frames by then.
-  while (!w.allLinesMeasured()) desk.sim->scheduler().advance(NoteWindow::kMeasureSliceSeconds);
+  while (!w.allLinesMeasured()) desk.sim->scheduler().advance(NoteTextLines::kMeasureSliceSeconds);
   auto& hands = desk.sim->desktop().input();
   bool insert = true;
   for (auto _ : state) {

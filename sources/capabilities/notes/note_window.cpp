@@ -15,10 +15,10 @@ NoteWindow::NoteWindow(const Platform& platform, TextClipboard& clipboard,
                        std::shared_ptr<NoteModel> model, Rect frame, NoteWindowActions actions)
     : scheduler_(platform.scheduler),
       clock_(platform.clock),
-      textLayout_(platform.textLayout),
       model_(std::move(model)),
       actions_(std::move(actions)),
       editor_(clipboard),
+      lines_(platform.textLayout, platform.scheduler, platform.clock, editor_.textView()),
       shownAtSeconds_(platform.clock.monotonicSeconds()) {
   editor_.update(toUtf16(model_->text()));
   // Bytes that are not UTF-8 show as replacement characters, so the editor's text and the
@@ -61,7 +61,7 @@ NoteWindow::NoteWindow(const Platform& platform, TextClipboard& clipboard,
 NoteWindow::~NoteWindow() {
   labelTimer_.cancel();
   growTimer_.cancel();
-  measureTimer_.cancel();
+  lines_.stopMeasuring();
   model_->onNoteChanged = nullptr;
   kit_.reset();
 }
@@ -95,7 +95,7 @@ bool NoteWindow::isGrowing() const {
 void NoteWindow::orderOut() {
   labelTimer_.cancel();
   growTimer_.cancel();
-  measureTimer_.cancel();
+  lines_.stopMeasuring();
   kit_->orderOut();
 }
 
@@ -118,30 +118,32 @@ bool NoteWindow::textContains(Point point) const {
 
 void NoteWindow::revealCaret() {
   const Layout l = layout();
-  prepareLines(l.text.width);
+  lines_.prepare(l.text.width);
   const std::int32_t caret = editor_.textView().selection().end();
-  const std::size_t line = lineOfIndex(caret);
-  const Rect rect = lineLayout(line).caretRect(static_cast<std::size_t>(caret - lineStarts_[line]));
-  const double top = lineTop(line) + rect.y, bottom = top + rect.height;
-  if (top < scrollOffset_)
-    scrollOffset_ = top;
-  else if (bottom > scrollOffset_ + l.text.height)
-    scrollOffset_ = bottom - l.text.height;
-  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset(l));
+  const std::size_t line = lines_.lineOfIndex(caret);
+  const Rect rect =
+      lines_.layout(line).caretRect(static_cast<std::size_t>(caret - lines_.start(line)));
+  const double top = lines_.top(line) + rect.y, bottom = top + rect.height;
+  double offset = lines_.scrollOffset();
+  if (top < offset)
+    offset = top;
+  else if (bottom > offset + l.text.height)
+    offset = bottom - l.text.height;
+  lines_.setScrollOffset(std::clamp(offset, 0.0, maxScrollOffset(l)));
 }
 
 void NoteWindow::scrolled(const ScrollEvent& event) {
   const Layout l = layout();
   // A positive delta moves the content down, towards its beginning.
-  const double offset = std::clamp(scrollOffset_ - event.deltaY, 0.0, maxScrollOffset(l));
-  if (offset == scrollOffset_) return;
-  lastInteractionSeconds_ = clock_.monotonicSeconds();
-  scrollOffset_ = offset;
+  const double offset = std::clamp(lines_.scrollOffset() - event.deltaY, 0.0, maxScrollOffset(l));
+  if (offset == lines_.scrollOffset()) return;
+  lines_.interacted();
+  lines_.setScrollOffset(offset);
   refresh();
 }
 
 void NoteWindow::textEdited(TextChange change, TextEdit restyled) {
-  lastInteractionSeconds_ = clock_.monotonicSeconds();
+  lines_.interacted();
   ++shownChanges_;
   const std::u16string& text = editor_.text();
   // The lines before the edit are the same in the note's UTF-8 text, so the changed bytes are
@@ -154,31 +156,7 @@ void NoteWindow::textEdited(TextChange change, TextEdit restyled) {
   splice.inserted = toUtf8(std::u16string_view(text).substr(
       static_cast<std::size_t>(change.location), static_cast<std::size_t>(change.newLength)));
 
-  // The lines the edit touched (and so restyled) are found and laid out anew; the lines after
-  // them only move.
-  if (!lineStarts_.empty()) {
-    const std::int32_t delta = restyled.newLength - restyled.oldLength;
-    const std::size_t first = lineOfIndex(restyled.location);
-    const std::size_t last = lineOfIndex(restyled.location + restyled.oldLength);
-    std::vector<std::int32_t> starts{restyled.location};
-    const std::int32_t end = restyled.location + restyled.newLength;
-    for (std::int32_t i = restyled.location; i < end; ++i)
-      if (text[static_cast<std::size_t>(i)] == u'\n') starts.push_back(i + 1);
-    for (std::size_t i = first; i <= last; ++i)
-      if (slots_[i].layout) --heldLayouts_;
-    const auto at = static_cast<std::ptrdiff_t>(first);
-    lineStarts_.erase(lineStarts_.begin() + at,
-                      lineStarts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    lineStarts_.insert(lineStarts_.begin() + at, starts.begin(), starts.end());
-    for (std::size_t i = first + starts.size(); i < lineStarts_.size(); ++i)
-      lineStarts_[i] += delta;
-    slots_.erase(slots_.begin() + at, slots_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    slots_.insert(slots_.begin() + at, starts.size(), LineSlot{});
-    for (std::size_t i = first; i < first + starts.size(); ++i)
-      slots_[i].height = estimatedHeight(i);
-    measureFrom_ = std::min(measureFrom_, first);
-    topsValid_ = false;
-  }
+  lines_.edited(restyled);
   picturesEdited(restyled);
 
   // Whatever changed the text (typing, a paste, an undo, the cards a double-click added), the

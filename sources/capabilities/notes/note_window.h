@@ -19,6 +19,7 @@
 
 #include "capabilities/notes/markdown_editor.h"
 #include "capabilities/notes/note_model.h"
+#include "capabilities/notes/note_text_lines.h"
 #include "core/image.h"
 #include "kit/ui/kit_window.h"
 #include "platform/platform.h"
@@ -50,9 +51,6 @@ class NoteWindow final {
   static constexpr double kLabelRefreshSeconds = 30;
   // While a new note's card grows in, it is drawn afresh this often.
   static constexpr double kGrowFrameSeconds = 1.0 / 60;
-  // Lines out of view are measured this many at a time, once a frame, so no frame waits long.
-  static constexpr double kMeasureSliceSeconds = 1.0 / 120;
-  static constexpr std::size_t kMeasureSliceLines = 16;
 
   NoteWindow(const Platform& platform, TextClipboard& clipboard, std::shared_ptr<NoteModel> model,
              Rect frame, NoteWindowActions actions);
@@ -86,9 +84,9 @@ class NoteWindow final {
   double textContentHeight() const;
   // Whether every line of the text has its laid-out height yet; until then the lines out of
   // view count with an estimate, measured a slice at a time between frames.
-  bool allLinesMeasured() const;
+  bool allLinesMeasured() const { return lines_.allMeasured(); }
   // How far the text is scrolled up, in points: 0 shows its beginning.
-  double scrollOffset() const { return scrollOffset_; }
+  double scrollOffset() const { return lines_.scrollOffset(); }
 
   // What the window shows, one line a piece: the chip, each line of text, the thumbnails as
   // last drawn, the label.
@@ -153,43 +151,16 @@ class NoteWindow final {
   ViewPtr textBody(const Layout& l) const;
   // The edited label as it reads now.
   std::string footerText() const;
-
-  // The text's lines (between line breaks), laid out to the editor's width one by one. A line
-  // is laid out when it is shown or the caret or a click needs it, and keeps its layout until it
-  // is edited or the width changes; a line not laid out yet counts with an estimated height, and
-  // slices of work between frames measure the rest. So a long note opens, types and scrolls as
-  // fast as a short one, and work grows with what changed and what shows.
-  struct LineSlot {
-    double height = 0;
-    bool measured = false;
-    std::shared_ptr<TextLayout> layout;
-  };
-  // Lays the lines out anew when the width changed, and finds the lines when not known yet.
-  void prepareLines(double width) const;
-  std::int32_t lineEnd(std::size_t line) const;
-  // The line's layout, made when missing; measuring it may move the lines below.
-  const TextLayout& lineLayout(std::size_t line) const;
-  double lineTop(std::size_t line) const;
-  double contentHeight() const;
-  // The line that holds UTF-16 index `index`, and the line at `y` in the text's own points
-  // (the gap below a line belongs to it).
-  std::size_t lineOfIndex(std::int32_t index) const;
-  std::size_t lineAtY(double y) const;
-  double estimatedHeight(std::size_t line) const;
-  // One slice of the background measuring; stops itself once every line is measured.
-  void measureSome() const;
-  void scheduleMeasuring() const;
-  // Lets go of the layouts of lines far from the view, keeping their heights.
-  void trimLayouts(std::size_t firstShown, std::size_t lastShown) const;
   // Keeps the picture links in step with an edit of [from, from + oldLength), now `newLength`.
   void picturesEdited(TextEdit restyled);
 
   Scheduler& scheduler_;
   const Clock& clock_;
-  TextLayoutEngine& textLayout_;
   std::shared_ptr<NoteModel> model_;
   NoteWindowActions actions_;
   MarkdownEditor editor_;
+  // The editor's lines as laid out and measured so far, and how far they are scrolled.
+  mutable NoteTextLines lines_;
   // Finds the pictures' targets in the text; its matchers are kept from look to look.
   mutable MarkdownStyler pictureTargets_;
   // The picture links of the text by where they stand, kept in step edit by edit, and the
@@ -197,21 +168,6 @@ class NoteWindow final {
   // afresh, not at every keystroke.
   mutable std::optional<std::vector<MarkdownStyler::PlacedTarget>> pictureLinks_;
   mutable std::optional<std::vector<Picture>> found_;
-  mutable std::vector<std::int32_t> lineStarts_;
-  mutable std::vector<LineSlot> slots_;
-  // The top of every line and, last, the bottom of the text with one gap; made afresh after
-  // heights or lines changed.
-  mutable std::vector<double> tops_;
-  mutable bool topsValid_ = false;
-  mutable double slotsWidth_ = -1;
-  mutable std::size_t heldLayouts_ = 0;
-  mutable double plainLineHeight_ = 0;
-  mutable std::size_t measureFrom_ = 0;
-  // When the user last scrolled or typed: measuring waits for a frame without either, so it
-  // never makes an interactive frame late.
-  double lastInteractionSeconds_ = -1;
-  // While lines wait to be measured, a slice of them is measured every frame.
-  mutable TimerHandle measureTimer_;
   // The thumbnails the last refresh drew, as `describe` tells them: telling them needs no new
   // look at the files, however often the window is described.
   std::vector<std::string> shownThumbnails_;
@@ -220,9 +176,6 @@ class NoteWindow final {
   std::unique_ptr<KitWindow> kit_;
   bool hovering_ = false;
   double shownAtSeconds_ = 0;
-  // Measuring a line above the view moves the text under it, so the offset follows to keep what
-  // shows in place.
-  mutable double scrollOffset_ = 0;
   bool spliceable_ = true;
   // While the window is on the screen, the edited label is shown afresh.
   TimerHandle labelTimer_;

@@ -26,8 +26,6 @@ constexpr double kFooterBottomInset = 3;
 constexpr double kTextInset = 14;
 constexpr double kThumbnailSpacing = 6;
 constexpr double kButtonSize = 20;
-// Between the lines of the text, as drawn.
-constexpr double kLineGap = markdownParagraphSpacing + markdownLineSpacing;
 // The chip label's mean advance at its 11.5-point size.
 constexpr double kChipAdvance = 6.2;
 // The system's selected-text background, and its quieter grey while the window is not key.
@@ -75,50 +73,6 @@ std::vector<ViewPtr> linePieces(const std::u16string& s, const TextStorage& stor
   }
   if (pieces.empty()) pieces.push_back(text(" ", styleOf(base))->fixedSize());
   return pieces;
-}
-
-TextWeight layoutWeight(FontWeight weight) {
-  switch (weight) {
-    case FontWeight::medium:
-      return TextWeight::medium;
-    case FontWeight::semibold:
-      return TextWeight::semibold;
-    case FontWeight::bold:
-    case FontWeight::heavy:
-    case FontWeight::black:
-      return TextWeight::bold;
-    default:
-      return TextWeight::regular;
-  }
-}
-
-std::uint32_t argb(Color c) {
-  const auto part = [](double v) {
-    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-  };
-  return part(c.alpha) << 24 | part(c.red) << 16 | part(c.green) << 8 | part(c.blue);
-}
-
-// The look of a run as the text layout takes it.
-TextAttributes layoutAttributes(const StyledAttributes& a) {
-  TextAttributes out;
-  out.family = a.font.family;
-  out.size = a.font.size;
-  out.weight = layoutWeight(a.font.weight);
-  out.monospace = a.monospace;
-  out.obliqueness = a.obliqueness;
-  out.underline = a.underline;
-  out.strikethrough = a.strikethrough;
-  out.color = argb(a.foreground);
-  return out;
-}
-
-// Line breaks of the text: the start of every line.
-std::vector<std::int32_t> lineStarts(const std::u16string& s) {
-  std::vector<std::int32_t> starts{0};
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (s[i] == u'\n') starts.push_back(static_cast<std::int32_t>(i + 1));
-  return starts;
 }
 
 ViewPtr trashSymbol(Color ink) {
@@ -251,7 +205,7 @@ std::vector<std::string> NoteWindow::describe() const {
   std::vector<std::string> lines = describeAroundText();
   std::vector<std::string> text;
   const std::u16string& s = editor_.text();
-  const auto starts = lineStarts(s);
+  const auto starts = NoteTextLines::startsOf(s);
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t from = static_cast<std::size_t>(starts[i]);
     const std::size_t to =
@@ -279,172 +233,28 @@ std::string NoteWindow::footerText() const {
                      "en_US");
 }
 
-void NoteWindow::prepareLines(double width) const {
-  const double layoutWidth = std::max(width, 1.0);
-  if (lineStarts_.empty()) {
-    lineStarts_ = lineStarts(editor_.text());
-    slots_.assign(lineStarts_.size(), LineSlot{});
-    slotsWidth_ = -1;
-  }
-  if (slotsWidth_ == layoutWidth) return;
-  // Another width wraps every line anew.
-  slotsWidth_ = layoutWidth;
-  heldLayouts_ = 0;
-  measureFrom_ = 0;
-  for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = {estimatedHeight(i), false, nullptr};
-  topsValid_ = false;
-}
-
-std::int32_t NoteWindow::lineEnd(std::size_t line) const {
-  return line + 1 < lineStarts_.size() ? lineStarts_[line + 1] - 1
-                                       : static_cast<std::int32_t>(editor_.text().size());
-}
-
-// A line not laid out yet is taken as wrapping at a mean advance of half its size: close enough
-// that the scroller does not jump much when it is measured.
-double NoteWindow::estimatedHeight(std::size_t line) const {
-  if (plainLineHeight_ == 0) {
-    AttributedText probe;
-    probe.text = u" ";
-    probe.base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
-    plainLineHeight_ = std::max(1.0, textLayout_.layout(probe, std::nullopt)->size().height);
-  }
-  const double perRow = std::max(
-      1.0, std::floor(std::max(slotsWidth_, 1.0) / (0.5 * MarkdownStyler::base().font.size)));
-  const double units = lineEnd(line) - lineStarts_[line];
-  return std::max(1.0, std::ceil(units / perRow)) * plainLineHeight_;
-}
-
-const TextLayout& NoteWindow::lineLayout(std::size_t line) const {
-  LineSlot& slot = slots_[line];
-  if (!slot.layout) {
-    const std::int32_t from = lineStarts_[line], to = lineEnd(line);
-    const TextStorage& storage = editor_.textView().storage();
-    AttributedText text;
-    text.text =
-        editor_.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    text.base = layoutAttributes(noteTextAttributes(MarkdownStyler::base()));
-    for (const StyledRun& r : storage.runsIn({from, to - from})) {
-      text.runs.push_back({{static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.length)},
-                           layoutAttributes(r.attributes)});
-    }
-    slot.layout = textLayout_.layout(text, slotsWidth_);
-    ++heldLayouts_;
-  }
-  const double height = slot.layout->size().height;
-  if (!slot.measured || slot.height != height) {
-    // A line above the view that turns out taller or shorter moves the text in view; the offset
-    // moves with it, so what the user looks at stays where it is.
-    if (topsValid_ && tops_[line + 1] <= scrollOffset_) scrollOffset_ += height - slot.height;
-    slot.height = height;
-    slot.measured = true;
-    topsValid_ = false;
-  }
-  return *slot.layout;
-}
-
-double NoteWindow::lineTop(std::size_t line) const {
-  if (!topsValid_) {
-    tops_.resize(slots_.size() + 1);
-    double y = 0;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      tops_[i] = y;
-      y += slots_[i].height + kLineGap;
-    }
-    tops_[slots_.size()] = y;
-    topsValid_ = true;
-  }
-  return tops_[line];
-}
-
-double NoteWindow::contentHeight() const {
-  if (slots_.empty()) return 0;
-  return lineTop(slots_.size()) - kLineGap;
-}
-
-std::size_t NoteWindow::lineOfIndex(std::int32_t index) const {
-  const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), index);
-  return it == lineStarts_.begin() ? 0 : static_cast<std::size_t>(it - lineStarts_.begin()) - 1;
-}
-
-std::size_t NoteWindow::lineAtY(double y) const {
-  lineTop(0);
-  const auto it = std::upper_bound(tops_.begin() + 1, tops_.end(), y);
-  return std::min(static_cast<std::size_t>(it - tops_.begin()) - 1, slots_.size() - 1);
-}
-
-void NoteWindow::scheduleMeasuring() const {
-  if (measureTimer_.isActive()) return;
-  measureTimer_ = scheduler_.scheduleTimer(scheduler_.mainQueue(), kMeasureSliceSeconds, true,
-                                           [this] { measureSome(); });
-}
-
-void NoteWindow::measureSome() const {
-  if (clock_.monotonicSeconds() - lastInteractionSeconds_ < 1.5 * kMeasureSliceSeconds) return;
-  std::size_t done = 0;
-  while (measureFrom_ < slots_.size() && done < kMeasureSliceLines) {
-    LineSlot& slot = slots_[measureFrom_];
-    if (!slot.measured) {
-      const bool held = slot.layout != nullptr;
-      lineLayout(measureFrom_);
-      // Only its height is wanted; the layout is made again if the line comes into view.
-      if (!held) {
-        slot.layout.reset();
-        --heldLayouts_;
-      }
-      ++done;
-    }
-    ++measureFrom_;
-  }
-  if (measureFrom_ >= slots_.size()) measureTimer_.cancel();
-}
-
-bool NoteWindow::allLinesMeasured() const {
-  return std::all_of(slots_.begin(), slots_.end(), [](const LineSlot& s) { return s.measured; });
-}
-
-void NoteWindow::trimLayouts(std::size_t firstShown, std::size_t lastShown) const {
-  // A screenful or two around the view is kept for scrolling back; the rest is let go a few at a
-  // time, so no frame pays for letting go of many.
-  constexpr std::size_t kKeptLayouts = 512;
-  constexpr std::size_t kLetGoPerFrame = 16;
-  if (heldLayouts_ <= kKeptLayouts) return;
-  const std::size_t margin = kKeptLayouts / 4;
-  const std::size_t from = firstShown > margin ? firstShown - margin : 0;
-  const std::size_t to = lastShown + margin;
-  std::size_t letGo = 0;
-  for (std::size_t i = 0; i < slots_.size() && letGo < kLetGoPerFrame; ++i) {
-    if (i == from) i = std::max(i, to + 1);
-    if (i < slots_.size() && slots_[i].layout) {
-      slots_[i].layout.reset();
-      --heldLayouts_;
-      ++letGo;
-    }
-  }
-}
-
 // Each line of the text is laid out to the editor's width, and every line it wraps into is drawn
 // where the layout put it, so what is drawn and where a click lands agree.
 ViewPtr NoteWindow::textBody(const Layout& l) const {
   const std::u16string& s = editor_.text();
   const TextStorage& storage = editor_.textView().storage();
   const StyledAttributes base = noteTextAttributes(MarkdownStyler::base());
-  prepareLines(l.text.width);
+  lines_.prepare(l.text.width);
   std::vector<ViewPtr> pieces;
   const StyledRange selection = editor_.textView().selection();
   const bool key = kit_ && kit_->window().isKey();
   // Only the lines in view are laid out and drawn; measuring one may move the ones below it,
   // so each top is read after the lines above it were laid out.
-  const std::size_t firstShown = lineAtY(scrollOffset_);
+  const std::size_t firstShown = lines_.lineAtY(lines_.scrollOffset());
   std::size_t lastShown = firstShown;
-  double y = lineTop(firstShown);
-  for (std::size_t i = firstShown; i < slots_.size(); ++i) {
-    const TextLayout& laid = lineLayout(i);
-    const double lineY = y - scrollOffset_;
+  double y = lines_.top(firstShown);
+  for (std::size_t i = firstShown; i < lines_.count(); ++i) {
+    const TextLayout& laid = lines_.layout(i);
+    const double lineY = y - lines_.scrollOffset();
     if (lineY > l.text.height) break;
-    y += laid.size().height + kLineGap;
+    y += laid.size().height + NoteTextLines::kLineGap;
     lastShown = i;
-    const std::int32_t from = lineStarts_[i], to = lineEnd(i);
+    const std::int32_t from = lines_.start(i), to = lines_.end(i);
     for (const LineBox& box : laid.lines()) {
       const std::int32_t a = from + static_cast<std::int32_t>(box.range.location);
       const std::int32_t b = std::min(to, from + static_cast<std::int32_t>(box.range.end()));
@@ -478,14 +288,14 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
   }
   // The caret, while the note has the keyboard.
   if (key && selection.length == 0) {
-    const std::size_t line = lineOfIndex(selection.location);
-    const Rect caret = lineLayout(line).caretRect(
-        static_cast<std::size_t>(selection.location - lineStarts_[line]));
-    pieces.push_back(placed(shape(Shape::rectangle(), {Theme::text})->tagged("note.caret"),
-                            {caret.x, lineTop(line) + caret.y - scrollOffset_, 1.5, caret.height}));
+    const std::size_t line = lines_.lineOfIndex(selection.location);
+    const Rect caret = lines_.layout(line).caretRect(
+        static_cast<std::size_t>(selection.location - lines_.start(line)));
+    pieces.push_back(
+        placed(shape(Shape::rectangle(), {Theme::text})->tagged("note.caret"),
+               {caret.x, lines_.top(line) + caret.y - lines_.scrollOffset(), 1.5, caret.height}));
   }
-  trimLayouts(firstShown, lastShown);
-  if (!allLinesMeasured()) scheduleMeasuring();
+  lines_.shown(firstShown, lastShown);
   return zstack(Alignment::topLeading(), std::move(pieces))
       ->frame(View::Frame{
           .width = l.text.width, .height = l.text.height, .alignment = Alignment::topLeading()})
@@ -609,7 +419,7 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
     ++shownChanges_;
   }
   // Text that got shorter, or a window that got taller, leaves no empty space below the end.
-  scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset(l));
+  lines_.setScrollOffset(std::clamp(lines_.scrollOffset(), 0.0, maxScrollOffset(l)));
 
   // Each of the buttons may close and destroy this window: the kit window touches nothing of it
   // afterwards.
@@ -640,22 +450,14 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
 }
 
 double NoteWindow::textContentHeight() const {
-  prepareLines(layout().text.width);
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].measured) continue;
-    const bool held = slots_[i].layout != nullptr;
-    lineLayout(i);
-    if (!held) {
-      slots_[i].layout.reset();
-      --heldLayouts_;
-    }
-  }
-  return contentHeight();
+  lines_.prepare(layout().text.width);
+  lines_.measureAll();
+  return lines_.contentHeight();
 }
 
 double NoteWindow::maxScrollOffset(const Layout& l) const {
-  prepareLines(l.text.width);
-  return std::max(0.0, contentHeight() - l.text.height);
+  lines_.prepare(l.text.width);
+  return std::max(0.0, lines_.contentHeight() - l.text.height);
 }
 
 // The caret nearest the point stands after the character under it when the point lies on that
@@ -663,9 +465,9 @@ double NoteWindow::maxScrollOffset(const Layout& l) const {
 std::int32_t NoteWindow::characterAt(Point windowPoint) const {
   const std::int32_t index = indexAt(windowPoint);
   const Layout l = layout();
-  const std::size_t line = lineOfIndex(index);
-  const std::int32_t start = lineStarts_[line];
-  if (index > start && lineLayout(line).caretRect(static_cast<std::size_t>(index - start)).x >
+  const std::size_t line = lines_.lineOfIndex(index);
+  const std::int32_t start = lines_.start(line);
+  if (index > start && lines_.layout(line).caretRect(static_cast<std::size_t>(index - start)).x >
                            windowPoint.x - l.text.x)
     return static_cast<std::int32_t>(
         previousGraphemeBoundary(editor_.text(), static_cast<std::size_t>(index)));
@@ -675,18 +477,19 @@ std::int32_t NoteWindow::characterAt(Point windowPoint) const {
 // Below the last line is the end of the text, as a click under a text view's text is.
 std::int32_t NoteWindow::indexAt(Point windowPoint) const {
   const Layout l = layout();
-  prepareLines(l.text.width);
-  const double y = windowPoint.y - l.text.y + scrollOffset_;
-  const std::size_t line = lineAtY(y);
-  const TextLayout& laid = lineLayout(line);
-  const double top = lineTop(line);
+  lines_.prepare(l.text.width);
+  const double y = windowPoint.y - l.text.y + lines_.scrollOffset();
+  const std::size_t line = lines_.lineAtY(y);
+  const TextLayout& laid = lines_.layout(line);
+  const double top = lines_.top(line);
   const double bottom = top + laid.size().height;
-  if (line + 1 == slots_.size() && y >= bottom)
+  if (line + 1 == lines_.count() && y >= bottom)
     return static_cast<std::int32_t>(editor_.text().size());
   const std::size_t at =
       laid.indexAt({windowPoint.x - l.text.x, std::clamp(y - top, 0.0, bottom - top - 0.5)});
-  return lineStarts_[line] + static_cast<std::int32_t>(std::min<std::size_t>(
-                                 at, static_cast<std::size_t>(lineEnd(line) - lineStarts_[line])));
+  const std::int32_t start = lines_.start(line);
+  return start + static_cast<std::int32_t>(
+                     std::min<std::size_t>(at, static_cast<std::size_t>(lines_.end(line) - start)));
 }
 
 }  // namespace moxel

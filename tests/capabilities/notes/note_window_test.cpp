@@ -366,7 +366,7 @@ TEST_F(NoteWindowTest, ALongNoteEditedLineByLineDrawsAndSavesWhatAFreshOneDoes) 
   ASSERT_FALSE(w.allLinesMeasured());
   const auto settle = [&](NoteWindow& window) {
     for (int i = 0; i < 4000 && !window.allLinesMeasured(); ++i)
-      sim().scheduler().advance(NoteWindow::kMeasureSliceSeconds);
+      sim().scheduler().advance(NoteTextLines::kMeasureSliceSeconds);
     EXPECT_TRUE(window.allLinesMeasured());
   };
   settle(w);
