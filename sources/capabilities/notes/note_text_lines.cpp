@@ -77,7 +77,7 @@ void NoteTextLines::prepare(double width) {
   heldLayouts_ = 0;
   measureFrom_ = 0;
   for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = {estimatedHeight(i), false, nullptr};
-  topsValid_ = false;
+  topsState_ = Tops::stale;
 }
 
 std::int32_t NoteTextLines::end(std::size_t line) const {
@@ -118,17 +118,21 @@ const TextLayout& NoteTextLines::layout(std::size_t line) {
   const double height = slot.layout->size().height;
   if (!slot.measured || slot.height != height) {
     // A line above the view that turns out taller or shorter moves the text in view; the offset
-    // moves with it, so what the user looks at stays where it is.
-    if (topsValid_ && tops_[line + 1] <= scrollOffset_) scrollOffset_ += height - slot.height;
+    // moves with it, so what the user looks at stays where it is, however many lines above it
+    // are measured before the tops are made again.
+    if (topsState_ != Tops::stale && tops_[line + 1] <= scrollOffset_ - offsetMoved_) {
+      scrollOffset_ += height - slot.height;
+      offsetMoved_ += height - slot.height;
+    }
     slot.height = height;
     slot.measured = true;
-    topsValid_ = false;
+    if (topsState_ == Tops::valid) topsState_ = Tops::heightsChanged;
   }
   return *slot.layout;
 }
 
 double NoteTextLines::top(std::size_t line) {
-  if (!topsValid_) {
+  if (topsState_ != Tops::valid) {
     tops_.resize(slots_.size() + 1);
     double y = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -136,7 +140,8 @@ double NoteTextLines::top(std::size_t line) {
       y += slots_[i].height + kLineGap;
     }
     tops_[slots_.size()] = y;
-    topsValid_ = true;
+    topsState_ = Tops::valid;
+    offsetMoved_ = 0;
   }
   return tops_[line];
 }
@@ -196,7 +201,14 @@ void NoteTextLines::edited(TextEdit restyled) {
   slots_.insert(slots_.begin() + at, starts.size(), LineSlot{});
   for (std::size_t i = first; i < first + starts.size(); ++i) slots_[i].height = estimatedHeight(i);
   measureFrom_ = std::min(measureFrom_, first);
-  topsValid_ = false;
+  topsState_ = Tops::stale;
+}
+
+void NoteTextLines::setScrollOffset(double offset) {
+  // An offset given against the lines as they stand now: the tops are made afresh, so the lines
+  // measured next are weighed against it.
+  if (topsState_ == Tops::heightsChanged) top(0);
+  scrollOffset_ = offset;
 }
 
 void NoteTextLines::interacted() {

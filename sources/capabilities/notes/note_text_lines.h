@@ -77,7 +77,7 @@ class NoteTextLines final {
 
   // How far the text is scrolled up, in points: 0 shows its beginning.
   double scrollOffset() const { return scrollOffset_; }
-  void setScrollOffset(double offset) { scrollOffset_ = offset; }
+  void setScrollOffset(double offset);
 
  private:
   struct LineSlot {
@@ -102,7 +102,16 @@ class NoteTextLines final {
   // The top of every line and, last, the bottom of the text with one gap; made afresh after
   // heights or lines changed.
   std::vector<double> tops_;
-  bool topsValid_ = false;
+  enum class Tops {
+    valid,
+    // Only heights changed since the tops were made, and the offset moved by `offsetMoved_`
+    // with them: against the old tops, the old offset still tells which lines lie above it.
+    heightsChanged,
+    // The lines changed: the old tops tell nothing.
+    stale,
+  };
+  Tops topsState_ = Tops::stale;
+  double offsetMoved_ = 0;
   double width_ = -1;
   std::size_t heldLayouts_ = 0;
   double plainLineHeight_ = 0;

@@ -1,7 +1,8 @@
 // The lines of a note's text on the simulated desktop's text layout: an edit splices what it
 // touched into what was measured before and ends where a fresh look at the edited text does,
-// laying out only the lines it touched; the lines out of view are measured a slice a frame,
-// never in a frame the user scrolled or typed in.
+// laying out only the lines it touched; a line measured above the view leaves what shows in
+// place; the lines out of view are measured a slice a frame, never in a frame the user scrolled
+// or typed in.
 #include "capabilities/notes/note_text_lines.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,21 @@ TEST_F(NoteTextLinesTest, AnEditLaysOutOnlyTheLinesItTouched) {
   lines->measureAll();
   EXPECT_EQ(counted.made, 1);
   expectAsFresh(*lines, "typed");
+}
+
+// Lines measured above the view move the text under it; the offset moves with them, so the
+// same place of the same line stays at the top of the view while the measuring goes on between
+// frames.
+TEST_F(NoteTextLinesTest, MeasuringAboveTheViewKeepsWhatShowsInPlace) {
+  editor.update(mixedLines(300));
+  lines->prepare(kWidth);
+  constexpr std::size_t kShown = 150;
+  lines->setScrollOffset(lines->top(kShown) + 3);
+  lines->shown(kShown, kShown + 10);
+  for (int i = 0; i < 100 && !lines->allMeasured(); ++i) sim().scheduler().advance(kFrame);
+  ASSERT_TRUE(lines->allMeasured());
+  EXPECT_EQ(lines->lineAtY(lines->scrollOffset()), kShown);
+  EXPECT_DOUBLE_EQ(lines->scrollOffset(), lines->top(kShown) + 3);
 }
 
 // A slice of lines a frame, none in a frame right after the user scrolled or typed, and the
