@@ -2,13 +2,16 @@
 // platform's relative formatter shows; the largest whole unit of the distance is the one said.
 #include "capabilities/notes/note_labels.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/simpletz.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 namespace moxel {
 
@@ -75,6 +78,28 @@ std::string editedLabel(Date createdAt, Date updatedAt, Date now, const std::str
   const std::string word = updatedAt - createdAt < seconds(1) ? "Created" : "Edited";
   if (now - updatedAt < seconds(60)) return word + " just now";
   return word + " " + relativeDate(updatedAt, now, locale);
+}
+
+std::string abbreviatedDateTime(Date at, std::chrono::seconds utcOffset,
+                                const std::string& locale) {
+  using namespace std::chrono;
+  const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+      icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(locale.c_str())));
+  if (!format) return {};
+  format->adoptTimeZone(new icu::SimpleTimeZone(
+      static_cast<std::int32_t>(duration_cast<milliseconds>(utcOffset).count()), u"local"));
+  icu::UnicodeString out;
+  format->format(duration<double, std::milli>(at.time_since_epoch()).count(), out);
+  std::string text;
+  out.toUTF8String(text);
+  return text;
+}
+
+std::string editedToolTip(Date createdAt, Date updatedAt,
+                          const std::function<std::chrono::seconds(Date)>& utcOffset,
+                          const std::string& locale) {
+  return "Created " + abbreviatedDateTime(createdAt, utcOffset(createdAt), locale) + "\nEdited " +
+         abbreviatedDateTime(updatedAt, utcOffset(updatedAt), locale);
 }
 
 std::string footerLabel(Date createdAt, Date updatedAt, bool saveFails, Date now,

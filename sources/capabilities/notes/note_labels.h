@@ -3,7 +3,9 @@
 // what the companion says when a note took its cards.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +25,16 @@ std::string editedLabel(Date createdAt, Date updatedAt, Date now, const std::str
 // saved, since "Edited just now" would say all is well.
 std::string footerLabel(Date createdAt, Date updatedAt, bool saveFails, Date now,
                         const std::string& locale);
+
+// A date as the platform's formatter says it with the abbreviated date style and the shortened
+// time style ("Jan 5, 2026, 1:00 PM" in English), read in a zone `utcOffset` ahead of UTC.
+std::string abbreviatedDateTime(Date at, std::chrono::seconds utcOffset, const std::string& locale);
+
+// The edited label's tooltip: "Created " and when the note was made, then on a line of its own
+// "Edited " and when it was last changed, each read in the zone `utcOffset` gives for it.
+std::string editedToolTip(Date createdAt, Date updatedAt,
+                          const std::function<std::chrono::seconds(Date)>& utcOffset,
+                          const std::string& locale);
 
 // How long ago `then` was, as the platform's relative date formatter says it with named forms
 // and wide units ("5 minutes ago", "yesterday", "last week").

@@ -39,6 +39,8 @@ NoteWindow::NoteWindow(const Platform& platform, TextClipboard& clipboard,
   options.config.canBecomeKey = true;
   options.config.nonActivating = true;
   options.minimumSize = resizeGripMinimum;
+  // The header button under the pointer shows its circle and full colour.
+  options.showsHover = true;
   kit_ = std::make_unique<KitWindow>(platform, std::move(options),
                                      [this](ViewContext&, ViewActions& a) { return build(a); });
   // The keyboard reaches the text wherever the note was last pressed.

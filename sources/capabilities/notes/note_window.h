@@ -120,6 +120,7 @@ class NoteWindow final {
   static constexpr const char* kDeleteTag = "note.delete";
   static constexpr const char* kPutAwayTag = "note.putAway";
   static constexpr const char* kGripTag = "note.grip";
+  static constexpr const char* kEditedTag = "note.edited";
 
  private:
   struct Picture {

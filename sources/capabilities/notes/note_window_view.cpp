@@ -347,12 +347,16 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
                  ->tagged("note.origin"),
              l.chip, kChipTag));
   if (hovering_) {
-    content.push_back(placed(zstack({}, {shape(Shape::circle(), {Theme::slate.opacity(0.08)}),
-                                         trashSymbol(Theme::text)}),
-                             l.deleteButton, kDeleteTag));
-    content.push_back(placed(zstack({}, {shape(Shape::circle(), {Theme::slate.opacity(0.08)}),
-                                         xmarkSymbol(Theme::text)}),
-                             l.putAwayButton, kPutAwayTag));
+    // Each button shows its circle and full colour only while the pointer is over it.
+    const auto headerButton = [&](const char* tag, Rect frame, ViewPtr (*symbol)(Color)) {
+      const bool over = kit_ && kit_->hoveredTag() == tag;
+      std::vector<ViewPtr> parts;
+      if (over) parts.push_back(shape(Shape::circle(), {Theme::slate.opacity(0.08)}));
+      parts.push_back(symbol(over ? Theme::text : Theme::muted));
+      content.push_back(placed(zstack({}, std::move(parts)), frame, tag));
+    };
+    headerButton(kDeleteTag, l.deleteButton, trashSymbol);
+    headerButton(kPutAwayTag, l.putAwayButton, xmarkSymbol);
   }
   content.push_back(placed(shape(Shape::rectangle(), {Theme::hairline}),
                            {l.card.x + 12, l.header.maxY(), l.card.width - 24, 1}));
@@ -373,7 +377,7 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
   content.push_back(
       placed(text(footerText(),
                   TextStyle{Theme::font(11, FontWeight::regular), Theme::muted.opacity(0.85), 1})
-                 ->tagged("note.edited")
+                 ->tagged(kEditedTag)
                  ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()}),
              {l.footer.x + 14, l.footer.y, labelWidth, l.footer.height}));
   const Color gripInk = Theme::muted.opacity(0.45);
@@ -431,6 +435,12 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
   button(kPutAwayTag, actions_.putAway);
   button(kDeleteTag, actions_.remove);
   button(kChipTag, actions_.openOrigin);
+  const Note& note = model_->note();
+  actions[kDeleteTag].toolTip = "Delete note";
+  actions[kPutAwayTag].toolTip = "Put away (find it again in the menu bar)";
+  actions[kChipTag].toolTip = note.origin.detail();
+  actions[kEditedTag].toolTip = editedToolTip(
+      note.createdAt, note.updatedAt, [this](Date at) { return clock_.utcOffset(at); }, "en_US");
   actions[kHeaderTag].drag = WindowDrag::move;
   actions[kFooterTag].drag = WindowDrag::move;
   actions[kGripTag].drag = WindowDrag::resize;

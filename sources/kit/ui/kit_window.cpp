@@ -174,6 +174,8 @@ void KitWindow::show() {
 
 void KitWindow::orderOut() {
   frames_.cancel();
+  // Shown again, the window shows hovered only what the pointer then moves over.
+  hoveredTag_.clear();
   window_->orderOut();
 }
 
@@ -200,7 +202,7 @@ std::optional<std::pair<std::string, ViewAction>> KitWindow::pressTarget(Point l
 std::string KitWindow::hoverTagAt(Point location) const {
   const auto hit = hitTest(laidOut_, location, [this](const LaidOutView& node) {
     const ViewAction* action = node.tag().empty() ? nullptr : actions_.find(node.tag());
-    return action && action->click;
+    return action && (action->click || action->press);
   });
   return hit ? hit->node->tag() : std::string();
 }

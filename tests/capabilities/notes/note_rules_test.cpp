@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 
 #include "capabilities/notes/attachment_links.h"
@@ -185,6 +187,29 @@ TEST(NoteLabelsTest, RelativeDatesForManyNotesSayWhatOneAtATimeSays) {
     const Date then = now - ago;
     EXPECT_EQ(dates.say(then, now), relativeDate(then, now, "en_US")) << ago.count();
   }
+}
+
+// The edited label's tooltip tells both dates with the abbreviated date and the shortened time,
+// each read in the zone the platform gives for that date.
+TEST(NoteLabelsTest, TheEditedLabelsTooltipTellsBothDatesInTheirZone) {
+  using namespace std::chrono;
+  const Date created = sys_days{year{2026} / January / 5} + hours(13) + seconds(32);
+  const Date edited = created + days(40) + hours(10);  // 14 February, 23:00:32 UTC
+  struct Case {
+    std::function<seconds(Date)> utcOffset;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {[](Date) { return seconds(hours(1)); },
+       "Created Jan 5, 2026, 2:00\u202FPM\nEdited Feb 15, 2026, 12:00\u202FAM"},
+      {[](Date) { return seconds(hours(-8)); },
+       "Created Jan 5, 2026, 5:00\u202FAM\nEdited Feb 14, 2026, 3:00\u202FPM"},
+      // A zone whose offset changed between the two dates.
+      {[&](Date at) { return seconds(at < edited ? hours(1) : hours(2)); },
+       "Created Jan 5, 2026, 2:00\u202FPM\nEdited Feb 15, 2026, 1:00\u202FAM"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(editedToolTip(created, edited, c.utcOffset, "en_US"), c.expected);
 }
 
 TEST(NoteLabelsTest, ThumbnailsAre64HighOrAtMost270Wide) {

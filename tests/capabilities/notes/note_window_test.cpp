@@ -11,7 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "capabilities/notes/note_placement.h"
@@ -19,6 +22,7 @@
 #include "core/notes/note_file.h"
 #include "core/text/utf8.h"
 #include "kit/folders.h"
+#include "kit/ui/theme.h"
 #include "support/files.h"
 #include "support/sim_desktop_test.h"
 
@@ -897,6 +901,94 @@ TEST_F(NoteWindowTest, TheOriginChipShowsTheApplicationsIcon) {
     }
     notes.deleteNote(note.id);
   }
+}
+
+// Resting on a part of the note for a moment shows what it says of itself: the buttons what
+// they do, the chip where the note was made, the edited label both of its dates on two lines.
+TEST_F(NoteWindowTest, ThePartsOfTheNoteShowTheirTooltips) {
+  Note note;
+  note.id = platform().random.uuid();
+  note.text = "from the editor";
+  note.createdAt = note.updatedAt = sim().clock().now();
+  note.frame = {300, 200, 392, 312};
+  note.isOpen = true;
+  note.origin.kind = NoteOrigin::Kind::app;
+  note.origin.appName = "Editor";
+  note.origin.windowTitle = "Trip plan.txt";
+  notes.store().insert(note);
+  notes.restore();
+  run();
+  NoteWindow& w = *notes.window(note.id);
+  const NoteWindow::Layout l = w.layout();
+  const auto restOn = [&](const std::function<Point()>& where) {
+    // The pointer comes over the note first, which shows the header's buttons.
+    hands().moveTo(onScreen(w, center(l.text)));
+    run();
+    hands().moveTo(onScreen(w, where()));
+    sim().scheduler().advance(1.5);
+    return sim().windows().shownToolTip();
+  };
+  const auto label = [&] {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    const LaidOutView* found = content ? content->find(NoteWindow::kEditedTag) : nullptr;
+    return found ? center(found->restingFrame) : Point{};
+  };
+  EXPECT_EQ(restOn([&] { return center(l.putAwayButton); }),
+            "Put away (find it again in the menu bar)");
+  EXPECT_EQ(restOn([&] { return center(l.deleteButton); }), "Delete note");
+  EXPECT_EQ(restOn([&] { return center(l.chip); }), "Editor\nTrip plan.txt");
+  EXPECT_EQ(restOn(label), "Created Jan 5, 2026, 2:00\u202FPM\nEdited Jan 5, 2026, 2:00\u202FPM");
+  // Two hours later an edit moves the second date only.
+  sim().scheduler().advance(2 * 3600);
+  w.editor().textView().insertText(u"!", {0, 0});
+  run();
+  EXPECT_EQ(restOn(label), "Created Jan 5, 2026, 2:00\u202FPM\nEdited Jan 5, 2026, 4:00\u202FPM");
+}
+
+// While the pointer is over the note both header buttons show, muted; the one under the pointer
+// shows its circle and full colour.
+TEST_F(NoteWindowTest, AHeaderButtonLightsOnlyUnderThePointer) {
+  NoteWindow& w = open("text");
+  const NoteWindow::Layout l = w.layout();
+  // Whether the button shows its circle, and the colour of its symbol.
+  const auto look = [&](const char* tag) -> std::pair<bool, std::optional<Color>> {
+    const LaidOutView* content = sim().panels().laidOutContent(w.window().windowId());
+    const LaidOutView* button = content ? content->find(tag) : nullptr;
+    if (!button) return {false, std::nullopt};
+    bool circle = false;
+    std::optional<Color> ink;
+    const std::function<void(const LaidOutView&)> visit = [&](const LaidOutView& node) {
+      if (const auto* s = node.view->as<View::ShapeView>()) {
+        if (s->shape == Shape::circle()) {
+          circle = true;
+        } else if (!ink) {
+          for (const Paint& paint : s->fills)
+            if (const auto* color = std::get_if<Color>(&paint)) ink = *color;
+          for (const Stroke& stroke : s->strokes)
+            if (const auto* color = std::get_if<Color>(&stroke.paint)) ink = *color;
+        }
+      }
+      for (const LaidOutView& child : node.children) visit(child);
+    };
+    visit(*button);
+    return {circle, ink};
+  };
+  const std::pair<bool, std::optional<Color>> lit{true, Theme::text}, muted{false, Theme::muted};
+  hands().moveTo(onScreen(w, center(l.text)));
+  run();
+  EXPECT_EQ(look(NoteWindow::kDeleteTag), muted);
+  EXPECT_EQ(look(NoteWindow::kPutAwayTag), muted);
+  hands().moveTo(onScreen(w, center(l.putAwayButton)));
+  run();
+  EXPECT_EQ(look(NoteWindow::kDeleteTag), muted);
+  EXPECT_EQ(look(NoteWindow::kPutAwayTag), lit);
+  hands().moveTo(onScreen(w, center(l.deleteButton)));
+  run();
+  EXPECT_EQ(look(NoteWindow::kDeleteTag), lit);
+  EXPECT_EQ(look(NoteWindow::kPutAwayTag), muted);
+  hands().moveTo(onScreen(w, center(l.header)));
+  run();
+  EXPECT_EQ(look(NoteWindow::kDeleteTag), muted);
 }
 
 }  // namespace

@@ -311,24 +311,37 @@ void SimWindows::showToolTip() {
     toolTip_.reset();
     return;
   }
-  // A small pale box just below the pointer's tip, as the system draws tooltips.
-  constexpr double kHeight = 19, kPadding = 6, kBelow = 22;
+  // A small pale box just below the pointer's tip, as the system draws tooltips, with a row for
+  // each line of the tip.
+  constexpr double kHeight = 19, kLineHeight = 16, kPadding = 6, kBelow = 22;
   TextStyle style;
   style.font = Font{"", FontWeight::regular, 13};
-  const double width =
-      std::ceil(panels_.textMeasurer().measure(toolTip_->tip.text, style, std::nullopt).width) +
-      2 * kPadding;
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t end = toolTip_->tip.text.find('\n', from);
+    lines.push_back(toolTip_->tip.text.substr(from, end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  double widest = 0;
+  for (const std::string& line : lines)
+    widest = std::max(widest, panels_.textMeasurer().measure(line, style, std::nullopt).width);
+  const double width = std::ceil(widest) + 2 * kPadding;
+  const double height = kHeight + kLineHeight * static_cast<double>(lines.size() - 1);
   const Point at = desktop_.input().location();
   SimWindow window;
   window.ownerPid = desktop_.applications().currentProcessId();
   window.layer = window_layer::popUpMenu;
-  window.bounds = {at.x, at.y + kBelow, width, kHeight};
+  window.bounds = {at.x, at.y + kBelow, width, height};
   window.ignoresMouseEvents = true;
   window.appearance.fill = 0xF4F4F4;
-  window.appearance.marks.push_back({.kind = SimWindowMark::Kind::text,
-                                     .frame = {kPadding, 0, width - 2 * kPadding, kHeight},
-                                     .text = toolTip_->tip.text,
-                                     .colour = 0x1D1D1F});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    window.appearance.marks.push_back(
+        {.kind = SimWindowMark::Kind::text,
+         .frame = {kPadding, kLineHeight * static_cast<double>(i), width - 2 * kPadding, kHeight},
+         .text = lines[i],
+         .colour = 0x1D1D1F});
+  }
   toolTip_->shownAs = desktop_.windowServer().open(std::move(window));
 }
 
