@@ -19,10 +19,12 @@
 
 #include "capabilities/notes/note_placement.h"
 #include "capabilities/notes/notes_controller.h"
+#include "core/key_codes.h"
 #include "core/notes/note_file.h"
 #include "core/text/utf8.h"
 #include "kit/folders.h"
 #include "kit/ui/theme.h"
+#include "platform/key_events.h"
 #include "support/files.h"
 #include "support/sim_desktop_test.h"
 
@@ -989,6 +991,40 @@ TEST_F(NoteWindowTest, AHeaderButtonLightsOnlyUnderThePointer) {
   hands().moveTo(onScreen(w, center(l.header)));
   run();
   EXPECT_EQ(look(NoteWindow::kDeleteTag), muted);
+}
+
+// Once a note has the keyboard, a click in another application's window takes it away: what is
+// typed then, and a paste, go to that application and the note and its file stay as they were,
+// until a click back in the note takes the keyboard again.
+TEST_F(NoteWindowTest, AClickInAnotherApplicationTakesTheKeyboardFromTheNote) {
+  auto& editor = sim().apps().addTextEditor({.window = {900, 100, 300, 200}, .frontmost = true});
+  NoteWindow& w = open("note");
+  const Point inText = onScreen(w, center(w.layout().text));
+  hands().click(inText);
+  run();
+  hands().type("ab");
+  sim().scheduler().advance(1);
+  ASSERT_EQ(w.model().text(), "noteab");
+  const auto file = notes.store().files().find(id);
+  ASSERT_NE(file, notes.store().files().end());
+  const std::string saved = readFile(file->second);
+
+  hands().click({1000, 150});
+  run();
+  hands().type("zz");
+  hands().keyDown(key_code::v, modifier::command);
+  sim().scheduler().advance(1);
+  EXPECT_FALSE(w.window().isKey());
+  EXPECT_EQ(w.model().text(), "noteab");
+  EXPECT_EQ(readFile(file->second), saved);
+  EXPECT_THAT(editor.text(), HasSubstr("zz"));
+
+  hands().click(inText);
+  run();
+  hands().type("c");
+  run();
+  EXPECT_TRUE(w.window().isKey());
+  EXPECT_EQ(w.model().text(), "noteabc");
 }
 
 }  // namespace

@@ -358,6 +358,11 @@ std::shared_ptr<SimWindows::Record> SimWindows::find(WindowId id) const {
   return nullptr;
 }
 
+bool SimWindows::ownedElsewhere(WindowId id) const {
+  const SimWindow* window = desktop_.windowServer().find(id);
+  return window && window->ownerPid != desktop_.applications().currentProcessId();
+}
+
 void SimWindows::setKey(const std::shared_ptr<Record>& record, bool tellNow) {
   if (keyWindow_ == record) return;
   if (keyWindow_) resignKey(keyWindow_, tellNow);
@@ -458,7 +463,12 @@ void SimWindows::receive(const InputEvent& event) {
   if (isMouseDown(event.type) || event.type == EventType::scrollWheel) {
     const auto under = desktop_.windowServer().windowTakingPointerAt(event.location);
     if (under) target = find(*under);
-    if (isMouseDown(event.type)) pressed_ = target;
+    if (isMouseDown(event.type)) {
+      pressed_ = target;
+      // A press in another application's window makes that window key: ours gives the keyboard
+      // up, and the keys that follow go to the application the user clicked.
+      if (keyWindow_ && !target && under && ownedElsewhere(*under)) resignKey(keyWindow_);
+    }
   } else if (isMouseDrag(event.type) || isMouseUp(event.type)) {
     target = pressed_;
     if (isMouseUp(event.type)) pressed_.reset();

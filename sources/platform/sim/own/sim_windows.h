@@ -56,6 +56,8 @@ class SimWindows final : public Windows {
               std::function<void(WindowDelegate&, Point)> call);
   void receiveKey(const InputEvent& event);
   std::shared_ptr<Record> find(WindowId id) const;
+  // Whether another process owns the window: not one of ours, nor a panel of this process.
+  bool ownedElsewhere(WindowId id) const;
   void setKey(const std::shared_ptr<Record>& record, bool tellNow = false);
   void resignKey(std::shared_ptr<Record> record, bool tellNow = false);
   void tellFocus(const std::shared_ptr<Record>& record, bool tellNow, void (*tell)(Record&));

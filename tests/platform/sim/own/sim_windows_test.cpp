@@ -236,6 +236,32 @@ TEST_F(SimWindowsTest, ANonActivatingWindowTakesTheKeyboardWhileAnotherApplicati
   EXPECT_EQ(sim().desktop().keyEvents().deliveriesTo(editor.pid()).size(), 2u);
 }
 
+// A press in another application's window makes that window key: ours gives the keyboard up and
+// the keys go to the application the user clicked; a press back in ours takes the keyboard again.
+TEST_F(SimWindowsTest, AClickInAnotherApplicationsWindowTakesTheKeyboardFromOurs) {
+  auto& editor = sim().apps().addTextEditor({.window = {600, 500, 300, 200}, .frontmost = true});
+  LoggingDelegate delegate;
+  auto window = open(delegate, {100, 100}, {.nonActivating = true});
+  ASSERT_TRUE(window->isKey());
+  delegate.take(true);
+
+  input().click({700, 600});
+  run();
+  input().type("z");
+  run();
+  EXPECT_FALSE(window->isKey());
+  EXPECT_EQ(delegate.take(true), (Lines{"resignedKey"}));
+  EXPECT_EQ(sim().desktop().keyEvents().deliveriesTo(editor.pid()).size(), 2u);
+
+  input().click({150, 150});
+  input().type("y");
+  run();
+  EXPECT_TRUE(window->isKey());
+  EXPECT_EQ(delegate.take(true),
+            (Lines{"becameKey", "down(50,50)x1", "up(50,50)", "key 16 'y'", "insert y", "keyUp"}));
+  EXPECT_EQ(sim().desktop().keyEvents().deliveriesTo(editor.pid()).size(), 2u);
+}
+
 TEST_F(SimWindowsTest, ClosingAsksTheDelegateAndTakesTheWindowAway) {
   LoggingDelegate delegate;
   auto window = open(delegate, {100, 100});
