@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace moxel {
@@ -38,8 +39,12 @@ long long DemoShots::count(const std::vector<std::string>& arguments) {
 
 Rect DemoShots::region(const Rect& displayBounds, long long offset) {
   const Size size = kSizes[std::size_t(offset % static_cast<long long>(kSizes.size()))];
-  return Rect{displayBounds.midX() - size.width / 2 + kStepRight * double(offset),
-              displayBounds.midY() - size.height / 2, size.width, size.height};
+  const double left = displayBounds.midX() - size.width / 2;
+  double shift = kStepRight * double(offset);
+  // Less than half the display's width keeps the shot's left edge on the display.
+  const double span = displayBounds.width / 2;
+  if (left + shift >= displayBounds.maxX() && span > 0) shift = std::fmod(shift, span);
+  return Rect{left + shift, displayBounds.midY() - size.height / 2, size.width, size.height};
 }
 
 }  // namespace moxel

@@ -31,7 +31,10 @@ struct DemoShots {
   static long long count(const std::vector<std::string>& arguments);
 
   // Shot number `offset` (from 0): its size from the table in turn, centred on the display and
-  // then moved right by 120 points per offset. Global display space.
+  // then moved right by 120 points per offset. A shot that would lie wholly past the display's
+  // right edge moves right by that much modulo half the display's width instead, so it stays a
+  // part of the display: a capture cropped to nothing of the display takes the whole of it.
+  // Global display space.
   static Rect region(const Rect& displayBounds, long long offset);
 };
 

@@ -262,6 +262,43 @@ TEST_F(MoxelPanelTest, NewCardsLayersComeFromTheWorkerAndDrawWhatThePlainPathDra
   EXPECT_EQ(cardsShown(), 0u);
 }
 
+// Frames are drawn only when something reads the screen. A card let go takes along what was
+// drawn of it and no longer holds its picture once it is gone from the panel, and cards that
+// come while nothing reads the screen leave one stack's worth of layers, not every stack's.
+TEST_F(MoxelPanelTest, WhatWasDrawnOfACardGoesWithItWhetherOrNotFramesAreDrawn) {
+  sim().desktop().input().moveTo({400, 300});
+  const WindowId window = panel.panel().windowId();
+  const auto settle = [&](bool readPixels) {
+    for (int frame = 0; frame < 120; ++frame) {
+      sim().scheduler().advance(MoxelPanel::kRefreshIntervalSeconds);
+      if (readPixels) sim().desktop().windowServer().drawPendingContent();
+    }
+  };
+  for (const bool readPixels : {true, false}) {
+    SCOPED_TRACE(readPixels ? "frames drawn" : "nothing reads the screen");
+    std::vector<Image> pictures;
+    double tilt = 9;
+    for (int made = 0; made < 3 * int(MoxelView::kShownCards); ++made) {
+      tilt = -tilt;
+      HeldScreenshot card = capture(platform(), 0xFF203040u + 0x00100810u * made, tilt);
+      pictures.push_back(card.image());
+      state.pile().push(std::move(card));
+      settle(readPixels);
+      // What the last frame drew and what the worker drew for the stack as it rests, at most;
+      // each card's picture shrunk to its size and the step it was shrunk through.
+      EXPECT_LE(sim().panels().keptLayers(window), 2 * MoxelView::kShownCards);
+      EXPECT_LE(sim().panels().keptPictures(window), 4 * MoxelView::kShownCards);
+    }
+    EXPECT_GT(sim().panels().keptLayers(window), 0u);
+    state.discardAll();
+    settle(readPixels);
+    EXPECT_EQ(sim().panels().keptPictures(window), 0u);
+    // Once the memory behind Restore has forgotten them, nothing holds the pictures.
+    state.pile().prune(platform().clock.monotonicSeconds() + 3600);
+    for (const Image& picture : pictures) EXPECT_TRUE(picture.holdsPixelsAlone());
+  }
+}
+
 // What the user sees and what a capture sees at the same spot, with the pointer over a text
 // editor and the companion beside it.
 struct Pixels {

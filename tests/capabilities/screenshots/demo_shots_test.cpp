@@ -56,5 +56,35 @@ TEST(DemoShotsTest, EachShotIsCentredAndMovedRightInTurn) {
   EXPECT_EQ(DemoShots::region({-1000, 200, 800, 600}, 0), (Rect{-840, 350, 480, 300}));
 }
 
+// A shot past the display's right edge would be captured as the whole display, a picture many
+// times the size of the others; it comes back onto the display instead. One that still reaches
+// onto the display stays where it was moved.
+TEST(DemoShotsTest, AShotThatWouldMissTheDisplayComesBackOntoIt) {
+  const Rect display{0, 0, 1440, 900};
+  struct Row {
+    long long offset;
+    Rect expected;
+  };
+  const Row rows[] = {
+      {6, {480 + 720, 300, 480, 300}},  // partly on the display
+      {7, {570 + 840, 270, 300, 360}},  // 30 points of it on the display
+      {8, {460 + 960, 350, 520, 200}},  // 20 points of it
+      {9, {480 + 1080 % 720, 300, 480, 300}},  {10, {570 + 1200 % 720, 270, 300, 360}},
+      {23, {460 + 2760 % 720, 350, 520, 200}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.offset);
+    const Rect shot = DemoShots::region(display, row.offset);
+    EXPECT_EQ(shot, row.expected);
+    EXPECT_LT(shot.x, display.maxX());
+  }
+  for (long long offset = 0; offset < 100; ++offset) {
+    SCOPED_TRACE(offset);
+    EXPECT_GE(DemoShots::region(display, offset).intersection(display).width, 1);
+  }
+  const Rect away{-1000, 200, 800, 600};
+  EXPECT_LT(DemoShots::region(away, 12).x, away.maxX());
+}
+
 }  // namespace
 }  // namespace moxel

@@ -147,12 +147,16 @@ class SimPanels::SimPanel final : public Panel {
     ++drawCount_;
     if (!root_) {
       laidOut_.reset();
+      renderer_.keepOnlyPicturesOf(LaidOutView{});
       windows().setContent(id_, Image());
       windows().setBackdrops(id_, {});
       return;
     }
     laidOut_ =
         std::make_shared<const LaidOutView>(layoutView(root_, frame_.size(), owner_->measurer_));
+    // No frame draws the older content again, so a picture it showed and this one does not
+    // (a card let go) is no longer held for it.
+    renderer_.keepOnlyPicturesOf(*laidOut_);
     windows().setBackdrops(id_, backdropsOf(*laidOut_, owner_->clock_.monotonicSeconds()));
     windows().setContentSource(id_, [this, tree = laidOut_, size = frame_.size(), scale = scale_,
                                      now = owner_->clock_.monotonicSeconds()] {
@@ -320,6 +324,16 @@ std::size_t SimPanels::layerDraws(WindowId panel) const {
 std::size_t SimPanels::pictureShrinks(WindowId panel) const {
   const SimPanel* p = find(panel);
   return p ? p->renderer().pictureShrinks() : 0;
+}
+
+std::size_t SimPanels::keptLayers(WindowId panel) const {
+  const SimPanel* p = find(panel);
+  return p ? p->renderer().keptLayers() : 0;
+}
+
+std::size_t SimPanels::keptPictures(WindowId panel) const {
+  const SimPanel* p = find(panel);
+  return p ? p->renderer().keptPictures() : 0;
 }
 
 }  // namespace moxel::sim

@@ -57,6 +57,9 @@ class SimPanels final : public Panels {
   // frames have drawn so far; what it adopted from a worker is not counted.
   std::size_t layerDraws(WindowId panel) const;
   std::size_t pictureShrinks(WindowId panel) const;
+  // How many layers and shrunk pictures the panel's renderer keeps for its next frames.
+  std::size_t keptLayers(WindowId panel) const;
+  std::size_t keptPictures(WindowId panel) const;
 
  private:
   class SimPanel;

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/sim/render/clear_pixels.h"
@@ -296,6 +298,7 @@ bool SimViewRenderer::Caches::touchPicture(const PictureKey& key) {
   if (found->second.step) {
     if (auto step = pictures.find(*found->second.step); step != pictures.end()) {
       step->second.used = true;
+      step->second.awaited = false;
     }
   }
   return true;
@@ -690,9 +693,14 @@ void SimViewRenderer::flattenLayers() {
 }
 
 void SimViewRenderer::adopt(SimViewRenderer&& prepared) {
-  // What an earlier adoption brought and no frame drew goes with the next sweep.
-  for (auto& [key, layer] : caches_->layers) layer.awaited = false;
-  for (auto& [key, picture] : caches_->pictures) picture.awaited = false;
+  // Frames are drawn only when something reads the pixels, so sweeps alone would let
+  // adoptions pile up while nothing does. What the newer preparation supersedes and what the
+  // last frame did not draw is let go now; a later frame that wants it draws it again.
+  const auto superseded = [](const auto& entry) {
+    return entry.second.awaited || entry.second.idleFrames > 0;
+  };
+  std::erase_if(caches_->layers, superseded);
+  std::erase_if(caches_->pictures, superseded);
   for (auto& [key, layer] : prepared.caches_->layers) {
     layer.awaited = true;
     caches_->layers.insert_or_assign(key, std::move(layer));
@@ -703,6 +711,30 @@ void SimViewRenderer::adopt(SimViewRenderer&& prepared) {
   }
   prepared.caches_->layers.clear();
   prepared.caches_->pictures.clear();
+}
+
+void SimViewRenderer::keepOnlyPicturesOf(const LaidOutView& tree) {
+  std::unordered_set<const std::uint32_t*> shown;
+  const std::function<void(const LaidOutView&)> collect = [&](const LaidOutView& node) {
+    const auto* picture = node.view ? node.view->as<View::Picture>() : nullptr;
+    if (picture) shown.insert(picture->image.pixels());
+    for (const auto& child : node.children) collect(child);
+  };
+  collect(tree);
+  std::erase_if(caches_->layers, [&](const auto& entry) {
+    return std::any_of(entry.second.pictures.begin(), entry.second.pictures.end(),
+                       [&](const Image& image) { return !shown.contains(image.pixels()); });
+  });
+  std::erase_if(caches_->pictures,
+                [&](const auto& entry) { return !shown.contains(entry.first.pixels); });
+}
+
+std::size_t SimViewRenderer::keptLayers() const {
+  return caches_->layers.size();
+}
+
+std::size_t SimViewRenderer::keptPictures() const {
+  return caches_->pictures.size();
 }
 
 void SimViewRenderer::draw(cairo_t* cr, const LaidOutView& tree, double nowSeconds) {

@@ -54,8 +54,18 @@ class SimViewRenderer {
   // prepares content off the main queue, before another adopts what it drew.
   void flattenLayers();
   // Takes over the layers and shrunk pictures `prepared` drew, as if this renderer had drawn
-  // them; they are kept until a frame has used them, or until the next adoption.
+  // them; they are kept until a frame has used them, or until the next adoption. What an
+  // earlier adoption brought and no frame drew, and what the last frame did not draw, goes:
+  // a window whose content changes while nothing reads its pixels keeps no more than one
+  // preparation's worth.
   void adopt(SimViewRenderer&& prepared);
+  // Lets go of the layers and shrunk pictures drawn from pictures `tree` does not show, and of
+  // those pictures: a card let go takes along what was drawn of it. For a window handed new
+  // content, whose frames draw nothing of an older tree again.
+  void keepOnlyPicturesOf(const LaidOutView& tree);
+  // How many layers and shrunk pictures are kept for later frames.
+  std::size_t keptLayers() const;
+  std::size_t keptPictures() const;
 
  private:
   struct Caches;
