@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/defaults_keys.h"
 #include "kit/moxel_host.h"
 #include "kit/permission.h"
 #include "kit/settings_row.h"
@@ -45,6 +46,9 @@ class Capability {
   // Options shown under the capability's switch in the settings window, asked afresh at every
   // showing; none by default.
   virtual SettingsRows settingsView() { return {}; }
+  // The keys the capability keeps in the user defaults, with the kind each is read as; none by
+  // default.
+  virtual DefaultsKeys defaultsKeys() const { return {}; }
 };
 
 }  // namespace moxel

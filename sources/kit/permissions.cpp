@@ -59,6 +59,13 @@ std::string Permissions::askedKey(Permission permission) {
   return "permissions.asked." + std::string(rawValue(permission));
 }
 
+DefaultsKeys Permissions::defaultsKeys() {
+  DefaultsKeys keys;
+  for (Permission permission : kAllPermissions)
+    keys.push_back({askedKey(permission), DefaultsKind::flag});
+  return keys;
+}
+
 bool Permissions::wasAskedBefore(Permission permission) const {
   return defaults_.flag(askedKey(permission));
 }

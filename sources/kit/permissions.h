@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "kit/defaults_keys.h"
 #include "kit/permission.h"
 #include "platform/permission_authority.h"
 #include "platform/user_defaults.h"
@@ -37,6 +38,7 @@ class Permissions {
   // The user-defaults Boolean that records that the permission was requested in some run:
   // "permissions.asked." followed by its raw value. Written true, never false or removed.
   static std::string askedKey(Permission permission);
+  static DefaultsKeys defaultsKeys();
 
  private:
   bool wasAskedBefore(Permission permission) const;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "kit/defaults_keys.h"
 #include "platform/locations.h"
 #include "platform/user_defaults.h"
 
@@ -19,6 +20,11 @@ class SystemScreenshotLocation {
   static constexpr std::string_view originalLocationKey = "takeover.originalLocation";
   // The tool's own preference, in UserDefaults::kScreenCapture: a path, perhaps starting "~".
   static constexpr std::string_view locationKey = "location";
+  // The keys of ours; the tool's own domain is the tool's.
+  static DefaultsKeys defaultsKeys() {
+    return {{std::string(savedKey), DefaultsKind::flag},
+            {std::string(originalLocationKey), DefaultsKind::text}};
+  }
 
   SystemScreenshotLocation(const UserDefaults& defaults, const Locations& locations);
 

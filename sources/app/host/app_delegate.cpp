@@ -39,6 +39,15 @@ AppDelegate::AppDelegate(Passkey, const Platform& platform, CapabilityList capab
                     platform.random, platform.imageCodec, platform.systemLog),
       pasteJobs_(platform_, finderTarget_) {}
 
+DefaultsKeys AppDelegate::defaultsKeys() const {
+  DefaultsKeys keys = AppSettings::defaultsKeys();
+  append(keys, CapabilityRegistry::defaultsKeys());
+  append(keys, Permissions::defaultsKeys());
+  append(keys, SystemScreenshotLocation::defaultsKeys());
+  for (const auto& capability : capabilities_.all()) append(keys, capability->defaultsKeys());
+  return keys;
+}
+
 std::string AppDelegate::countedHint(const std::string& hint) const {
   const std::size_t held = state_.pile().active().size();
   return held > 1 ? std::to_string(held) + " held · " + hint : hint;

@@ -85,6 +85,8 @@ class AppDelegate final : public MoxelHost, public CursorEventHost {
   FinderTarget& finderTarget() { return finderTarget_; }
   // The running paste jobs and the clipboard remembered at the last click.
   PasteJobs& pasteJobs() { return pasteJobs_; }
+  // The keys the host and every capability, switched off or on, keep in the user defaults.
+  DefaultsKeys defaultsKeys() const;
 
  private:
   // After a capability's deactivation: releases whatever it claimed under its id. Claims under

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/defaults_keys.h"
 #include "kit/system_screenshot_location.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
@@ -26,6 +27,10 @@ class AppSettings {
  public:
   // The folder's plain path, as text.
   static constexpr std::string_view kCapturesFolderKey = "screenshots.folder";
+
+  static DefaultsKeys defaultsKeys() {
+    return {{std::string(kCapturesFolderKey), DefaultsKind::text}};
+  }
 
   // Reads the stored folder, or takes the system screenshot tool's original folder without
   // storing it. A stored folder that cannot hold files is passed over for the default, which is
@@ -48,8 +53,6 @@ class AppSettings {
   FolderChoice setCapturesFolder(std::filesystem::path folder);
 
  private:
-  // Names in the log each known setting of ours that holds a value of another kind.
-  void nameMisTypedSettings() const;
   // Why the folder cannot be the captures folder; absent when it can.
   std::optional<std::string> whyUnusable(const std::filesystem::path& folder) const;
 

@@ -24,6 +24,7 @@ class CapabilityRegistry {
  public:
   // The user-defaults key of the disabled ids, stored as a sorted list of texts.
   static constexpr std::string_view kDisabledKey = "capabilities.disabled";
+  static DefaultsKeys defaultsKeys() { return {{std::string(kDisabledKey), DefaultsKind::texts}}; }
 
   // The built-in capabilities, each a fresh inactive instance, in registry order: screenshots,
   // notes, recording.

@@ -38,7 +38,14 @@ AppShell::AppShell(Passkey, const Platform& platform, std::shared_ptr<AppDelegat
     : platform_(platform),
       app_(std::move(app)),
       relocation_(platform_),
-      webAccessibility_(platform.runningApplications, platform.accessibility) {}
+      webAccessibility_(platform.runningApplications, platform.accessibility) {
+  // Once, as the application starts: every part that keeps something in the defaults says
+  // what, so a value of another kind, read as missing, is named rather than silently passed
+  // over.
+  DefaultsKeys keys = app_->defaultsKeys();
+  append(keys, GuideWindowController::defaultsKeys());
+  nameMisTypedDefaults(platform_.defaults, platform_.systemLog, keys);
+}
 
 AppShell::~AppShell() = default;
 

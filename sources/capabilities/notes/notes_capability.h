@@ -35,6 +35,7 @@ class NotesCapability final : public Capability {
   MenuItems menuItems() override;
   // The notes folder and the summon switch.
   SettingsRows settingsView() override;
+  DefaultsKeys defaultsKeys() const override { return NotesSettings::defaultsKeys(); }
 
   // The gesture while the capability is active, else null.
   const NoteSummoner* summoner() const { return summoner_.get(); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/defaults_keys.h"
 #include "kit/folders.h"
 #include "kit/settings_row.h"
 #include "kit/system_screenshot_location.h"
@@ -22,6 +23,10 @@ class NotesSettings {
  public:
   static constexpr std::string_view kFolderKey = "notes.folder";
   static constexpr std::string_view kSummonKey = "noteSummonEnabled";
+  static DefaultsKeys defaultsKeys() {
+    return {{std::string(kFolderKey), DefaultsKind::text},
+            {std::string(kSummonKey), DefaultsKind::boolean}};
+  }
 
   // Why a folder cannot hold the notes: the screenshot tool's private folder, whose files are
   // swept away after every screenshot, would take the notes with them.

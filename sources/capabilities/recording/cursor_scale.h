@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "kit/defaults_keys.h"
 #include "platform/private_frameworks.h"
 #include "platform/user_defaults.h"
 
@@ -14,6 +15,7 @@ namespace moxel {
 class CursorScale {
  public:
   static constexpr std::string_view savedKey = "recording.originalCursorScale";
+  static DefaultsKeys defaultsKeys() { return {{std::string(savedKey), DefaultsKind::number}}; }
   static constexpr float minimumEnlarged = 2;
   static constexpr float maximumEnlarged = 4;
 

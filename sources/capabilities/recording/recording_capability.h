@@ -53,6 +53,7 @@ class RecordingCapability final : public Capability,
   void activate(std::weak_ptr<MoxelHost> host) override;
   void deactivate() override;
   MenuItems menuItems() override;
+  DefaultsKeys defaultsKeys() const override { return CursorScale::defaultsKeys(); }
 
   State state() const { return state_; }
   // What the recording shows while it runs, for the tests and the scenario's snapshots.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "kit/defaults_keys.h"
 #include "kit/settings_row.h"
 #include "platform/user_defaults.h"
 
@@ -15,6 +16,7 @@ class ScreenshotSettings {
  public:
   // A Boolean in the standard user defaults.
   static constexpr std::string_view kKeepKey = "screenshots.keep";
+  static DefaultsKeys defaultsKeys() { return {{std::string(kKeepKey), DefaultsKind::boolean}}; }
 
   // Reads "screenshots.keep": the stored value when it is a Boolean, otherwise false. `defaults`
   // must outlive the settings.

@@ -66,6 +66,11 @@ class ScreenshotsCapability final : public Capability,
   MenuItems menuItems() override;
   // The "Keep every screenshot" row, as it stands now.
   SettingsRows settingsView() override;
+  DefaultsKeys defaultsKeys() const override {
+    DefaultsKeys keys = ScreenshotSettings::defaultsKeys();
+    append(keys, SystemScreenshotTakeover::defaultsKeys());
+    return keys;
+  }
 
   ScreenshotSettings& settings() { return *settings_; }
   const std::shared_ptr<ScreenshotSettings>& sharedSettings() const { return settings_; }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/defaults_keys.h"
 #include "kit/system_screenshot_location.h"
 #include "platform/clock.h"
 #include "platform/locations.h"
@@ -40,6 +41,12 @@ class SystemScreenshotTakeover {
   // The start of the names of the application's own files in the private folder, which hold the
   // cards' pictures; every other file there is the tool's.
   static constexpr std::string_view kCaptureFilePrefix = "Capture ";
+  // The keys of ours it reads, with the location's it shares; the legacy key is never read.
+  static DefaultsKeys defaultsKeys() {
+    DefaultsKeys keys{{std::string(kOriginalThumbnailKey), DefaultsKind::boolean}};
+    append(keys, SystemScreenshotLocation::defaultsKeys());
+    return keys;
+  }
 
   // A file left in the private folder by a run that ended without its sweep.
   struct Leftover {

@@ -7,15 +7,14 @@
 
 namespace moxel {
 
-FolderRow::FolderRow(Folders& folders, std::string title, std::filesystem::path folder,
-                     std::optional<std::string> detail, std::function<void()> choose)
+FolderRow::FolderRow(const Folders& folders, std::string title, std::filesystem::path folder,
+                     std::optional<std::string> detail)
     : folders_(folders),
       title_(std::move(title)),
       folder_(std::move(folder)),
       detail_(std::move(detail)),
-      change_("Change…", std::move(choose), "FolderRow.change:" + title_),
-      open_(
-          "Open", [this] { folders_.open(folder_); }, "FolderRow.open:" + title_) {}
+      change_("Change…", "FolderRow.change:" + title_),
+      open_("Open", "FolderRow.open:" + title_) {}
 
 ViewPtr FolderRow::body(ViewContext& context) const {
   TextStyle titleStyle;

@@ -1,10 +1,10 @@
 // A settings row for a chosen folder: its title and shortened path, and two quiet buttons, one
-// to choose another folder and one to show it. The row never picks a folder itself: its owner's
-// `choose` does, and the owner then builds the row with the new folder.
+// to choose another folder and one to show it. The row only shows the folder: what its buttons
+// do is the window's action for their tags, and the owner builds the row again with the folder
+// it then has.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,19 +17,16 @@ namespace moxel {
 
 class FolderRow {
  public:
-  // `folders` must outlive the row.
-  FolderRow(Folders& folders, std::string title, std::filesystem::path folder,
-            std::optional<std::string> detail, std::function<void()> choose);
-  // The "Open" button acts on this row, so the row stays where it was made.
-  FolderRow(const FolderRow&) = delete;
-  FolderRow& operator=(const FolderRow&) = delete;
+  // `folders`, which shortens the path shown, must outlive the row.
+  FolderRow(const Folders& folders, std::string title, std::filesystem::path folder,
+            std::optional<std::string> detail);
 
   const std::string& title() const { return title_; }
   const std::filesystem::path& folder() const { return folder_; }
-  // "Change…" calls `choose`; "Open" creates the folder when missing and shows it. Their tags
-  // carry the row's title, so two folder rows in one window stay apart.
-  QuietButton& changeButton() { return change_; }
-  QuietButton& openButton() { return open_; }
+  // "Change…" asks for another folder; "Open" shows this one. Their tags carry the row's title,
+  // so two folder rows in one window stay apart.
+  const QuietButton& changeButton() const { return change_; }
+  const QuietButton& openButton() const { return open_; }
   // The tooltip of the shortened path: the folder's full path.
   std::string helpText() const { return folder_.string(); }
   // Why the folder last picked was refused, shown under the row until the next pick; absent
@@ -43,7 +40,7 @@ class FolderRow {
   ViewPtr body(ViewContext& context) const;
 
  private:
-  Folders& folders_;
+  const Folders& folders_;
   std::string title_;
   std::filesystem::path folder_;
   std::optional<std::string> detail_;

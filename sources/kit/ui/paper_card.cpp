@@ -22,7 +22,7 @@ ViewPtr PaperCard::body() const {
 }
 
 ViewPtr PaperCloseButton::body(ViewContext& context) const {
-  const AnimatedValue hover = hoverValue(context, kTag, hovering_ || context.isHovered(kTag));
+  const AnimatedValue hover = hoverValue(context, kTag, context.isHovered(kTag));
   TextStyle faint{.font = Font{"", FontWeight::semibold, 10}, .color = SettingsInk::faint};
   TextStyle dark = faint;
   dark.color = SettingsInk::primary;
@@ -33,7 +33,7 @@ ViewPtr PaperCloseButton::body(ViewContext& context) const {
 }
 
 ViewPtr InkButton::body(ViewContext& context) const {
-  const AnimatedValue hover = hoverValue(context, tag(), hovering_ || context.isHovered(tag()));
+  const AnimatedValue hover = hoverValue(context, tag(), context.isHovered(tag()));
   TextStyle style{.font = Font{"", FontWeight::medium, 12}, .color = Color::white()};
   // 1 at rest, 0.82 hovered: the hovered capsule fades out a touch.
   AnimatedValue opacity = hover;

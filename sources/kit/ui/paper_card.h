@@ -1,9 +1,10 @@
 // The paper card that the settings window and the welcome guide are drawn on, and the two
 // buttons their cards share: the small round close button of a card's header and the dark
-// capsule button. Each button is found by its tag when the window hit-tests a press.
+// capsule button. Each button is found by its tag when the window hit-tests a press, and what a
+// click does is the window's action for that tag; a button lightens while the window's view
+// context says the pointer is over it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "kit/ui/view_context.h"
@@ -19,42 +20,21 @@ struct PaperCard {
 
 class PaperCloseButton {
  public:
-  explicit PaperCloseButton(std::function<void()> action) : action_(std::move(action)) {}
-
-  bool hovering() const { return hovering_; }
-  void pointerEntered() { hovering_ = true; }
-  void pointerExited() { hovering_ = false; }
-  void click() const {
-    if (action_) action_();
-  }
   static constexpr const char* kHelp = "Close";
   static constexpr const char* kTag = "PaperCloseButton";
   ViewPtr body(ViewContext& context) const;
-
- private:
-  std::function<void()> action_;
-  bool hovering_ = false;
 };
 
 class InkButton {
  public:
-  InkButton(std::string title, std::function<void()> action)
-      : title_(std::move(title)), action_(std::move(action)) {}
+  explicit InkButton(std::string title) : title_(std::move(title)) {}
 
   const std::string& title() const { return title_; }
-  bool hovering() const { return hovering_; }
-  void pointerEntered() { hovering_ = true; }
-  void pointerExited() { hovering_ = false; }
-  void click() const {
-    if (action_) action_();
-  }
   std::string tag() const { return "InkButton:" + title_; }
   ViewPtr body(ViewContext& context) const;
 
  private:
   std::string title_;
-  std::function<void()> action_;
-  bool hovering_ = false;
 };
 
 }  // namespace moxel

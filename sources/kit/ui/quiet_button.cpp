@@ -7,19 +7,15 @@
 
 namespace moxel {
 
-QuietButton::QuietButton(std::string title, std::function<void()> action, std::string tag)
-    : title_(std::move(title)), action_(std::move(action)), tag_(std::move(tag)) {}
-
-void QuietButton::click() const {
-  if (action_) action_();
-}
+QuietButton::QuietButton(std::string title, std::string tag)
+    : title_(std::move(title)), tag_(std::move(tag)) {}
 
 ViewPtr QuietButton::body(ViewContext& context) const {
   TextStyle style;
   style.font = Font{"", FontWeight::medium, 12};
   style.color = SettingsInk::primary;
   // The hovered fill fades in over the resting one, since colours themselves do not animate.
-  const bool hovering = hovering_ || context.isHovered(tag());
+  const bool hovering = context.isHovered(tag());
   const AnimatedValue hover = context.animator.value(tag() + ".hover", hovering ? 1 : 0,
                                                      context.nowSeconds, Animation::easeOut(0.15));
   auto capsule =

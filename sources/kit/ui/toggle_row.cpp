@@ -13,15 +13,11 @@ constexpr Color kOffTrack = Color::rgb255(217, 217, 222);
 
 }  // namespace
 
-ToggleRow::ToggleRow(std::string title, std::optional<std::string> detail, BoolBinding isOn)
-    : title_(std::move(title)), detail_(std::move(detail)), isOn_(std::move(isOn)) {}
-
-void ToggleRow::toggle() const {
-  if (isOn_.set) isOn_.set(!isOn());
-}
+ToggleRow::ToggleRow(std::string title, std::optional<std::string> detail, bool isOn)
+    : title_(std::move(title)), detail_(std::move(detail)), isOn_(isOn) {}
 
 ViewPtr ToggleRow::switchView() const {
-  const bool on = isOn();
+  const bool on = isOn_;
   const double knob = kSwitchHeight - 2 * kKnobInset;
   auto knobView = shape(Shape::circle(), {Color::white()})
                       ->frame(knob, knob)

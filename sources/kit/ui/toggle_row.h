@@ -1,9 +1,8 @@
 // A settings row with a switch: a title, an optional detail under it, and the switch on the
-// trailing side. The row owns nothing of the setting: it reads and writes it through a binding
-// to whoever keeps it.
+// trailing side. The row only shows the setting: a click on its switch reaches whoever keeps
+// it through the window's actions, and the row is built again with the new value.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,21 +11,13 @@
 
 namespace moxel {
 
-// A two-way connection to a Boolean kept elsewhere.
-struct BoolBinding {
-  std::function<bool()> get;
-  std::function<void(bool)> set;
-};
-
 class ToggleRow {
  public:
-  ToggleRow(std::string title, std::optional<std::string> detail, BoolBinding isOn);
+  ToggleRow(std::string title, std::optional<std::string> detail, bool isOn);
 
   const std::string& title() const { return title_; }
   const std::optional<std::string>& detail() const { return detail_; }
-  bool isOn() const { return isOn_.get && isOn_.get(); }
-  // A click on the switch (the node tagged `switchTag()`).
-  void toggle() const;
+  bool isOn() const { return isOn_; }
 
   std::string tag() const { return "ToggleRow:" + title_; }
   std::string switchTag() const { return "ToggleRow.switch:" + title_; }
@@ -42,7 +33,7 @@ class ToggleRow {
 
   std::string title_;
   std::optional<std::string> detail_;
-  BoolBinding isOn_;
+  bool isOn_;
 };
 
 }  // namespace moxel

@@ -2,7 +2,6 @@
 // folders it refuses.
 #include "app/host/app_settings.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -155,54 +154,6 @@ TEST_F(AppSettingsTest, AStoredValueOfAnotherTypeReadsAsNoFolder) {
   platform().defaults.set("screenshots.folder", true);
   EXPECT_EQ(AppSettings(platform().defaults, location, sim().systemLog()).capturesFolder(),
             home() / "Desktop");
-}
-
-// A setting of ours holding a value of another kind than it is read as (an edited or damaged
-// preferences file, a newer version) is read as missing; the log names each one once, at the
-// start, and the value stays as it is.
-TEST_F(AppSettingsTest, SettingsOfTheWrongKindAreNamedOnceAndKept) {
-  struct Row {
-    const char* key;
-    DefaultsValue value;
-    const char* line;
-  };
-  const std::vector<Row> rows{
-      {"screenshots.keep", std::string("yes"),
-       "user defaults: \"screenshots.keep\" holds text where a Boolean belongs and is not used"},
-      {"screenshots.folder", true,
-       "user defaults: \"screenshots.folder\" holds a Boolean where text belongs and is not used"},
-      {"capabilities.disabled", std::string("moxel.notes"),
-       "user defaults: \"capabilities.disabled\" holds text where a list of texts belongs and is "
-       "not used"},
-      {"noteSummonEnabled", 1.0,
-       "user defaults: \"noteSummonEnabled\" holds a number where a Boolean belongs and is not "
-       "used"},
-      {"recording.originalCursorScale", DefaultsData{1, 2},
-       "user defaults: \"recording.originalCursorScale\" holds data where a number belongs and is "
-       "not used"},
-      {"takeover.originalLocation", Date{},
-       "user defaults: \"takeover.originalLocation\" holds a date where text belongs and is not "
-       "used"},
-  };
-  auto desktop = sim::makePlatform();
-  UserDefaults& defaults = desktop->platform().defaults;
-  for (const Row& row : rows) defaults.set(row.key, row.value);
-  // Of the right kind, or read as a flag that takes a number too: nothing to say.
-  defaults.set("guide.seen", 1.0);
-  defaults.set("notes.folder", std::string("/Users/someone/Notes"));
-  SystemScreenshotLocation own(defaults, desktop->platform().locations);
-  desktop->systemLog().clear();
-  AppSettings settings(defaults, own, desktop->systemLog());
-  settings.setCapturesFolder(desktop->locations().homeFolder() / "Shots");
-
-  std::vector<std::string> expected;
-  for (const Row& row : rows) expected.push_back(row.line);
-  EXPECT_THAT(diagnosticLines(desktop->systemLog()),
-              ::testing::UnorderedElementsAreArray(expected));
-  for (const Row& row : rows) {
-    if (std::string_view(row.key) == "screenshots.folder") continue;
-    EXPECT_EQ(defaults.value(row.key), row.value) << row.key;
-  }
 }
 
 }  // namespace

@@ -549,6 +549,61 @@ TEST_F(AppShellTest, ApplicationsRunningWhenWatchingStartsAreExaminedAtOnce) {
   EXPECT_TRUE(shell->webAccessibility().wasAttempted(pid));
 }
 
+// A setting holding a value of another kind than it is read as (an edited or damaged
+// preferences file, a newer version) is read as missing; as the application starts, the log
+// names each one once, whichever part keeps it (the host, a capability, the guide),
+// and the value stays as it is.
+TEST(AppShellDefaultsTest, SettingsOfTheWrongKindAreNamedOnceAndKept) {
+  struct Row {
+    const char* key;
+    DefaultsValue value;
+    const char* line;
+  };
+  const std::vector<Row> rows{
+      {"screenshots.keep", std::string("yes"),
+       "user defaults: \"screenshots.keep\" holds text where a Boolean belongs and is not used"},
+      {"screenshots.folder", true,
+       "user defaults: \"screenshots.folder\" holds a Boolean where text belongs and is not used"},
+      {"capabilities.disabled", std::string("moxel.notes"),
+       "user defaults: \"capabilities.disabled\" holds text where a list of texts belongs and is "
+       "not used"},
+      {"noteSummonEnabled", 1.0,
+       "user defaults: \"noteSummonEnabled\" holds a number where a Boolean belongs and is not "
+       "used"},
+      {"recording.originalCursorScale", DefaultsData{1, 2},
+       "user defaults: \"recording.originalCursorScale\" holds data where a number belongs and is "
+       "not used"},
+      {"takeover.originalLocation", Date{},
+       "user defaults: \"takeover.originalLocation\" holds a date where text belongs and is not "
+       "used"},
+      {"takeover.originalShowThumbnail", 0.0,
+       "user defaults: \"takeover.originalShowThumbnail\" holds a number where a Boolean belongs "
+       "and is not used"},
+      {"permissions.asked.accessibility", std::string("once"),
+       "user defaults: \"permissions.asked.accessibility\" holds text where a Boolean belongs and "
+       "is not used"},
+      {"guide.seen", std::vector<std::string>{"yes"},
+       "user defaults: \"guide.seen\" holds a list of texts where a Boolean belongs and is not "
+       "used"},
+  };
+  auto desktop = sim::makePlatform();
+  UserDefaults& defaults = desktop->platform().defaults;
+  for (const Row& row : rows) defaults.set(row.key, row.value);
+  // Of the right kind, or read as a flag that takes a number too: nothing to say.
+  defaults.set("permissions.asked.screenRecording", 1.0);
+  defaults.set("takeover.saved", 0.0);
+  defaults.set("notes.folder", std::string("/Users/someone/Notes"));
+  const auto app = AppDelegate::make(desktop->platform());
+  desktop->systemLog().clear();
+  const auto shell = AppShell::make(desktop->platform(), app);
+
+  std::vector<std::string> expected;
+  for (const Row& row : rows) expected.push_back(row.line);
+  EXPECT_THAT(diagnosticLines(desktop->systemLog()),
+              ::testing::UnorderedElementsAreArray(expected));
+  for (const Row& row : rows) EXPECT_EQ(defaults.value(row.key), row.value) << row.key;
+}
+
 class AppShellFontsTest : public SimDesktopTest {
  protected:
   AppShellFontsTest() = default;

@@ -1,5 +1,5 @@
 // The folder row and its quiet buttons: the shortened path with the full one as its tooltip,
-// the two buttons' actions, and the hover fade of a button.
+// the buttons' places, the detail's ink, and the hover fade of a button.
 #include "kit/ui/folder_row.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ class FolderRowTest : public SimDesktopTest {
 
 TEST_F(FolderRowTest, ShowsTheHomeShortenedPathOnOneLineWithTheFullPathAsTooltip) {
   const auto home = sim().locations().homeFolder();
-  const FolderRow row(folders, "Captures folder", home / "Pictures" / "Shots", std::nullopt, {});
+  const FolderRow row(folders, "Captures folder", home / "Pictures" / "Shots", std::nullopt);
   const auto tree = layout(row);
   const auto* path = tree.find(row.pathTag());
   ASSERT_NE(path, nullptr);
@@ -45,20 +45,9 @@ TEST_F(FolderRowTest, ShowsTheHomeShortenedPathOnOneLineWithTheFullPathAsTooltip
   EXPECT_EQ(open->frame.x - change->frame.maxX(), 6);
 }
 
-TEST_F(FolderRowTest, ChangeAsksTheOwnerAndOpenCreatesAndShowsTheFolder) {
-  int chosen = 0;
-  const auto folder = sim().locations().homeFolder() / "Not yet" / "there";
-  FolderRow row(folders, "Notes folder", folder, "Notes are Markdown files", [&] { ++chosen; });
-  row.changeButton().click();
-  EXPECT_EQ(chosen, 1);
-  EXPECT_TRUE(sim().workspace().openedURLs().empty());
-
-  row.openButton().click();
-  EXPECT_TRUE(std::filesystem::is_directory(folder));
-  ASSERT_EQ(sim().workspace().openedURLs().size(), 1u);
-  EXPECT_EQ(sim().workspace().openedURLs()[0], folderURL(folder));
-  EXPECT_EQ(chosen, 1);
-
+TEST_F(FolderRowTest, TheDetailIsFaintUnderThePath) {
+  const auto folder = sim().locations().homeFolder() / "Notes";
+  const FolderRow row(folders, "Notes folder", folder, "Notes are Markdown files");
   const auto tree = layout(row);
   bool faintDetail = false;
   std::function<void(const LaidOutView&)> walk = [&](const LaidOutView& node) {
@@ -70,27 +59,28 @@ TEST_F(FolderRowTest, ChangeAsksTheOwnerAndOpenCreatesAndShowsTheFolder) {
   };
   walk(tree);
   EXPECT_TRUE(faintDetail);
+  // Showing the row makes nothing on the disk; "Open" does, through the window's action.
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(FolderRowTest, AQuietButtonLightensWhileHoveredAndItsCapsuleIsItsHitArea) {
-  QuietButton button("Open", [] {});
-  const auto hoverOpacity = [&](double now) {
-    ViewContext context{animator, now};
+  const QuietButton button("Open");
+  const auto hoverOpacity = [&](double now, std::string_view hovered) {
+    ViewContext context{animator, now, hovered};
     const auto tree = layoutView(button.body(context), {200, 100}, measurer);
     // The capsule takes the padded label's size: 11 each side, 4.5 above and below.
     EXPECT_EQ(tree.frame.size(), (Size{4 * 6 + 22, 12 * 1.2 + 9}));
+    EXPECT_EQ(tree.tag(), button.tag());
     const auto& capsules = tree.children[1];
     return capsules.children[1].view->as<View::OpacityEffect>()->opacity;
   };
-  EXPECT_EQ(hoverOpacity(1).valueAt(1), 0);
-  button.pointerEntered();
-  EXPECT_TRUE(button.hovering());
-  const AnimatedValue entering = hoverOpacity(2);
+  EXPECT_EQ(hoverOpacity(1, "").valueAt(1), 0);
+  const AnimatedValue entering = hoverOpacity(2, button.tag());
   EXPECT_EQ(entering.valueAt(2), 0);
   EXPECT_EQ(entering.animation->curve, AnimationCurve::easeOut);
   EXPECT_EQ(entering.valueAt(2.15), 1);
-  button.pointerExited();
-  const AnimatedValue leaving = hoverOpacity(2.05);  // leaves before the fade is over
+  // The pointer rests over another button before the fade is over.
+  const AnimatedValue leaving = hoverOpacity(2.05, "FolderRow.change:Notes folder");
   EXPECT_GT(leaving.valueAt(2.05), 0);
   EXPECT_LT(leaving.valueAt(2.05), 1);
   EXPECT_EQ(leaving.valueAt(2.2), 0);

@@ -1,5 +1,5 @@
-// The switch row of the settings: what it shows with and without a detail, that its switch
-// writes through the binding, and that a new detail fades in.
+// The switch row of the settings: what it shows with and without a detail, the switch's
+// position, and that a new detail fades in.
 #include "kit/ui/toggle_row.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +13,6 @@ namespace {
 
 class ToggleRowTest : public ::testing::Test {
  protected:
-  BoolBinding binding() {
-    return {[this] { return value; }, [this](bool on) { value = on; }};
-  }
   LaidOutView layout(const ToggleRow& row, double now = 0) {
     ViewContext context{animator, now};
     return layoutView(row.body(context), {360, 200}, measurer);
@@ -26,13 +23,12 @@ class ToggleRowTest : public ::testing::Test {
     return shape ? &std::get<Color>(shape->fills.front()) : nullptr;
   }
 
-  bool value = false;
   ViewAnimator animator;
   FixedAdvanceMeasurer measurer;
 };
 
 TEST_F(ToggleRowTest, WithoutDetailOnlyTheTitleSitsBesideTheSwitch) {
-  const ToggleRow row("Launch at login", std::nullopt, binding());
+  const ToggleRow row("Launch at login", std::nullopt, false);
   const auto tree = layout(row);
   EXPECT_EQ(tree.find(row.detailTag()), nullptr);
   const auto* toggle = tree.find(row.switchTag());
@@ -43,7 +39,7 @@ TEST_F(ToggleRowTest, WithoutDetailOnlyTheTitleSitsBesideTheSwitch) {
   // The title line is shorter than the switch, so the switch decides the row's height.
   EXPECT_EQ(tree.frame.height, ToggleRow::kSwitchHeight);
 
-  const ToggleRow detailed("Notes", "Hold ⌥ on empty space", binding());
+  const ToggleRow detailed("Notes", "Hold ⌥ on empty space", false);
   const auto withDetail = layout(detailed);
   const auto* detail = withDetail.find(detailed.detailTag());
   ASSERT_NE(detail, nullptr);
@@ -51,26 +47,25 @@ TEST_F(ToggleRowTest, WithoutDetailOnlyTheTitleSitsBesideTheSwitch) {
                    13 * FixedAdvanceMeasurer::kLineHeightFactor + 3);
 }
 
-TEST_F(ToggleRowTest, TheSwitchWritesThroughTheBindingAndShowsTheValue) {
-  const ToggleRow row("Screenshots", std::nullopt, binding());
-  ASSERT_NE(trackColor(*layout(row).find(row.switchTag())), nullptr);
-  EXPECT_NE(*trackColor(*layout(row).find(row.switchTag())), SettingsInk::primary);
-  row.toggle();
-  EXPECT_TRUE(value);
-  EXPECT_TRUE(row.isOn());
-  EXPECT_EQ(*trackColor(*layout(row).find(row.switchTag())), SettingsInk::primary);
-  row.toggle();
-  EXPECT_FALSE(value);
-
-  // A row without a binding neither crashes nor claims to be on.
-  const ToggleRow loose("Loose", std::nullopt, {});
-  loose.toggle();
-  EXPECT_FALSE(loose.isOn());
+TEST_F(ToggleRowTest, TheSwitchShowsTheValueItIsBuiltWith) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    const ToggleRow row("Screenshots", std::nullopt, on);
+    const LaidOutView tree = layout(row);
+    const LaidOutView* toggle = tree.find(row.switchTag());
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(trackColor(*toggle), nullptr);
+    EXPECT_EQ(*trackColor(*toggle) == SettingsInk::primary, on);
+    // The knob sits at the end the value names.
+    const LaidOutView& knob = toggle->children.back();
+    EXPECT_EQ(knob.frame.maxX() == toggle->frame.maxX(), on);
+    EXPECT_EQ(knob.frame.x == toggle->frame.x, !on);
+  }
 }
 
 TEST_F(ToggleRowTest, ANewDetailFadesInOverAFifthOfASecondAndASameDetailDoesNot) {
   const auto opacity = [&](const std::string& detail, double now) {
-    const ToggleRow row("Recording", detail, binding());
+    const ToggleRow row("Recording", detail, false);
     const auto tree = layout(row, now);
     const auto* node = tree.find(row.detailTag());
     EXPECT_NE(node, nullptr);

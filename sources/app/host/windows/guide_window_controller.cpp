@@ -314,12 +314,12 @@ ViewPtr GuideWindowController::footer(ViewContext& context, ViewActions& actions
   }
   std::vector<ViewPtr> buttons;
   if (current >= 1) {
-    QuietButton back("Back", nullptr);
+    QuietButton back("Back");
     actions.onClick(back.tag()) = [this] { go(-1); };
     buttons.push_back(back.body(context));
   }
   buttons.push_back(spacer());
-  InkButton main(GuidePages::mainTitle(current, stepCount), nullptr);
+  InkButton main(GuidePages::mainTitle(current, stepCount));
   const bool closes = GuidePages::closesOnMain(current, stepCount);
   actions.onClick(main.tag()) = [this, closes] {
     if (closes) {
@@ -348,9 +348,8 @@ ViewPtr GuideWindowController::body(ViewContext& context, ViewActions& actions) 
   const int current = model_.current();
   actions.onClick(PaperCloseButton::kTag) = [this] { close(); };
   actions[PaperCloseButton::kTag].toolTip = PaperCloseButton::kHelp;
-  auto header =
-      hstack(VerticalAlignment::center, 0, {spacer(), PaperCloseButton(nullptr).body(context)})
-          ->padding(EdgeInsets{16, 16, 0, 16});
+  auto header = hstack(VerticalAlignment::center, 0, {spacer(), PaperCloseButton().body(context)})
+                    ->padding(EdgeInsets{16, 16, 0, 16});
   const View::Frame fill{.maxWidth = kGuideUnbounded, .maxHeight = kGuideUnbounded};
   auto area = pageView(current, steps, context, actions, sceneStarted_)->frame(fill);
   const double now = context.nowSeconds;

@@ -13,6 +13,7 @@
 
 #include "app/host/capability_registry.h"
 #include "core/guide_steps.h"
+#include "kit/defaults_keys.h"
 #include "kit/permission.h"
 #include "kit/permissions.h"
 #include "kit/ui/kit_window.h"
@@ -53,6 +54,7 @@ class GuideWindowController {
  public:
   // The user-defaults Boolean that records that the guide was shown on a first launch.
   static constexpr std::string_view kSeenKey = "guide.seen";
+  static DefaultsKeys defaultsKeys() { return {{std::string(kSeenKey), DefaultsKind::flag}}; }
   static constexpr const char* kTitle = "Welcome to Moxel Dazuvu";
   static constexpr Size kContentSize{576, 556};
   static constexpr double kTickSeconds = 1.0;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "kit/ui/folder_row.h"
 #include "kit/ui/key_chips.h"
 #include "kit/ui/paper_card.h"
 #include "kit/ui/settings_ink.h"
@@ -88,6 +90,15 @@ void SettingsModel::setEnabled(const std::string& id, bool on) {
   refresh();
 }
 
+SettingsRows SettingsModel::generalRows() {
+  return {
+      SettingsRow::folderRow(
+          "Captures folder", "Kept screenshots and screen recordings are saved here.",
+          settings_.capturesFolder(), [this] { chooseCapturesFolder(); }, capturesFolderProblem_),
+      SettingsRow::toggle("Launch at login", std::nullopt, launchAtLogin_,
+                          [this] { setLaunchAtLogin(!launchAtLogin_); })};
+}
+
 SettingsWindowController::SettingsWindowController(const Platform& platform,
                                                    std::unique_ptr<SettingsModel> model)
     : platform_(platform), model_(std::move(model)) {}
@@ -121,25 +132,19 @@ void SettingsWindowController::applicationBecameActive() {
   if (window_ && window_->isVisible()) window_->refresh();
 }
 
-ViewPtr SettingsWindowController::optionsView(ViewContext& context, ViewActions& actions,
-                                              const SettingsRows& rows) {
-  if (rows.empty()) return nullptr;
+std::vector<ViewPtr> SettingsWindowController::rowViews(ViewContext& context, ViewActions& actions,
+                                                        const SettingsRows& rows) {
   std::vector<ViewPtr> views;
   for (const SettingsRow& row : rows) {
     switch (row.kind) {
       case SettingsRow::Kind::toggle: {
-        const bool on = row.isOn;
-        const ToggleRow toggle(row.title, row.detail,
-                               BoolBinding{[on] { return on; },
-                                           [action = row.action](bool) {
-                                             if (action) action();
-                                           }});
+        const ToggleRow toggle(row.title, row.detail, row.isOn);
         actions.onClick(toggle.switchTag()) = row.action;
         views.push_back(toggle.body(context));
         break;
       }
       case SettingsRow::Kind::folder: {
-        FolderRow folder(model_->folders(), row.title, row.folder, row.detail, row.action);
+        FolderRow folder(model_->folders(), row.title, row.folder, row.detail);
         folder.setProblem(row.problem);
         actions[folder.pathTag()].toolTip = folder.helpText();
         actions.onClick(folder.changeButton().tag()) = row.action;
@@ -150,7 +155,7 @@ ViewPtr SettingsWindowController::optionsView(ViewContext& context, ViewActions&
       }
     }
   }
-  return vstack(HorizontalAlignment::leading, kOptionSpacing, std::move(views));
+  return views;
 }
 
 ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, ViewActions& actions,
@@ -176,13 +181,15 @@ ViewPtr SettingsWindowController::capabilityRow(ViewContext& context, ViewAction
       hstack(VerticalAlignment::top, 14,
              {vstack(HorizontalAlignment::leading, 5, {std::move(titleLine), std::move(summary)}),
               spacer(8), switchView(on, switchTag)->padding(EdgeInsets{2, 0, 0, 0})})};
-  if (on) {
-    if (ViewPtr options = optionsView(context, actions, capability.settingsView())) {
-      rows.push_back(
-          fullWidth(options->padding(EdgeInsets::symmetric(14, 13)))
-              ->background(shape(Shape::roundedRectangle(13), {Color{0.972, 0.972, 0.972, 1}}))
-              ->tagged("CapabilityRow.options:" + manifest.id));
-    }
+  // A capability switched off shows no options, and is not asked for them.
+  std::vector<ViewPtr> options;
+  if (on) options = rowViews(context, actions, capability.settingsView());
+  if (!options.empty()) {
+    rows.push_back(
+        fullWidth(vstack(HorizontalAlignment::leading, kOptionSpacing, std::move(options))
+                      ->padding(EdgeInsets::symmetric(14, 13)))
+            ->background(shape(Shape::roundedRectangle(13), {Color{0.972, 0.972, 0.972, 1}}))
+            ->tagged("CapabilityRow.options:" + manifest.id));
   }
   return vstack(HorizontalAlignment::leading, 12, std::move(rows))
       ->tagged("CapabilityRow:" + manifest.id);
@@ -199,7 +206,7 @@ ViewPtr permissionState(ViewContext& context, ViewActions& actions, Permission p
   }
   const std::string tag = "PermissionState.allow:" + std::string(rawValue(permission));
   actions.onClick(tag) = std::move(open);
-  return InkButton("Allow…", nullptr).body(context)->tagged(tag);
+  return InkButton("Allow…").body(context)->tagged(tag);
 }
 
 ViewPtr SettingsWindowController::body(ViewContext& context, ViewActions& actions) {
@@ -212,29 +219,13 @@ ViewPtr SettingsWindowController::body(ViewContext& context, ViewActions& action
       hstack(VerticalAlignment::center, 0,
              {text("Settings", SettingsInk::text(20, FontWeight::semibold, SettingsInk::primary))
                   ->tagged("SettingsView.title"),
-              spacer(), PaperCloseButton(nullptr).body(context)})
+              spacer(), PaperCloseButton().body(context)})
           ->padding(EdgeInsets{26, 32, 18, 32});
 
   std::vector<ViewPtr> capabilityRows;
   for (const auto& capability : model.capabilities().all()) {
     capabilityRows.push_back(capabilityRow(context, actions, *capability));
   }
-
-  folderRow_ = std::make_unique<FolderRow>(model.folders(), "Captures folder",
-                                           model.settings().capturesFolder(),
-                                           "Kept screenshots and screen recordings are saved here.",
-                                           [this] { model_->chooseCapturesFolder(); });
-  folderRow_->setProblem(model.capturesFolderProblem());
-  FolderRow* row = folderRow_.get();
-  actions.onClick(row->changeButton().tag()) = [row] { row->changeButton().click(); };
-  actions.onClick(row->openButton().tag()) = [row] { row->openButton().click(); };
-  actions[row->pathTag()].toolTip = row->helpText();
-  const ToggleRow launch("Launch at login", std::nullopt,
-                         BoolBinding{[this] { return model_->launchAtLogin(); },
-                                     [this](bool on) { model_->setLaunchAtLogin(on); }});
-  actions.onClick(launch.switchTag()) = [this] {
-    model_->setLaunchAtLogin(!model_->launchAtLogin());
-  };
 
   std::vector<ViewPtr> permissionRows;
   const std::set<Permission> needed = model.capabilities().neededPermissions();
@@ -254,7 +245,7 @@ ViewPtr SettingsWindowController::body(ViewContext& context, ViewActions& action
   auto sections =
       fullWidth(vstack(HorizontalAlignment::leading, 34,
                        {section("Capabilities", 22, std::move(capabilityRows)),
-                        section("General", 16, {row->body(context), launch.body(context)}),
+                        section("General", 16, rowViews(context, actions, model.generalRows())),
                         section("Permissions", 16, std::move(permissionRows))}))
           ->padding(EdgeInsets{4, 32, 32, 32});
   // The sections scroll under the header when the window is shorter than they are.

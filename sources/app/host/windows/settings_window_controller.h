@@ -9,13 +9,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/host/app_settings.h"
 #include "app/host/capability_registry.h"
 #include "kit/folders.h"
 #include "kit/permission.h"
 #include "kit/permissions.h"
-#include "kit/ui/folder_row.h"
+#include "kit/settings_row.h"
 #include "kit/ui/kit_window.h"
 #include "platform/platform.h"
 
@@ -52,6 +53,8 @@ class SettingsModel {
   const std::optional<std::string>& capturesFolderProblem() const { return capturesFolderProblem_; }
   // The capability's switch: the registry starts or stops it and stores the choice.
   void setEnabled(const std::string& id, bool on);
+  // "Captures folder" and "Launch at login", as the capabilities describe their options.
+  SettingsRows generalRows();
 
   Folders& folders() { return folders_; }
 
@@ -105,14 +108,14 @@ class SettingsWindowController {
 
  private:
   ViewPtr capabilityRow(ViewContext& context, ViewActions& actions, Capability& capability);
-  // A capability's option rows as views, their clicks in `actions`; null for none.
-  ViewPtr optionsView(ViewContext& context, ViewActions& actions, const SettingsRows& rows);
+  // Settings rows as views, their clicks in `actions`: the General section's and each
+  // capability's options alike.
+  std::vector<ViewPtr> rowViews(ViewContext& context, ViewActions& actions,
+                                const SettingsRows& rows);
 
   const Platform& platform_;
   std::unique_ptr<SettingsModel> model_;
   std::unique_ptr<KitWindow> window_;
-  // The folder row's buttons act on the row, so the row lives as long as the content shown.
-  std::unique_ptr<FolderRow> folderRow_;
   int shownCount_ = 0;
 };
 

@@ -149,7 +149,7 @@ TEST_F(SettingsWindowTest, AClickOnACapabilitySwitchTurnsItOffAndOn) {
 
 TEST_F(SettingsWindowTest, ALoginItemTheSystemRefusesTurnsItsSwitchBack) {
   controller->show();
-  const std::string launch = ToggleRow("Launch at login", std::nullopt, {}).switchTag();
+  const std::string launch = ToggleRow("Launch at login", std::nullopt, false).switchTag();
   click(launch);
   EXPECT_TRUE(controller->model().launchAtLogin());
   EXPECT_EQ(sim().loginItems().status(), LoginItemStatus::enabled);
@@ -458,6 +458,26 @@ TEST_F(BuiltInOptionsTest, TogglesAndTheNotesFolderRowChangeTheirSettings) {
   EXPECT_EQ(textOf("FolderRow.path:Notes folder"), "~/Elsewhere");
   // The captures folder's row is a different one.
   EXPECT_NE(app->settings().capturesFolder(), chosen);
+}
+
+// The General section's row and a capability's row are one kind of row: "Open" shows the
+// folder each shows, made first when it is missing, and nothing else.
+TEST_F(BuiltInOptionsTest, OpenShowsEachRowsFolderMakingItWhenMissing) {
+  const auto notes = sim().locations().homeFolder() / "Documents" / "Moxel Notes";
+  ASSERT_FALSE(std::filesystem::exists(notes));
+  const struct {
+    std::string title;
+    std::filesystem::path folder;
+  } rows[] = {{"Captures folder", app->settings().capturesFolder()}, {"Notes folder", notes}};
+  std::size_t opened = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    click("FolderRow.open:" + row.title);
+    EXPECT_TRUE(std::filesystem::is_directory(row.folder));
+    ASSERT_EQ(sim().workspace().openedURLs().size(), ++opened);
+    EXPECT_EQ(sim().workspace().openedURLs().back(), folderURL(row.folder));
+  }
+  EXPECT_TRUE(sim().folderChooser().requests().empty());
 }
 
 }  // namespace
