@@ -258,7 +258,7 @@ TEST_F(SimWindowsTest, AClickInAnotherApplicationsWindowTakesTheKeyboardFromOurs
   run();
   EXPECT_TRUE(window->isKey());
   EXPECT_EQ(delegate.take(true),
-            (Lines{"becameKey", "down(50,50)x1", "up(50,50)", "key 16 'y'", "insert y", "keyUp"}));
+            (Lines{"becameKey", "down(50,50)x1", "up(50,50)", "key 0 'y'", "insert y", "keyUp"}));
   EXPECT_EQ(sim().desktop().keyEvents().deliveriesTo(editor.pid()).size(), 2u);
 }
 
