@@ -3,7 +3,7 @@ MOXEL_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libdeflate-dev libtiff-dev libjpeg-dev libcairo2-dev libpango1.0-dev nlohmann-json3-dev
-  libicu-dev clang-14 libclang-rt-14-dev clang-format clang-tidy
+  libicu-dev clang-14 libclang-rt-14-dev lld clang-format clang-tidy
   fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-dev ffmpeg
 )
