@@ -81,3 +81,13 @@ std::size_t allocationsSoFar() {
 }
 
 }  // namespace moxel::bench
+
+std::unique_ptr<moxel::EventTap> moxel::bench::allocationMarkerTap(EventTaps& taps, Queue& queue,
+                                                                   std::size_t& atTap) {
+  EventTapOptions options;
+  options.mask = eventMaskBit(EventType::mouseMoved);
+  return taps.createTap(options, queue, [&atTap](const InputEvent&) {
+    atTap = allocationsSoFar();
+    return TapVerdict::pass;
+  });
+}

@@ -85,14 +85,8 @@ MonitorRun runMonitor(benchmark::State& state, CursorMonitor::Options monitorOpt
     state.SkipWithError("the monitor did not start");
     return {};
   }
-  // Placed at the head after the monitor's tap, so it sees each move right before the monitor.
-  EventTapOptions markerOptions;
-  markerOptions.mask = eventMaskBit(EventType::mouseMoved);
-  auto marker = platform.eventTaps.createTap(markerOptions, platform.scheduler.mainQueue(),
-                                             [&](const InputEvent&) {
-                                               atTap = bench::allocationsSoFar();
-                                               return TapVerdict::pass;
-                                             });
+  auto marker =
+      bench::allocationMarkerTap(platform.eventTaps, platform.scheduler.mainQueue(), atTap);
   MoveDriver driver(*sim);
   delivered = 0;
   monitorAllocations = 0;

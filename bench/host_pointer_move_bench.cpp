@@ -72,14 +72,8 @@ void BM_HostPointerMoveWhileHolding(benchmark::State& state) {
         hostAllocations += bench::allocationsSoFar() - atTap;
         ++handled;
       });
-  // Placed at the head after the monitor's tap, so it sees each move right before the monitor.
-  EventTapOptions markerOptions;
-  markerOptions.mask = eventMaskBit(EventType::mouseMoved);
-  auto marker = platform.eventTaps.createTap(markerOptions, platform.scheduler.mainQueue(),
-                                             [&](const InputEvent&) {
-                                               atTap = bench::allocationsSoFar();
-                                               return TapVerdict::pass;
-                                             });
+  auto marker =
+      bench::allocationMarkerTap(platform.eventTaps, platform.scheduler.mainQueue(), atTap);
   Glide glide(*sim);
   for (int i = 0; i < 240; ++i) glide.move();  // the path's own bookkeeping settles
   handled = 0;

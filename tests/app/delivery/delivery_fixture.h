@@ -17,12 +17,12 @@
 #include "app/shell/app_shell.h"
 #include "platform/sim/desktop/sim_desktop_builder.h"
 #include "support/sim_desktop_test.h"
+#include "user_clipboard.h"
 
 namespace moxel::delivery_test {
 
-// Another application that copied something: the user's clipboard.
-inline constexpr ProcessId kCopier = 777;
-inline constexpr const char* kUserText = "the user's own words";
+using delivery_clipboard::kCopier;
+using delivery_clipboard::kUserText;
 
 inline Image cardImage(std::uint32_t colour = 0xFF336699u) {
   return Image(8, 6, std::vector<std::uint32_t>(48, colour));
@@ -54,14 +54,9 @@ class DeliveryTest : public SimDesktopTest {
   std::size_t held() const { return app->state().pile().active().size(); }
 
   void copyUserText(const std::string& text = kUserText) {
-    board().writeAs(kCopier, {sim::SimPasteboard::textItem(text)});
+    delivery_clipboard::copyUserText(board(), text);
   }
-  // The text of the pasteboard's first item as it stands, without reading it as anybody.
-  std::optional<std::string> clipboardText() {
-    const auto bytes = board().storedData(pasteboard_type::string);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
-  }
+  std::optional<std::string> clipboardText() { return delivery_clipboard::clipboardText(board()); }
 
   std::vector<std::string> hintsFor(double seconds, double step = 0.01) {
     return hintsShown(sim().scheduler(), state(), seconds, step);

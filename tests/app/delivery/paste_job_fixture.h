@@ -18,14 +18,15 @@
 #include "kit/finder.h"
 #include "platform/sim/apps/sim_apps.h"
 #include "support/sim_desktop_test.h"
+#include "user_clipboard.h"
 
 namespace moxel::paste_job_test {
 
 // Another application that copied something: the user's clipboard.
 using sim::SimPasteReading;
 
-inline constexpr ProcessId kCopier = 777;
-inline constexpr const char* kUserText = "the user's own words";
+using delivery_clipboard::kCopier;
+using delivery_clipboard::kUserText;
 
 // One job's reports, in order.
 struct Reports {
@@ -110,14 +111,9 @@ class PasteJobTest : public SimDesktopTest {
   }
 
   void copyUserText(const std::string& text = kUserText) {
-    board().writeAs(kCopier, {sim::SimPasteboard::textItem(text)});
+    delivery_clipboard::copyUserText(board(), text);
   }
-  // The text of the pasteboard's first item as it stands, without reading it as anybody.
-  std::optional<std::string> clipboardText() {
-    const auto bytes = board().storedData(pasteboard_type::string);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
-  }
+  std::optional<std::string> clipboardText() { return delivery_clipboard::clipboardText(board()); }
   // The pasteboard's writes by this process: the cards, their rewrites and the restores.
   std::vector<sim::SimPasteboard::Write> ownWrites() {
     std::vector<sim::SimPasteboard::Write> writes;

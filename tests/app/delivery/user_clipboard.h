@@ -1,0 +1,27 @@
+// The user's own clipboard in the delivery tests: what another application copied, which a
+// paste must leave as it found it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/sim/desktop/sim_pasteboard.h"
+
+namespace moxel::delivery_clipboard {
+
+// The application that copied the user's text.
+inline constexpr ProcessId kCopier = 777;
+inline constexpr const char* kUserText = "the user's own words";
+
+inline void copyUserText(sim::SimPasteboard& board, const std::string& text = kUserText) {
+  board.writeAs(kCopier, {sim::SimPasteboard::textItem(text)});
+}
+
+// The text of the pasteboard's first item as it stands, without reading it as anybody.
+inline std::optional<std::string> clipboardText(const sim::SimPasteboard& board) {
+  const auto bytes = board.storedData(pasteboard_type::string);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace moxel::delivery_clipboard
