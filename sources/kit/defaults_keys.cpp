@@ -2,7 +2,6 @@
 #include "kit/defaults_keys.h"
 
 #include <functional>
-#include <set>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -65,10 +64,7 @@ bool holdsKind(const DefaultsValue& value, DefaultsKind kind) {
 }
 
 void nameMisTypedDefaults(const UserDefaults& defaults, SystemLog& log, const DefaultsKeys& keys) {
-  std::set<std::string, std::less<>> named;
   for (const DefaultsKey& setting : keys) {
-    // Two parts that share a key (the takeover's saved location) list it each.
-    if (!named.insert(setting.key).second) continue;
     const std::optional<DefaultsValue> value = defaults.value(setting.key);
     if (!value || holdsKind(*value, setting.kind)) continue;
     logDiagnostic(log, "user defaults: \"" + setting.key + "\" holds " +

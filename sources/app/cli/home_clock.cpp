@@ -5,9 +5,10 @@
 #include "app/cli/home_clock.h"
 
 #include <charconv>
-#include <fstream>
 #include <string>
 #include <system_error>
+
+#include "platform/sim/desktop/sim_state_file.h"
 
 namespace moxel::cli {
 
@@ -17,20 +18,6 @@ namespace {
 
 // Later than any calendar a date is shown in; a file dated past it says nothing of the clock.
 constexpr std::int64_t kLatestMicroseconds = 253402300799LL * 1000000;  // 9999-12-31 23:59:59
-
-std::optional<Date> keptTime(const fs::path& home) {
-  std::ifstream in(clockRecordFile(home), std::ios::binary);
-  std::string line(32, '\0');
-  in.read(line.data(), std::streamsize(line.size()));
-  line.resize(std::size_t(in.gcount()));
-  if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
-  std::int64_t microseconds = 0;
-  const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), microseconds);
-  if (line.empty() || error != std::errc() || rest != line.data() + line.size() ||
-      microseconds < 0 || microseconds > kLatestMicroseconds)
-    return std::nullopt;
-  return Date{std::chrono::microseconds{microseconds}};
-}
 
 }  // namespace
 
@@ -43,7 +30,14 @@ std::string clockRecordText(Date at) {
 }
 
 std::optional<Date> newestTimeIn(const fs::path& home) {
-  return keptTime(home);
+  std::string line = sim::readStateFile(clockRecordFile(home), 32).value_or("");
+  if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
+  std::int64_t microseconds = 0;
+  const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), microseconds);
+  if (line.empty() || error != std::errc() || rest != line.data() + line.size() ||
+      microseconds < 0 || microseconds > kLatestMicroseconds)
+    return std::nullopt;
+  return Date{std::chrono::microseconds{microseconds}};
 }
 
 CivilTime clockStartFor(const fs::path& home, const CivilTime& start,

@@ -102,13 +102,11 @@ std::variant<OutputFolderHold, std::string> hold(const fs::path& folder) {
   return OutputFolderHold(fd);
 }
 
-// What of the folder a new run would remove, or why it must not be used. `marked` tells
-// whether an earlier run's mark is there.
-std::variant<std::vector<fs::directory_entry>, std::string> replaceable(const fs::path& folder,
-                                                                        bool& marked) {
+// What of the folder a new run would remove, or why it must not be used.
+std::variant<std::vector<fs::directory_entry>, std::string> replaceable(const fs::path& folder) {
   std::error_code error;
   std::vector<fs::directory_entry> entries;
-  marked = false;
+  bool marked = false;  // whether an earlier run's mark is there
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     if (isMark(*it))
       marked = true;
@@ -149,8 +147,7 @@ std::optional<std::string> checkOutputFolder(const fs::path& folder) {
   // Taken and let go at once: only whether another run holds it now is asked.
   auto held = hold(folder);
   if (auto* problem = std::get_if<std::string>(&held)) return *problem;
-  bool marked = false;
-  auto entries = replaceable(folder, marked);
+  auto entries = replaceable(folder);
   if (auto* problem = std::get_if<std::string>(&entries)) return *problem;
   return std::nullopt;
 }
@@ -166,8 +163,7 @@ std::variant<OutputFolderHold, std::string> claimOutputFolder(const fs::path& fo
   // Held before anything is looked at or removed: a run still playing here keeps its files.
   auto held = hold(folder);
   if (std::holds_alternative<std::string>(held)) return held;
-  bool marked = false;
-  auto entries = replaceable(folder, marked);
+  auto entries = replaceable(folder);
   if (auto* problem = std::get_if<std::string>(&entries)) return *problem;
   for (const auto& entry : std::get<std::vector<fs::directory_entry>>(entries)) {
     fs::remove_all(entry.path(), error);

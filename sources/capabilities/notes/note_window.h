@@ -7,6 +7,7 @@
 // kit window routes the input. What its buttons do is the owner's business.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "capabilities/notes/markdown_editor.h"
 #include "capabilities/notes/note_model.h"
 #include "capabilities/notes/note_text_lines.h"
+#include "core/date.h"
 #include "core/image.h"
 #include "kit/ui/kit_window.h"
 #include "platform/platform.h"
@@ -131,7 +133,9 @@ class NoteWindow final {
 
   std::vector<Picture> pictures() const;
   Layout layoutWith(const std::vector<Picture>& found) const;
-  ViewPtr bodyWith(const Layout& l, const std::vector<Picture>& found) const;
+  // `label` is the edited label, worked out once per build.
+  ViewPtr bodyWith(const Layout& l, const std::vector<Picture>& found,
+                   const std::string& label) const;
   // The content for the kit window, with what its parts do.
   ViewPtr build(ViewActions& actions);
   // Over the text, the wheel or the trackpad scrolls it, never past its ends.
@@ -174,6 +178,17 @@ class NoteWindow final {
   std::vector<std::string> shownThumbnails_;
   std::string shownLabel_;
   std::uint64_t shownChanges_ = 0;
+  // The edited label's tooltip and the times and zones it was made from: making ICU's date
+  // formatter costs more than the rest of a build, and the window is built at every keystroke
+  // and every change of hover.
+  struct EditedToolTip {
+    Date createdAt;
+    Date updatedAt;
+    std::chrono::seconds createdOffset{};
+    std::chrono::seconds updatedOffset{};
+    std::string text;
+  };
+  std::optional<EditedToolTip> editedToolTip_;
   std::unique_ptr<KitWindow> kit_;
   bool hovering_ = false;
   double shownAtSeconds_ = 0;

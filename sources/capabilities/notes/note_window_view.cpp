@@ -305,10 +305,11 @@ ViewPtr NoteWindow::textBody(const Layout& l) const {
 
 ViewPtr NoteWindow::body() const {
   const std::vector<Picture> found = pictures();
-  return bodyWith(layoutWith(found), found);
+  return bodyWith(layoutWith(found), found, footerText());
 }
 
-ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found) const {
+ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found,
+                             const std::string& label) const {
   const bool grows = model_->growsIn();
   std::vector<ViewPtr> card;
   // The plate: springs open from the summon pill's size when the note is new, pinned to the
@@ -374,12 +375,11 @@ ViewPtr NoteWindow::bodyWith(const Layout& l, const std::vector<Picture>& found)
                              pictureTag(static_cast<std::size_t>(place - l.pictures.begin()))));
   }
   const double labelWidth = std::max(0.0, l.footer.width - 14 - 22);
-  content.push_back(
-      placed(text(footerText(),
-                  TextStyle{Theme::font(11, FontWeight::regular), Theme::muted.opacity(0.85), 1})
-                 ->tagged(kEditedTag)
-                 ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()}),
-             {l.footer.x + 14, l.footer.y, labelWidth, l.footer.height}));
+  content.push_back(placed(
+      text(label, TextStyle{Theme::font(11, FontWeight::regular), Theme::muted.opacity(0.85), 1})
+          ->tagged(kEditedTag)
+          ->frame(View::Frame{.maxWidth = labelWidth, .alignment = Alignment::leading()}),
+      {l.footer.x + 14, l.footer.y, labelWidth, l.footer.height}));
   const Color gripInk = Theme::muted.opacity(0.45);
   content.push_back(placed(
       zstack(
@@ -439,8 +439,18 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
   actions[kDeleteTag].toolTip = "Delete note";
   actions[kPutAwayTag].toolTip = "Put away (find it again in the menu bar)";
   actions[kChipTag].toolTip = note.origin.detail();
-  actions[kEditedTag].toolTip = editedToolTip(
-      note.createdAt, note.updatedAt, [this](Date at) { return clock_.utcOffset(at); }, "en_US");
+  const auto createdOffset = clock_.utcOffset(note.createdAt);
+  const auto updatedOffset = clock_.utcOffset(note.updatedAt);
+  if (!editedToolTip_ || editedToolTip_->createdAt != note.createdAt ||
+      editedToolTip_->updatedAt != note.updatedAt ||
+      editedToolTip_->createdOffset != createdOffset ||
+      editedToolTip_->updatedOffset != updatedOffset) {
+    editedToolTip_ = EditedToolTip{note.createdAt, note.updatedAt, createdOffset, updatedOffset,
+                                   editedToolTip(
+                                       note.createdAt, note.updatedAt,
+                                       [this](Date at) { return clock_.utcOffset(at); }, "en_US")};
+  }
+  actions[kEditedTag].toolTip = editedToolTip_->text;
   actions[kHeaderTag].drag = WindowDrag::move;
   actions[kFooterTag].drag = WindowDrag::move;
   actions[kGripTag].drag = WindowDrag::resize;
@@ -456,7 +466,7 @@ ViewPtr NoteWindow::build(ViewActions& actions) {
                  .doubleClick = [this](std::int32_t index) { return editor_.doubleClick(index); },
                  .typed = [this] { revealCaret(); }};
   actions[kTextTag].scroll = [this](const ScrollEvent& event) { scrolled(event); };
-  return bodyWith(l, found);
+  return bodyWith(l, found, shownLabel_);
 }
 
 double NoteWindow::textContentHeight() const {

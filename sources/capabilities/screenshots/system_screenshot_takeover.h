@@ -41,11 +41,10 @@ class SystemScreenshotTakeover {
   // The start of the names of the application's own files in the private folder, which hold the
   // cards' pictures; every other file there is the tool's.
   static constexpr std::string_view kCaptureFilePrefix = "Capture ";
-  // The keys of ours it reads, with the location's it shares; the legacy key is never read.
+  // The keys of ours it reads; the location's, which it shares, are the host's to list, and the
+  // legacy key is never read.
   static DefaultsKeys defaultsKeys() {
-    DefaultsKeys keys{{std::string(kOriginalThumbnailKey), DefaultsKind::boolean}};
-    append(keys, SystemScreenshotLocation::defaultsKeys());
-    return keys;
+    return {{std::string(kOriginalThumbnailKey), DefaultsKind::boolean}};
   }
 
   // A file left in the private folder by a run that ended without its sweep.

@@ -28,9 +28,9 @@ inline Image cardImage(std::uint32_t colour = 0xFF336699u) {
   return Image(8, 6, std::vector<std::uint32_t>(48, colour));
 }
 
-class DeliveryTest : public SimDesktopTest {
+class DeliveryTest : public delivery_clipboard::UserClipboardTest {
  protected:
-  DeliveryTest() : SimDesktopTest(sim::SimConfig{.environment = {{"MOXEL_DEBUG", "1"}}}) {}
+  DeliveryTest() : UserClipboardTest(sim::SimConfig{.environment = {{"MOXEL_DEBUG", "1"}}}) {}
 
   // The process entry and the launch, with Accessibility granted: watching starts at once. A
   // returning user: the welcome guide was seen on an earlier launch, so it stays away.
@@ -43,7 +43,6 @@ class DeliveryTest : public SimDesktopTest {
 
   MoxelState& state() { return app->state(); }
   sim::SimInput& input() { return sim().desktop().input(); }
-  sim::SimPasteboard& board() { return sim().pasteboard(); }
   void run(double seconds) { sim().scheduler().advance(seconds); }
 
   // Screenshots carried the way a capability carries them, the last one on top.
@@ -52,11 +51,6 @@ class DeliveryTest : public SimDesktopTest {
       app->carry(cardImage(0xFF000000u + std::uint32_t(i)), 2, sim().clock().now(), true);
   }
   std::size_t held() const { return app->state().pile().active().size(); }
-
-  void copyUserText(const std::string& text = kUserText) {
-    delivery_clipboard::copyUserText(board(), text);
-  }
-  std::optional<std::string> clipboardText() { return delivery_clipboard::clipboardText(board()); }
 
   std::vector<std::string> hintsFor(double seconds, double step = 0.01) {
     return hintsShown(sim().scheduler(), state(), seconds, step);

@@ -22,7 +22,6 @@
 
 namespace moxel::paste_job_test {
 
-// Another application that copied something: the user's clipboard.
 using sim::SimPasteReading;
 
 using delivery_clipboard::kCopier;
@@ -35,7 +34,7 @@ struct Reports {
   int lateAccepted = 0;
 };
 
-class PasteJobTest : public SimDesktopTest {
+class PasteJobTest : public delivery_clipboard::UserClipboardTest {
  protected:
   PasteJobTest()
       : finder_(platform().appleScript, platform().systemLog),
@@ -45,7 +44,6 @@ class PasteJobTest : public SimDesktopTest {
 
   PasteJobs& jobs() { return jobs_; }
   sim::SimApps& apps() { return sim().apps(); }
-  sim::SimPasteboard& board() { return sim().pasteboard(); }
   sim::SimKeyEvents& keys() { return sim().desktop().keyEvents(); }
   sim::SimInput& input() { return sim().desktop().input(); }
   ProcessId ownPid() const { return 4242; }
@@ -110,10 +108,6 @@ class PasteJobTest : public SimDesktopTest {
     return job;
   }
 
-  void copyUserText(const std::string& text = kUserText) {
-    delivery_clipboard::copyUserText(board(), text);
-  }
-  std::optional<std::string> clipboardText() { return delivery_clipboard::clipboardText(board()); }
   // The pasteboard's writes by this process: the cards, their rewrites and the restores.
   std::vector<sim::SimPasteboard::Write> ownWrites() {
     std::vector<sim::SimPasteboard::Write> writes;

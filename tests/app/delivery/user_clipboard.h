@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sim/desktop/sim_pasteboard.h"
+#include "support/sim_desktop_test.h"
 
 namespace moxel::delivery_clipboard {
 
@@ -13,15 +14,23 @@ namespace moxel::delivery_clipboard {
 inline constexpr ProcessId kCopier = 777;
 inline constexpr const char* kUserText = "the user's own words";
 
-inline void copyUserText(sim::SimPasteboard& board, const std::string& text = kUserText) {
-  board.writeAs(kCopier, {sim::SimPasteboard::textItem(text)});
-}
+// The simulated desktop with the pasteboard the user copies to.
+class UserClipboardTest : public SimDesktopTest {
+ protected:
+  using SimDesktopTest::SimDesktopTest;
 
-// The text of the pasteboard's first item as it stands, without reading it as anybody.
-inline std::optional<std::string> clipboardText(const sim::SimPasteboard& board) {
-  const auto bytes = board.storedData(pasteboard_type::string);
-  if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
-}
+  sim::SimPasteboard& board() { return sim().pasteboard(); }
+
+  void copyUserText(const std::string& text = kUserText) {
+    board().writeAs(kCopier, {sim::SimPasteboard::textItem(text)});
+  }
+
+  // The text of the pasteboard's first item as it stands, without reading it as anybody.
+  std::optional<std::string> clipboardText() {
+    const auto bytes = board().storedData(pasteboard_type::string);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+  }
+};
 
 }  // namespace moxel::delivery_clipboard

@@ -150,4 +150,20 @@ inline DistanceCode distanceCode(std::size_t distance) {
 // Bytes enough for any dynamic block header.
 inline constexpr std::size_t kDynamicHeaderBound = 400;
 
+// The bits the symbols counted in `counts` take under a code of `lengths`; symbols past the
+// lengths have none.
+inline std::uint64_t codedBits(std::span<const std::uint32_t> counts,
+                               std::span<const std::uint8_t> lengths) {
+  std::uint64_t bits = 0;
+  for (std::size_t s = 0; s < lengths.size(); ++s) bits += std::uint64_t(counts[s]) * lengths[s];
+  return bits;
+}
+
+// Whether `rawSize` bytes coded into `bits`, with a block header, would take at least what
+// stored blocks of them take. Bytes whose values are all about as common, as noise is, do; they
+// are kept as they are, so the stream is never much larger than the data.
+inline bool storingIsNoLarger(std::uint64_t bits, std::size_t rawSize) {
+  return bits / 8 + kDynamicHeaderBound >= DeflateBitWriter::storedBlocksSize(rawSize);
+}
+
 }  // namespace moxel::sim

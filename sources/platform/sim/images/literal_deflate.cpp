@@ -37,21 +37,10 @@ std::array<std::uint32_t, kLiteralCodes> histogram(std::span<const std::uint8_t>
   return counts;
 }
 
-// The bytes the literals of `counts` take under a code of `lengths`.
-std::size_t codedSize(std::span<const std::uint32_t> counts,
-                      std::span<const std::uint8_t> lengths) {
-  std::uint64_t bits = 0;
-  for (std::size_t s = 0; s < counts.size(); ++s) bits += std::uint64_t(counts[s]) * lengths[s];
-  return std::size_t(bits / 8);
-}
-
 void writeBlock(DeflateBitWriter& out, std::span<const std::uint8_t> data, bool last) {
   const auto counts = histogram(data);
   const auto literalLengths = huffmanCodeLengths(counts, kDeflateMaxCodeBits);
-  // Bytes whose values are all about as common, as noise is, code to more than they are; they
-  // are kept as they are, so the stream is never much larger than the rows.
-  if (codedSize(counts, literalLengths) + kDynamicHeaderBound >=
-      DeflateBitWriter::storedBlocksSize(data.size())) {
+  if (storingIsNoLarger(codedBits(counts, literalLengths), data.size())) {
     out.putStored(data, last);
     return;
   }
@@ -89,7 +78,7 @@ void zlibCompressLiterals(std::span<const std::uint8_t> data, std::vector<std::u
 
 std::size_t literalSizeEstimate(std::span<const std::uint8_t> data) {
   const auto counts = histogram(data);
-  return codedSize(counts, huffmanCodeLengths(counts, kDeflateMaxCodeBits));
+  return std::size_t(codedBits(counts, huffmanCodeLengths(counts, kDeflateMaxCodeBits)) / 8);
 }
 
 }  // namespace moxel::sim

@@ -145,18 +145,12 @@ void writeBlock(std::span<const Token> tokens, std::span<const std::uint8_t> raw
   std::size_t distances = distanceLengths.size();
   while (distances > 1 && distanceLengths[distances - 1] == 0) --distances;
   distanceLengths.resize(distances);
-  std::uint64_t codedBits = extraBits;
-  for (std::size_t s = 0; s < literalLengths.size(); ++s) {
-    codedBits += std::uint64_t(literalCounts[s]) * literalLengths[s];
-  }
-  for (std::size_t s = 0; s < distanceLengths.size(); ++s) {
-    codedBits += std::uint64_t(distanceCounts[s]) * distanceLengths[s];
-  }
   const std::size_t start = out.size();
-  const std::size_t stored = DeflateBitWriter::storedBlocksSize(raw.size());
-  if (codedBits / 8 + kDynamicHeaderBound >= stored) {
+  if (storingIsNoLarger(extraBits + codedBits(literalCounts, literalLengths) +
+                            codedBits(distanceCounts, distanceLengths),
+                        raw.size())) {
     // Stored blocks end on a byte, as the next piece wants.
-    out.resize(start + stored + 8);
+    out.resize(start + DeflateBitWriter::storedBlocksSize(raw.size()) + 8);
     DeflateBitWriter bits(out.data() + start);
     bits.putStored(raw, last);
     out.resize(std::size_t(bits.finish() - out.data()));

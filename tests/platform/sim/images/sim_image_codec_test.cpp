@@ -15,11 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace moxel::sim {
 namespace {
@@ -345,8 +346,7 @@ class ForeignTIFFTest : public ::testing::Test {
     auto copy = row;
     TIFFWriteScanline(tif, copy.data(), 0, 0);
     TIFFClose(tif);
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return readBytes(file);
   }
 
   fs::path folder_;
@@ -437,8 +437,7 @@ Bytes greyTIFF(const fs::path& folder, std::uint32_t width, std::uint32_t height
   std::vector<std::uint8_t> row(width, value);
   for (std::uint32_t y = 0; y < rows; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
   TIFFClose(tif);
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return readBytes(file);
 }
 
 const std::pair<std::string, std::uint16_t> kTIFFCompressions[] = {
@@ -452,11 +451,10 @@ const std::pair<std::string, std::uint16_t> kTIFFCompressions[] = {
 // hold, are refused before memory is taken for it: wherever the application reads a picture (a
 // note's picture link, a leftover capture, a pasted image), a hostile file costs next to nothing.
 TEST_F(ForeignTIFFTest, AClaimLargerThanTheDisplaysOrTheFileIsRefusedWithoutItsMemory) {
-  std::ifstream found(fs::path(MOXEL_IMAGE_DECODER_SEEDS) / "image-decoder-oom.tiff",
-                      std::ios::binary);
   std::vector<std::pair<std::string, Bytes>> rows = {
       // 2^26 x 4 pixels in 326 bytes: once 1 GiB of pixels and as much again in libtiff.
-      {"the fuzzer's find", {std::istreambuf_iterator<char>(found), {}}},
+      {"the fuzzer's find",
+       readBytes(fs::path(MOXEL_IMAGE_DECODER_SEEDS) / "image-decoder-oom.tiff")},
       {"a PNG of 10^10 pixels", claimingPNG(100000, 100000)},
       {"a PNG wider than any display", claimingPNG(65536, 1024)},
       {"a PNG of 2^26 pixels in a few bytes", claimingPNG(8192, 8192)},
